@@ -1,0 +1,42 @@
+// The last single measurement and the stored series of the additive-constant check.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+// Distances and their deviations in mm, angles and their deviations in gon.
+struct MeasurementResult {
+    double distance = 0;
+    double distanceSigma = 0;
+    double hz = 0;
+    double hzSigma = 0;
+    double v = 0;  // zenith angle
+    double vSigma = 0;
+};
+
+// Six lists, one per MeasurementResult value and in the same order; they only grow, and
+// always together.
+class MeasurementSeries {
+  public:
+    enum List { Distance, DistanceSigma, Hz, HzSigma, V, VSigma, ListCount };
+
+    void Append(const MeasurementResult& r) {
+        const double values[ListCount] = {r.distance, r.distanceSigma, r.hz, r.hzSigma,
+                                          r.v,        r.vSigma};
+        for (int i = 0; i < ListCount; ++i) {
+            m_lists[i].push_back(values[i]);
+        }
+    }
+    // The number of stored measurements (the length of the distance list).
+    std::size_t Count() const { return m_lists[Distance].size(); }
+    const std::vector<double>& operator[](List list) const { return m_lists[list]; }
+    MeasurementResult Entry(std::size_t i) const {
+        return {m_lists[Distance][i], m_lists[DistanceSigma][i],
+                m_lists[Hz][i],       m_lists[HzSigma][i],
+                m_lists[V][i],        m_lists[VSigma][i]};
+    }
+
+  private:
+    std::array<std::vector<double>, ListCount> m_lists;
+};

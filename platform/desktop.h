@@ -1,0 +1,62 @@
+// Everything that reaches the operator's desk goes through Desktop: message boxes, tones and
+// opening a file with its default program. The program uses the real implementation; tests
+// install a RecordingDesktop so that the same dialog code runs unattended.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class Desktop {
+  public:
+    virtual ~Desktop() = default;
+    // Modal box with one OK button and the warning icon, titled with the application name.
+    // Runs a nested event loop: socket notifications are handled while it is open.
+    virtual void MessageBox(const QString& text) = 0;
+    // A tone of the given frequency and length. Never fails or blocks for long when there is
+    // no sound device.
+    virtual void Beep(int frequencyHz, int durationMs) = 0;
+    // Opens the file with the desktop's default program; the result is not reported.
+    virtual void OpenFile(const QString& path) = 0;
+};
+
+// The installed desktop: the real one unless a test installed another.
+Desktop& TheDesktop();
+// Installs a desktop (nullptr restores the real one).
+void SetDesktop(Desktop* desktop);
+
+// Records instead of showing or sounding. A test may set onMessageBox to run code while the
+// "box" is open (for example, to spin the event loop as a real modal box would).
+class RecordingDesktop : public Desktop {
+  public:
+    RecordingDesktop() { SetDesktop(this); }
+    ~RecordingDesktop() override { SetDesktop(nullptr); }
+    void MessageBox(const QString& text) override {
+        messages.push_back(text);
+        if (onMessageBox) {
+            onMessageBox(text);
+        }
+    }
+    void Beep(int frequencyHz, int durationMs) override {
+        beeps.emplace_back(frequencyHz, durationMs);
+    }
+    void OpenFile(const QString& path) override { opened.push_back(path); }
+
+    QStringList messages;
+    std::vector<std::pair<int, int>> beeps;
+    QStringList opened;
+    std::function<void(const QString&)> onMessageBox;
+};
+
+// Loads a bitmap by bare file name from the current directory, else from the installed data
+// directory; a missing or unreadable file gives a null pixmap.
+QPixmap LoadBitmap(const QString& bareFileName);
+
+void Sleep(int milliseconds);
+
+}  // namespace platform
