@@ -108,4 +108,4 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow {
 };
 
 // The registered main dialog, or nullptr (for the answer handlers and button code).
-CQuilletDlg* TheDialog();
+inline CQuilletDlg* TheDialog() { return dynamic_cast<CQuilletDlg*>(platform::AfxGetMainWnd()); }
