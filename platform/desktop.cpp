@@ -1,0 +1,76 @@
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+#include <chrono>
+#include <thread>
+
+#include "platform/main_window.h"
+#include "platform/tone.h"
+
+#ifndef MORVANE_DATA_DIR
+#define MORVANE_DATA_DIR "/usr/local/share/morvane"
+#endif
+
+namespace platform {
+namespace {
+
+class RealDesktop : public Desktop {
+  public:
+    void MessageBox(const QString& text) override {
+        // The dialog as parent keeps the box centred on it and modal to it.
+        QWidget* parent = dynamic_cast<QWidget*>(AfxGetMainWnd());
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
+                        QMessageBox::Ok, parent);
+        box.exec();
+    }
+    void Beep(int frequencyHz, int durationMs) override {
+        if (!PlayTone(frequencyHz, durationMs)) {
+            QApplication::beep();
+        }
+    }
+    void OpenFile(const QString& path) override {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    }
+};
+
+Desktop* g_installed = nullptr;
+
+}  // namespace
+
+Desktop& TheDesktop() {
+    static RealDesktop real;
+    return g_installed != nullptr ? *g_installed : real;
+}
+
+void SetDesktop(Desktop* desktop) {
+    g_installed = desktop;
+}
+
+QPixmap LoadBitmap(const QString& bareFileName) {
+    // The current directory wins, so an operator can put pictures of their own beside the
+    // report; then the program's own directory (a build tree), then the installed pictures.
+    QStringList candidates{QDir::current().filePath(bareFileName)};
+    if (QCoreApplication::instance() != nullptr) {
+        candidates << QDir(QCoreApplication::applicationDirPath()).filePath(bareFileName);
+    }
+    candidates << QDir(QStringLiteral(MORVANE_DATA_DIR)).filePath(bareFileName);
+    for (const QString& path : candidates) {
+        if (QFileInfo::exists(path)) {
+            // An unreadable file leaves the picture empty, like a missing one.
+            return QPixmap(path);
+        }
+    }
+    return QPixmap();
+}
+
+void Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace platform
