@@ -1,0 +1,34 @@
+// One Protocol run without the dialog: refuse what cannot give a sound report, evaluate,
+// compose the report and write it. The dialog's Protocol button and morvane-eval both run
+// this, so they write the same bytes for the same series and texts.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "check/evaluation.h"
+#include "check/measurement_series.h"
+#include "check/report.h"
+
+namespace check {
+
+struct ComposedReport {
+    Evaluation evaluation;
+    double compensation = 0;  // the value read from the typed text
+    std::string bytes;        // the whole file
+};
+
+// The report of the series at the given time, or nullopt with a reason for the operator when
+// the series has fewer than four entries or the compensation text is not a number. The series
+// is only read, so every run on the same series gives the same report but for the time line.
+std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
+                                            const ReportTexts& texts, std::time_t time,
+                                            std::string* refusal);
+
+// ComposeReport, then ReplaceFile. False with a reason when refused or not written; nothing
+// is written when refused.
+bool WriteProtocol(const MeasurementSeries& series, const ReportTexts& texts, std::time_t time,
+                   const std::string& path, ComposedReport* report, std::string* reason);
+
+}  // namespace check
