@@ -1,0 +1,131 @@
+#include "link/stream_framer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::int32_t LittleEndianInt32(const std::uint8_t* bytes) {
+    const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+constexpr std::int32_t kSizeFieldBytes = 4;
+
+}  // namespace
+
+StreamFramer::StreamFramer() : m_stage(new std::uint8_t[kStageSize]) {
+    m_buffers.emplace_back(new std::uint8_t[kMaxPacketSize]);
+}
+
+std::span<std::uint8_t> StreamFramer::FreeSpace() {
+    // Nothing keeps an address into the staging area across a sink call, so moving the unread
+    // rest to the front is safe even while a handler runs.
+    if (m_stageBegin > 0) {
+        std::memmove(m_stage.get(), m_stage.get() + m_stageBegin, m_stageEnd - m_stageBegin);
+        m_stageEnd -= m_stageBegin;
+        m_stageBegin = 0;
+    }
+    return {m_stage.get() + m_stageEnd, kStageSize - m_stageEnd};
+}
+
+void StreamFramer::Commit(std::size_t count) {
+    m_stageEnd = std::min(kStageSize, m_stageEnd + count);
+}
+
+void StreamFramer::Drain(FramerSink& sink) {
+    // State is brought up to date before every sink call: a call may drain again (nested).
+    while (!m_broken && m_stageBegin < m_stageEnd) {
+        const std::uint8_t* in = m_stage.get() + m_stageBegin;
+        const std::size_t available = m_stageEnd - m_stageBegin;
+        if (m_skip > 0) {
+            const std::size_t count = std::min<std::size_t>(available, m_skip);
+            m_stageBegin += count;
+            m_skip -= static_cast<std::int64_t>(count);
+            continue;
+        }
+        if (m_need == 0) {
+            const std::size_t count = std::min<std::size_t>(available, kSizeFieldBytes - m_have);
+            std::memcpy(AssemblyBuffer() + m_have, in, count);
+            m_have += static_cast<std::int32_t>(count);
+            m_stageBegin += count;
+            if (m_have < kSizeFieldBytes) {
+                break;
+            }
+            const std::int32_t declared = LittleEndianInt32(AssemblyBuffer());
+            if (declared < kMinPacketSize) {
+                m_broken = true;
+                sink.OnBrokenStream(declared);
+                return;
+            }
+            if (declared > kMaxPacketSize) {
+                m_skip = std::int64_t{declared} - kSizeFieldBytes;
+                m_have = 0;
+                sink.OnOversizedPacket(declared);
+                continue;
+            }
+            m_need = declared;
+            continue;
+        }
+        const std::size_t count = std::min<std::size_t>(available, m_need - m_have);
+        std::memcpy(AssemblyBuffer() + m_have, in, count);
+        m_have += static_cast<std::int32_t>(count);
+        m_stageBegin += count;
+        if (m_have == m_need) {
+            Dispatch(sink);
+        }
+    }
+}
+
+void StreamFramer::Dispatch(FramerSink& sink) {
+    const std::size_t buffer = m_assembly;
+    const std::uint8_t* packet = m_buffers[buffer].get();  // stays put if m_buffers grows
+    const std::int32_t size = m_need;
+    m_dispatching.push_back(buffer);
+    m_assembly = FreeBuffer();
+    m_have = 0;
+    m_need = 0;
+    sink.OnPacket(packet, size);
+    m_dispatching.pop_back();
+    if (m_dispatching.empty() && m_have == 0) {
+        m_assembly = 0;  // back to the one buffer when handlers no longer nest
+    }
+}
+
+std::size_t StreamFramer::FreeBuffer() {
+    for (std::size_t i = 0; i < m_buffers.size(); ++i) {
+        if (std::find(m_dispatching.begin(), m_dispatching.end(), i) == m_dispatching.end()) {
+            return i;
+        }
+    }
+    m_buffers.emplace_back(new std::uint8_t[kMaxPacketSize]);
+    return m_buffers.size() - 1;
+}
+
+void StreamFramer::Feed(std::span<const std::uint8_t> bytes, FramerSink& sink) {
+    while (!bytes.empty() && !m_broken) {
+        const std::span<std::uint8_t> space = FreeSpace();
+        if (space.empty()) {
+            return;
+        }
+        const std::size_t count = std::min(space.size(), bytes.size());
+        std::memcpy(space.data(), bytes.data(), count);
+        Commit(count);
+        bytes = bytes.subspan(count);
+        Drain(sink);
+    }
+}
+
+void StreamFramer::Reset() {
+    m_stageBegin = 0;
+    m_stageEnd = 0;
+    m_have = 0;
+    m_need = 0;
+    m_skip = 0;
+    m_broken = false;
+}
+
+std::size_t StreamFramer::Pending() const {
+    return static_cast<std::size_t>(m_have) + (m_stageEnd - m_stageBegin);
+}
