@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QIcon>
 #include <QString>
 #include <cstdint>
@@ -28,6 +29,11 @@ class QRadioButton;
 
 inline constexpr int kMaxReflectors = 24;
 
+// Life cycle: the constructor builds every control of the template (so all control members
+// are valid right after construction) and registers the dialog as the main window; it opens
+// no socket. OnInitDialog runs the start-up steps; CQuilletApp::InitInstance calls it once
+// before exec(), and a test that needs the started dialog calls it itself, once. The
+// destructor unregisters the dialog.
 class CQuilletDlg : public QDialog, public platform::IMainWindow {
   public:
     // defaultAddress pre-fills the address field ("HOST[:PORT]").
@@ -35,7 +41,8 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow {
     ~CQuilletDlg() override;
 
     // Runs the initialisation of the dialog (socket, address, enable states, mode list,
-    // picture, icon). Called once the controls exist; false when the dialog must end.
+    // picture, icon). Called once the controls exist; false when the dialog must end (the
+    // socket layer failed: the operator has been told and the result is Rejected).
     bool OnInitDialog();
     void FillModeCombo();
     void FillReflectorCombo();
@@ -54,6 +61,10 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow {
 
     // The control of the template with this id (nullptr for an unknown id).
     QWidget* Control(int id) const;
+
+    // Loads the picture by bare file name (platform::LoadBitmap) into the status picture
+    // 1052, which takes its size; a missing file leaves the picture empty.
+    void ShowStatusPicture(const QString& bareFileName);
 
     // platform::IMainWindow
     CMySocket& MainSocket() override { return m_socket; }
@@ -104,8 +115,16 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow {
     QPushButton* m_btnChangeMode = nullptr;       // 1063
 
   private:
+    // Attaches the control members to their controls, in member order.
+    void DoDataExchange();
+    // The tracker buttons that only a connection enables.
+    void SetTrackerButtonsEnabled(bool enabled);
+
     QString m_defaultAddress;
+    QHash<int, QWidget*> m_controls;
 };
 
 // The registered main dialog, or nullptr (for the answer handlers and button code).
-inline CQuilletDlg* TheDialog() { return dynamic_cast<CQuilletDlg*>(platform::AfxGetMainWnd()); }
+inline CQuilletDlg* TheDialog() {
+    return dynamic_cast<CQuilletDlg*>(platform::AfxGetMainWnd());
+}
