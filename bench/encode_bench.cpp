@@ -50,6 +50,21 @@ void Memcpy(benchmark::State& state, Op op) {
     }
 }
 
+// The encoder's pattern without the encoder: a record built on the stack just before it is
+// copied. The copy's wide loads span the record's narrower stores, which the processor cannot
+// forward, so this costs what an encode costs; shown beside the plain memcpy to say why.
+void MemcpyJustBuilt(benchmark::State& state) {
+    alignas(64) std::uint8_t target[64];
+    std::size_t size = sizeof(TrackerApi::GetUnitsCommand);
+    for (auto _ : state) {
+        const TrackerApi::GetUnitsCommand packet{};
+        benchmark::DoNotOptimize(size);
+        std::memcpy(target, &packet, size);
+        benchmark::DoNotOptimize(target);
+        benchmark::ClobberMemory();
+    }
+}
+
 // Each op is its own lambda type, so Encode is instantiated per command and the call to the
 // encoder's operation is direct.
 template <typename Op>
@@ -82,6 +97,7 @@ bool RegisterAll() {
     Add("SetLongSystemParam", [](Cmd& c) { return c.SetLongSystemParam(5002, 2); });
     Add("GetLongSystemParam", [](Cmd& c) { return c.GetLongSystemParam(5002); });
     Add("GetTrackerInfo", [](Cmd& c) { return c.GetTrackerInfo(); });
+    benchmark::RegisterBenchmark("memcpy/just-built", MemcpyJustBuilt);
     return true;
 }
 

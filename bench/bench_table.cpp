@@ -1,0 +1,320 @@
+// Reads the JSON output of the benchmark programs and prints one table: each benchmark with
+// its reference from the same run, their ratio, the goal and whether it is met.
+//
+// The goals live here, in one place. A row whose benchmark did not run (its piece is not
+// built yet) says so instead of a number. Repeated runs are summarised by their median.
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// What a row compares. "time" is the real time per iteration in ns; anything else names a
+// counter of the benchmark.
+struct Measure {
+    QString benchmark;
+    QString metric = QStringLiteral("time");
+};
+
+enum class GoalKind {
+    RatioAtMost,  // value / reference <= bound
+    RatioAtLeast,
+    ValueAtMost,  // value <= bound, whatever the reference
+    ValueAtLeast,
+    None,  // shown for information
+};
+
+struct Row {
+    QString title;
+    QString unit;
+    Measure value;
+    std::optional<Measure> reference;
+    GoalKind goal;
+    double bound = 0;
+    QString goalText;
+};
+
+class Results {
+  public:
+    bool Load(const QString& path, QTextStream& err) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            err << "bench_table: cannot read " << path << ": " << file.errorString() << '\n';
+            return false;
+        }
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+        if (doc.isNull()) {
+            err << "bench_table: " << path << ": " << parseError.errorString() << '\n';
+            return false;
+        }
+        if (m_context.isEmpty()) {
+            m_context = doc.object().value(QStringLiteral("context")).toObject();
+        }
+        for (const QJsonValue& v : doc.object().value(QStringLiteral("benchmarks")).toArray()) {
+            const QJsonObject b = v.toObject();
+            const QString aggregate = b.value(QStringLiteral("aggregate_name")).toString();
+            const QString runName = b.value(QStringLiteral("run_name")).toString();
+            // With repetitions only the median counts; a single run stands for itself.
+            if (aggregate == QStringLiteral("median") || aggregate.isEmpty()) {
+                if (aggregate.isEmpty() && m_entries.contains(runName)) {
+                    continue;
+                }
+                if (!m_entries.contains(runName)) {
+                    m_order << runName;
+                }
+                m_entries.insert(runName, b);
+            }
+        }
+        return true;
+    }
+
+    std::optional<double> Get(const Measure& m) const {
+        const auto it = m_entries.find(m.benchmark);
+        if (it == m_entries.end()) {
+            return std::nullopt;
+        }
+        if (it->value(QStringLiteral("error_occurred")).toBool()) {
+            return std::nullopt;
+        }
+        if (m.metric == QStringLiteral("time")) {
+            return it->value(QStringLiteral("real_time")).toDouble() *
+                   NsPerUnit(it->value(QStringLiteral("time_unit")).toString());
+        }
+        const QJsonValue counter = it->value(m.metric);
+        if (!counter.isDouble()) {
+            return std::nullopt;
+        }
+        return counter.toDouble();
+    }
+
+    QString Error(const Measure& m) const {
+        const auto it = m_entries.find(m.benchmark);
+        if (it == m_entries.end()) {
+            return QStringLiteral("not run");
+        }
+        return it->value(QStringLiteral("error_message")).toString();
+    }
+
+    // In the order the programs ran them.
+    const QStringList& Names() const { return m_order; }
+    const QJsonObject& Context() const { return m_context; }
+
+  private:
+    static double NsPerUnit(const QString& unit) {
+        if (unit == QStringLiteral("us")) {
+            return 1e3;
+        }
+        if (unit == QStringLiteral("ms")) {
+            return 1e6;
+        }
+        if (unit == QStringLiteral("s")) {
+            return 1e9;
+        }
+        return 1;
+    }
+
+    QHash<QString, QJsonObject> m_entries;
+    QStringList m_order;
+    QJsonObject m_context;
+};
+
+std::vector<Row> Rows(const Results& results) {
+    std::vector<Row> rows;
+    // One row per encoded command, in the order the benchmarks were registered.
+    QStringList encoders;
+    for (const QString& name : results.Names()) {
+        if (name.startsWith(QStringLiteral("encode/")) && name.count(QLatin1Char('/')) == 1) {
+            encoders << name;
+        }
+    }
+    for (const QString& name : encoders) {
+        rows.push_back({name,
+                        QStringLiteral("ns"),
+                        {name},
+                        Measure{name + "/memcpy"},
+                        GoalKind::RatioAtMost,
+                        3,
+                        QStringLiteral("<= 3x memcpy")});
+    }
+    rows.push_back({QStringLiteral("encode: memcpy of a just-built 12-byte record"),
+                    QStringLiteral("ns"),
+                    {QStringLiteral("memcpy/just-built")},
+                    Measure{QStringLiteral("encode/GetUnits/memcpy")},
+                    GoalKind::None,
+                    0,
+                    QStringLiteral("(why encode costs)")});
+    rows.push_back({QStringLiteral("decode: single measurement (156 B)"),
+                    QStringLiteral("ns"),
+                    {QStringLiteral("decode/SingleMeasurement")},
+                    Measure{QStringLiteral("decode/SingleMeasurement/memcpy")},
+                    GoalKind::RatioAtMost,
+                    3,
+                    QStringLiteral("<= 3x memcpy")});
+    rows.push_back({QStringLiteral("stream: packets/s through the dialog"),
+                    QStringLiteral("pkt/s"),
+                    {QStringLiteral("stream/dialog"), QStringLiteral("packets_per_second")},
+                    Measure{QStringLiteral("stream/plain"), QStringLiteral("packets_per_second")},
+                    GoalKind::ValueAtLeast,
+                    200000,
+                    QStringLiteral(">= 200000")});
+    rows.push_back({QStringLiteral("stream: byte rate through the dialog"),
+                    QStringLiteral("B/s"),
+                    {QStringLiteral("stream/dialog"), QStringLiteral("bytes_per_second")},
+                    Measure{QStringLiteral("stream/plain"), QStringLiteral("bytes_per_second")},
+                    GoalKind::RatioAtLeast,
+                    1.0 / 3,
+                    QStringLiteral(">= 1/3 plain")});
+    rows.push_back({QStringLiteral("start-up: exec to dialog shown and idle"),
+                    QStringLiteral("ms"),
+                    {QStringLiteral("startup/morvane"), QStringLiteral("startup_ms")},
+                    Measure{QStringLiteral("startup/empty-dialog"), QStringLiteral("startup_ms")},
+                    GoalKind::RatioAtMost,
+                    1.3,
+                    QStringLiteral("<= 1.3x empty")});
+    rows.push_back({QStringLiteral("start-up: peak memory (max RSS)"),
+                    QStringLiteral("KiB"),
+                    {QStringLiteral("startup/morvane"), QStringLiteral("max_rss_kib")},
+                    Measure{QStringLiteral("startup/empty-dialog"), QStringLiteral("max_rss_kib")},
+                    GoalKind::RatioAtMost,
+                    1.3,
+                    QStringLiteral("<= 1.3x empty")});
+    rows.push_back({QStringLiteral("check: evaluate a six-entry series"),
+                    QStringLiteral("us"),
+                    {QStringLiteral("check/evaluate"), QStringLiteral("us")},
+                    Measure{QStringLiteral("check/evaluate/formulas"), QStringLiteral("us")},
+                    GoalKind::ValueAtMost,
+                    1000,
+                    QStringLiteral("<= 1000 us")});
+    rows.push_back({QStringLiteral("check: evaluate and write the report text"),
+                    QStringLiteral("us"),
+                    {QStringLiteral("check/report"), QStringLiteral("us")},
+                    Measure{QStringLiteral("check/report/snprintf"), QStringLiteral("us")},
+                    GoalKind::ValueAtMost,
+                    1000,
+                    QStringLiteral("<= 1000 us")});
+    for (const char* quantity : {"k", "sigma_k", "c_plus_k"}) {
+        const QString counter = QStringLiteral("%1_error_digits").arg(QLatin1String(quantity));
+        rows.push_back(
+            {QStringLiteral("check: largest error of %1 (sweep)").arg(QLatin1String(quantity)),
+             QStringLiteral("0.0001mm"),
+             {QStringLiteral("check/accuracy"), counter},
+             Measure{QStringLiteral("check/accuracy/formulas"), counter},
+             GoalKind::ValueAtMost,
+             0.01,
+             QStringLiteral("<= 0.01 digit")});
+    }
+    return rows;
+}
+
+QString Number(double v) {
+    if (std::isnan(v)) {
+        return QStringLiteral("nan");
+    }
+    const double a = std::fabs(v);
+    if (a != 0 && (a >= 1e7 || a < 1e-3)) {
+        return QString::number(v, 'e', 2);
+    }
+    return QString::number(v, 'f', a >= 100 ? 0 : (a >= 1 ? 2 : 4));
+}
+
+QString Ratio(double r) {
+    return QString::number(r, 'f', r >= 100 ? 0 : 2) + 'x';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    Results results;
+    bool loaded = true;
+    for (const QString& path : app.arguments().mid(1)) {
+        loaded = results.Load(path, err) && loaded;
+    }
+
+    struct Line {
+        QString cells[6];
+    };
+    std::vector<Line> lines;
+    lines.push_back(
+        {{QStringLiteral("benchmark"), QStringLiteral("value"), QStringLiteral("reference"),
+          QStringLiteral("ratio"), QStringLiteral("goal"), QStringLiteral("met?")}});
+    int failed = 0;
+    for (const Row& row : Rows(results)) {
+        const std::optional<double> value = results.Get(row.value);
+        const std::optional<double> reference =
+            row.reference ? results.Get(*row.reference) : std::nullopt;
+        Line line{{row.title}};
+        if (!value) {
+            line.cells[1] = results.Error(row.value);
+            line.cells[5] = QStringLiteral("-");
+            lines.push_back(line);
+            continue;
+        }
+        line.cells[1] = Number(*value) + ' ' + row.unit;
+        // NaN stands for "no reference" from here on, which also keeps the ratio NaN.
+        const double ref = reference.value_or(std::nan(""));
+        const double ratio = ref != 0 ? *value / ref : std::nan("");
+        line.cells[2] = std::isnan(ref) ? QStringLiteral("-") : Number(ref) + ' ' + row.unit;
+        line.cells[3] = std::isnan(ratio) ? QStringLiteral("-") : Ratio(ratio);
+        line.cells[4] = row.goalText;
+        std::optional<bool> met;
+        switch (row.goal) {
+            case GoalKind::RatioAtMost:
+                met = std::isnan(ratio) ? std::nullopt : std::optional<bool>(ratio <= row.bound);
+                break;
+            case GoalKind::RatioAtLeast:
+                met = std::isnan(ratio) ? std::nullopt : std::optional<bool>(ratio >= row.bound);
+                break;
+            case GoalKind::ValueAtMost:
+                met = *value <= row.bound;
+                break;
+            case GoalKind::ValueAtLeast:
+                met = *value >= row.bound;
+                break;
+            case GoalKind::None:
+                break;
+        }
+        line.cells[5] =
+            !met ? QStringLiteral("-") : (*met ? QStringLiteral("yes") : QStringLiteral("NO"));
+        failed += met && !*met;
+        lines.push_back(line);
+    }
+
+    int widths[6] = {};
+    for (const Line& l : lines) {
+        for (int c = 0; c < 6; ++c) {
+            widths[c] = std::max(widths[c], static_cast<int>(l.cells[c].size()));
+        }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QString text;
+        for (int c = 0; c < 6; ++c) {
+            // Numbers right-aligned, words left-aligned.
+            const bool numeric = c >= 1 && c <= 3 && i > 0;
+            text += numeric ? lines[i].cells[c].rightJustified(widths[c])
+                            : lines[i].cells[c].leftJustified(widths[c]);
+            text += c < 5 ? QStringLiteral("  ") : QString();
+        }
+        out << text.trimmed() << '\n';
+        if (i == 0) {
+            out << QString(text.trimmed().size(), QLatin1Char('-')) << '\n';
+        }
+    }
+    const QJsonObject& context = results.Context();
+    out << "\nmachine: " << context.value(QStringLiteral("num_cpus")).toInt() << " CPUs at "
+        << context.value(QStringLiteral("mhz_per_cpu")).toInt() << " MHz; medians of "
+        << "repeated runs; " << failed << " goal(s) not met\n";
+    return loaded ? 0 : 2;
+}
