@@ -1,0 +1,156 @@
+#include "sim/check_model.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace sim {
+namespace {
+
+constexpr double kGonPerRadian = 200.0 / std::numbers::pi;
+
+struct Point {
+    double x, y, z;
+};
+
+// The two targets, a little above and below the tilting axis so that the zenith angles are
+// not exactly 100 gon and the horizontal projection matters.
+Point TargetPosition(int target, double baseline) {
+    return target == 1 ? Point{0.0, 0.0, 12.0} : Point{baseline, 0.0, -8.0};
+}
+
+// Difference of two angles brought into [-200, 200) gon.
+double SignedGonDifference(double a, double b) {
+    return NormalizeGon(a - b + 200.0) - 200.0;
+}
+
+}  // namespace
+
+double NormalizeGon(double gon) {
+    double r = std::fmod(gon, 400.0);
+    if (r < 0) {
+        r += 400.0;
+    }
+    return r >= 400.0 ? 0.0 : r;
+}
+
+CheckModel::CheckModel(const ModelConfig& config) : m_config(config), m_rng(config.seed) {
+    MoveTo(config.startStand);
+}
+
+// Stand positions scale with the baseline so that the angles stay the same for any target
+// distance. The inside stands lie a little off the line between the targets (the two
+// directions differ from 200 gon by about 0.3 gon), the outside stand lies beyond target 2,
+// half a baseline away, almost on the line.
+CheckModel::Setup CheckModel::StandSetup(int stand) const {
+    const double l = m_config.baselineMm;
+    switch (stand) {
+        case kOutside:
+            return {1.5 * l, 0.00006 * l, 105.4321};
+        case kSecondInside:
+            return {0.4506 * l, 0.0008 * l, 287.6543};
+        default:
+            return {0.45 * l, 0.001 * l, 12.3456};
+    }
+}
+
+Polar CheckModel::TrueObservation(int target) const {
+    const Setup s = StandSetup(m_stand);
+    const Point t = TargetPosition(target, m_config.baselineMm);
+    const double dx = t.x - s.x;
+    const double dy = t.y - s.y;
+    const double dz = t.z;
+    const double horizontal = std::hypot(dx, dy);
+    Polar p;
+    p.hz = NormalizeGon(std::atan2(dx, dy) * kGonPerRadian + s.zeroGon);
+    p.v = std::atan2(horizontal, dz) * kGonPerRadian;
+    p.distance = std::hypot(horizontal, dz);
+    return p;
+}
+
+void CheckModel::PointAt(int target) {
+    const Polar p = TrueObservation(target);
+    m_headHz = p.hz;
+    m_headV = p.v;
+}
+
+void CheckModel::MoveTo(int stand) {
+    m_stand = (stand >= 1 && stand <= kStandCount) ? stand : kFirstInside;
+    m_measuredHere = 0;
+    Aim(1);
+}
+
+void CheckModel::Aim(int target) {
+    m_aimed = target == 2 ? 2 : 1;
+    m_locked = true;
+    PointAt(m_aimed);
+}
+
+void CheckModel::Rotate(double hzStepGon, double vStepGon) {
+    m_headHz = NormalizeGon(m_headHz + hzStepGon);
+    m_headV += vStepGon;
+    m_locked = false;
+}
+
+bool CheckModel::FindReflector() {
+    // Prefer the target the operator meant: from the outside stand both lie in the window.
+    int best = 0;
+    double bestOff = kSearchWindowGon;
+    for (int target : {m_aimed, 3 - m_aimed}) {
+        const Polar p = TrueObservation(target);
+        const double off =
+            std::max(std::abs(SignedGonDifference(p.hz, m_headHz)), std::abs(p.v - m_headV));
+        if (off < bestOff) {
+            best = target;
+            bestOff = off;
+            if (target == m_aimed) {
+                break;
+            }
+        }
+    }
+    if (best == 0) {
+        return false;
+    }
+    Aim(best);
+    return true;
+}
+
+std::optional<Measurement> CheckModel::Measure(double noiseScale) {
+    if (m_config.autoAdvance && m_measuredHere >= 2) {
+        MoveTo(m_stand % kStandCount + 1);
+    }
+    if (!m_locked) {
+        return std::nullopt;
+    }
+    Measurement m;
+    m.stand = m_stand;
+    m.target = m_aimed;
+    m.sigma = {m_config.sigmaHzGon * noiseScale, m_config.sigmaVGon * noiseScale,
+               m_config.sigmaDistanceMm * noiseScale};
+    const Polar truth = TrueObservation(m_aimed);
+    // Drawn in a fixed order so that a seed gives the same series on every run.
+    const double nd = m_unitNormal(m_rng);
+    const double nh = m_unitNormal(m_rng);
+    const double nv = m_unitNormal(m_rng);
+    m.value.distance = truth.distance + m_config.additiveErrorMm + nd * m.sigma.distance;
+    m.value.hz = NormalizeGon(truth.hz + nh * m.sigma.hz);
+    m.value.v = truth.v + nv * m.sigma.v;
+    m.temperatureC = m_config.temperatureC;
+    m.pressureMbar = m_config.pressureMbar;
+    m.humidityPercent = m_config.humidityPercent;
+    ++m_measuredHere;
+    if (m_stand == kOutside) {
+        Aim(3 - m_aimed);
+    }
+    return m;
+}
+
+std::optional<Polar> CheckModel::Position() const {
+    if (!m_locked) {
+        return std::nullopt;
+    }
+    Polar p = TrueObservation(m_aimed);
+    p.distance += m_config.additiveErrorMm;
+    return p;
+}
+
+}  // namespace sim

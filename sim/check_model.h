@@ -1,0 +1,110 @@
+// The simulator's world: two targets, the three stands of an additive-constant check and a
+// tracker head that turns, finds a reflector and measures it.
+//
+// Coordinates are in mm, x along the line from target 1 to target 2, z up, the tracker's
+// tilting axis at z = 0 on every stand. Hz is read clockwise (400 gon to the turn) from a zero
+// direction that differs per stand, as it does after every set-up of a real instrument; V is
+// the zenith angle. Every measured slope distance carries the configured additive-constant
+// error, so a check recovers k = -error (see sim/README.md).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+
+namespace sim {
+
+struct ModelConfig {
+    double baselineMm = 5000.0;  // horizontal distance between the targets
+    double additiveErrorMm = 0.0;
+    // Standard deviations of the Gaussian noise, which the measurement packets also report.
+    double sigmaDistanceMm = 0.002;
+    double sigmaHzGon = 0.0003;
+    double sigmaVGon = 0.0004;
+    std::uint64_t seed = 1;
+    double temperatureC = 20.0;
+    double pressureMbar = 1013.25;
+    double humidityPercent = 45.0;
+    int startStand = 1;
+    // Moves to the next stand when a third measurement is started at a stand.
+    bool autoAdvance = true;
+};
+
+// One observation of a target from the tracker: gon, gon, mm.
+struct Polar {
+    double hz = 0;
+    double v = 0;
+    double distance = 0;
+};
+
+struct Measurement {
+    Polar value;
+    Polar sigma;
+    double temperatureC = 0;
+    double pressureMbar = 0;
+    double humidityPercent = 0;
+    int stand = 0;
+    int target = 0;
+};
+
+class CheckModel {
+  public:
+    static constexpr int kFirstInside = 1;
+    static constexpr int kOutside = 2;
+    static constexpr int kSecondInside = 3;
+    static constexpr int kStandCount = 3;
+    static constexpr int kTargetCount = 2;
+    // How far from the head's direction FindReflector still catches a reflector.
+    static constexpr double kSearchWindowGon = 2.0;
+
+    explicit CheckModel(const ModelConfig& config);
+
+    int Stand() const { return m_stand; }
+    // The target the head points at (1 or 2); meaningful while Locked().
+    int AimedTarget() const { return m_aimed; }
+    bool Locked() const { return m_locked; }
+    int MeasurementsAtStand() const { return m_measuredHere; }
+
+    // Sets the tracker up on a stand (1, 2 or 3) and points it at the stand's first target:
+    // target 1 from the inside stands, the far target (also 1) from the outside stand.
+    void MoveTo(int stand);
+    // Points the head at a target (1 or 2) and locks on it.
+    void Aim(int target);
+    // Turns the head; the reflector is lost until FindReflector.
+    void Rotate(double hzStepGon, double vStepGon);
+    // Locks on the target nearest the head's direction within the search window.
+    bool FindReflector();
+
+    // The target as seen from the current stand, without error or noise.
+    Polar TrueObservation(int target) const;
+    // A single measurement of the aimed target: the true values plus the additive error and
+    // noise scaled by noiseScale. Empty when the head has lost the reflector. From the
+    // outside stand the head moves on to the other target afterwards (far, then near).
+    std::optional<Measurement> Measure(double noiseScale);
+    // What the distance meter reports while idle: the locked target with the additive error,
+    // without noise. Empty when not locked.
+    std::optional<Polar> Position() const;
+
+  private:
+    struct Setup {
+        double x, y;
+        double zeroGon;  // Hz reading of the +y direction
+    };
+    Setup StandSetup(int stand) const;
+    void PointAt(int target);
+
+    ModelConfig m_config;
+    std::mt19937_64 m_rng;
+    std::normal_distribution<double> m_unitNormal{0.0, 1.0};
+    int m_stand = kFirstInside;
+    int m_aimed = 1;
+    bool m_locked = true;
+    int m_measuredHere = 0;
+    double m_headHz = 0;
+    double m_headV = 100;
+};
+
+// An angle brought into [0, 400) gon.
+double NormalizeGon(double gon);
+
+}  // namespace sim
