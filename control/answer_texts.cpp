@@ -4,27 +4,43 @@
 #include <cstring>
 
 #include "check/measurement_series.h"
+#include "check/number_format.h"
 
+namespace {
+
+// printf's "%0.<n>f" with a full stop. Qt's own formatting (QString::asprintf, number) is
+// locale-independent too, but rounds exact ties away from zero where printf rounds them to
+// even ("-3.2" for -3.25 with one decimal); check::FormatFixed keeps printf's digits.
+QString Fixed(double value, int decimals) {
+    return QString::fromStdString(check::FormatFixed(value, decimals));
+}
+
+}  // namespace
+
+// "Hz=%0.4lf +-%0.4lfg\nZ=%0.4lf +-%0.4lfg\nDistance=%0.4lf +-%0.4lfmm"
 QString MeasurementResultText(const MeasurementResult& r) {
-    return QString::asprintf("Hz=%0.4lf +-%0.4lfg\nZ=%0.4lf +-%0.4lfg\nDistance=%0.4lf +-%0.4lfmm",
-                             r.hz, r.hzSigma, r.v, r.vSigma, r.distance, r.distanceSigma);
+    return QStringLiteral("Hz=%1 +-%2g\nZ=%3 +-%4g\nDistance=%5 +-%6mm")
+        .arg(Fixed(r.hz, 4), Fixed(r.hzSigma, 4), Fixed(r.v, 4), Fixed(r.vSigma, 4),
+             Fixed(r.distance, 4), Fixed(r.distanceSigma, 4));
 }
 
+// "HZ=%0.4lfg, V=%0.4lfg, Distance=%0.4lfmm"
 QString ReflectorPositionText(double hz, double v, double distance) {
-    return QString::asprintf("HZ=%0.4lfg, V=%0.4lfg, Distance=%0.4lfmm", hz, v, distance);
+    return QStringLiteral("HZ=%1g, V=%2g, Distance=%3mm")
+        .arg(Fixed(hz, 4), Fixed(v, 4), Fixed(distance, 4));
 }
 
+// "%0.1f°C", with a real degree sign.
 QString TemperatureText(double celsius) {
-    // The format is read as UTF-8; "\u00B0" is the degree sign.
-    return QString::asprintf("%0.1f\u00B0C", celsius);
+    return Fixed(celsius, 1) + QChar(0x00B0) + QLatin1Char('C');
 }
 
 QString PressureText(double millibar) {
-    return QString::asprintf("%0.1fmBar", millibar);
+    return Fixed(millibar, 1) + QStringLiteral("mBar");
 }
 
 QString HumidityText(double percent) {
-    return QString::asprintf("%0.1f%%", percent);
+    return Fixed(percent, 1) + QLatin1Char('%');
 }
 
 QString CommandAnswerText(std::int32_t command, std::int32_t status) {

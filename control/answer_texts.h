@@ -1,8 +1,8 @@
 // The texts the answer reactions show, and the reduction of the tracker's UTF-16 names.
 //
-// Numbers are formatted by Qt, never by the C library: QApplication sets the C library's
+// Numbers are never formatted by the C library: QApplication sets the C library's
 // locale from the environment, and under a decimal-comma locale printf would write
-// "2500,1235". QString::asprintf always formats in the "C" locale.
+// "2500,1235".
 #pragma once
 
 #include <QString>
