@@ -23,6 +23,7 @@ namespace {
 struct Measure {
     QString benchmark;
     QString metric = QStringLiteral("time");
+    double divisor = 1;  // from ns (or the counter's unit) to the row's unit
 };
 
 enum class GoalKind {
@@ -88,13 +89,13 @@ class Results {
         }
         if (m.metric == QStringLiteral("time")) {
             return it->value(QStringLiteral("real_time")).toDouble() *
-                   NsPerUnit(it->value(QStringLiteral("time_unit")).toString());
+                   NsPerUnit(it->value(QStringLiteral("time_unit")).toString()) / m.divisor;
         }
         const QJsonValue counter = it->value(m.metric);
         if (!counter.isDouble()) {
             return std::nullopt;
         }
-        return counter.toDouble();
+        return counter.toDouble() / m.divisor;
     }
 
     QString Error(const Measure& m) const {
@@ -190,15 +191,15 @@ std::vector<Row> Rows(const Results& results) {
                     QStringLiteral("<= 1.3x empty")});
     rows.push_back({QStringLiteral("check: evaluate a six-entry series"),
                     QStringLiteral("us"),
-                    {QStringLiteral("check/evaluate"), QStringLiteral("us")},
-                    Measure{QStringLiteral("check/evaluate/formulas"), QStringLiteral("us")},
+                    {QStringLiteral("check/evaluate"), QStringLiteral("time"), 1e3},
+                    Measure{QStringLiteral("check/evaluate/formulas"), QStringLiteral("time"), 1e3},
                     GoalKind::ValueAtMost,
                     1000,
                     QStringLiteral("<= 1000 us")});
     rows.push_back({QStringLiteral("check: evaluate and write the report text"),
                     QStringLiteral("us"),
-                    {QStringLiteral("check/report"), QStringLiteral("us")},
-                    Measure{QStringLiteral("check/report/snprintf"), QStringLiteral("us")},
+                    {QStringLiteral("check/report"), QStringLiteral("time"), 1e3},
+                    Measure{QStringLiteral("check/report/snprintf"), QStringLiteral("time"), 1e3},
                     GoalKind::ValueAtMost,
                     1000,
                     QStringLiteral("<= 1000 us")});

@@ -47,7 +47,6 @@ void Decode(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(buffer);
         benchmark::DoNotOptimize(receive.ReceivePacket(buffer, sizeof buffer));
-        benchmark::DoNotOptimize(receive.m_values);
         benchmark::ClobberMemory();
     }
     if (receive.m_values.distance != packet.distance) {
