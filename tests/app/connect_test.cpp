@@ -1,0 +1,203 @@
+// Connect against a loopback server: failure, the start-up commands, and losing the link.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/quillet_dlg.h"
+#include "link/tracker_command.h"
+#include "platform/desktop.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/scripted_server.h"
+
+namespace {
+
+const QString kFailedBox =
+    QStringLiteral("Connection failed. make sure server is running and IP address is correct");
+
+// The bytes the encoder makes for the start-up commands, in the order Connect sends them.
+class RecordingEncoder : public TrackerApi::CTrackerCommand {
+  public:
+    bool SendPacket(const void* packet, std::int32_t size) override {
+        bytes.append(static_cast<const char*>(packet), size);
+        return true;
+    }
+    QByteArray bytes;
+};
+
+QByteArray StartupCommands() {
+    RecordingEncoder encoder;
+    encoder.SetCoordinateSystemType(6);
+    encoder.GetSystemSettings();
+    encoder.GetReflectors();
+    encoder.GetTrackerInfo();
+    encoder.GetUnits();
+    encoder.GetMeasurementMode();
+    encoder.GetLongSystemParam(5002);
+    return encoder.bytes;
+}
+
+// A loopback port on which nothing listens.
+std::uint16_t ClosedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+struct ButtonState {
+    int id;
+    bool enabled;
+};
+
+class ConnectTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dlg.OnInitDialog());
+        m_dlg.m_editIpAddress->setText(m_server.Address());
+    }
+
+    void ExpectButtons(const std::vector<ButtonState>& states) {
+        for (const ButtonState& s : states) {
+            SCOPED_TRACE(s.id);
+            EXPECT_EQ(m_dlg.Control(s.id)->isEnabled(), s.enabled);
+        }
+    }
+
+    // Clicks Connect and waits for the server to see the whole start-up sequence.
+    void ConnectAndWait() {
+        m_dlg.m_btnConnect->click();
+        ASSERT_TRUE(m_server.WaitForClient(5000));
+        ASSERT_TRUE(m_server.WaitForReceived(StartupCommands().size(), 5000));
+    }
+
+    bool IsNotConnected() { return !m_dlg.m_bConnected && m_dlg.m_btnConnect->isEnabled(); }
+
+    const std::vector<ButtonState> m_connected{
+        {1000, false}, {1025, true}, {1004, true},  {1024, true},
+        {1063, true},  {1057, true}, {1028, false}, {1008, false},
+    };
+    const std::vector<ButtonState> m_notConnected{
+        {1000, true},  {1025, false}, {1004, false}, {1024, false},
+        {1063, false}, {1057, false}, {1028, false}, {1008, false},
+    };
+
+    platform::RecordingDesktop m_desktop;
+    ScriptedServer m_server;
+    CQuilletDlg m_dlg;
+};
+
+TEST_F(ConnectTest, RefusedConnectionKeepsTheDialogNotConnected) {
+    m_dlg.m_editIpAddress->setText(QStringLiteral("127.0.0.1:%1").arg(ClosedPort()));
+    const QImage picture = m_dlg.m_picStatus->pixmap().toImage();
+    m_dlg.m_btnConnect->click();
+
+    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection failed"));
+    ASSERT_EQ(m_desktop.messages.size(), 1);
+    EXPECT_TRUE(m_desktop.messages[0].startsWith(kFailedBox))
+        << m_desktop.messages[0].toStdString();
+    ExpectButtons(m_notConnected);
+    EXPECT_FALSE(m_dlg.m_bConnected);
+    EXPECT_EQ(m_dlg.m_picStatus->pixmap().toImage(), picture);
+}
+
+TEST_F(ConnectTest, MalformedAddressFailsLikeARefusal) {
+    m_dlg.m_editIpAddress->setText(QStringLiteral("127.0.0.1:notaport"));
+    m_dlg.m_btnConnect->click();
+    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection failed"));
+    ASSERT_EQ(m_desktop.messages.size(), 1);
+    EXPECT_TRUE(m_desktop.messages[0].startsWith(kFailedBox));
+    ExpectButtons(m_notConnected);
+    EXPECT_EQ(m_server.ClientsAccepted(), 0);
+}
+
+TEST_F(ConnectTest, SendsTheSevenStartupCommandsBeforeTheSuccessBox) {
+    const QByteArray expected = StartupCommands();
+    QByteArray atBox;
+    QString statusAtBox;
+    m_desktop.onMessageBox = [&](const QString&) {
+        m_server.WaitForReceived(expected.size(), 5000);
+        atBox = m_server.Received();
+        statusAtBox = m_dlg.m_txtStatus->text();
+    };
+    m_dlg.m_btnConnect->click();
+
+    EXPECT_EQ(m_desktop.messages, QStringList{QStringLiteral("Connection succesful")});
+    EXPECT_EQ(atBox.toHex().toStdString(), expected.toHex().toStdString());
+    EXPECT_EQ(m_server.Packets().size(), 7u);
+    EXPECT_NE(statusAtBox, QStringLiteral("Connection succesful"));
+    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection succesful"));
+    EXPECT_TRUE(m_dlg.m_bConnected);
+    ExpectButtons(m_connected);
+    const QImage first = platform::LoadBitmap(QStringLiteral("first.bmp")).toImage();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(m_dlg.m_picStatus->pixmap().toImage(), first);
+}
+
+TEST_F(ConnectTest, PeerCloseReturnsToNotConnectedAndTheNextConnectStartsAfresh) {
+    ConnectAndWait();
+    ASSERT_TRUE(m_dlg.m_bConnected);
+    m_dlg.m_series.Append({1000.1, 0.01, 1.0, 0.001, 100.0, 0.001});
+    m_dlg.m_comboReflector->addItems({QStringLiteral("CCR 1.5in"), QStringLiteral("TBR 0.5in")});
+    m_dlg.m_reflectorCount = 2;
+    m_dlg.m_reflectorAnswerCounter = 1;
+    m_desktop.messages.clear();
+
+    m_server.CloseClient();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return IsNotConnected(); }, 5000));
+
+    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection lost"));
+    ASSERT_EQ(m_desktop.messages.size(), 1);
+    EXPECT_TRUE(m_desktop.messages[0].startsWith(QStringLiteral("Connection lost")));
+    ExpectButtons(m_notConnected);
+    EXPECT_EQ(m_dlg.m_series.Count(), 1u);
+    EXPECT_EQ(m_dlg.m_comboReflector->count(), 0);
+    EXPECT_EQ(m_dlg.m_reflectorCount, 0);
+    EXPECT_EQ(m_dlg.m_reflectorAnswerCounter, -1);
+    EXPECT_TRUE(m_dlg.m_comboReflector->isEnabled());
+    EXPECT_TRUE(m_dlg.m_comboMode->isEnabled());
+    EXPECT_EQ(m_dlg.m_btnApply->text(), QStringLiteral("Apply"));
+
+    const QByteArray startup = StartupCommands();
+    m_dlg.m_btnConnect->click();
+    ASSERT_TRUE(m_server.WaitForReceived(2 * startup.size(), 5000));
+    EXPECT_EQ(m_server.ClientsAccepted(), 2);
+    EXPECT_EQ(m_server.Received().mid(startup.size()).toHex().toStdString(),
+              startup.toHex().toStdString());
+    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection succesful"));
+    EXPECT_EQ(m_desktop.messages.last(), QStringLiteral("Connection succesful"));
+    ExpectButtons(m_connected);
+}
+
+TEST_F(ConnectTest, LinkLostWhileTheSuccessBoxIsOpenIsNotCalledSuccessful) {
+    bool closed = false;
+    m_desktop.onMessageBox = [&](const QString& text) {
+        if (text != QStringLiteral("Connection succesful") || closed) {
+            return;
+        }
+        closed = true;
+        m_server.WaitForClient(5000);
+        m_server.CloseClient();
+        testsupport::WaitUntil([&] { return IsNotConnected(); }, 5000);
+    };
+    m_dlg.m_btnConnect->click();
+
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection lost"));
+    ExpectButtons(m_notConnected);
+    ASSERT_EQ(m_desktop.messages.size(), 2);
+    EXPECT_TRUE(m_desktop.messages[1].startsWith(QStringLiteral("Connection lost")));
+}
+
+}  // namespace
