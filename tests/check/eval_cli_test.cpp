@@ -1,0 +1,219 @@
+// morvane-eval run as the operator would: on a series file in a fresh directory, its exit
+// status, what it prints, and the report it leaves (or does not leave).
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "check/report_file.h"
+#include "comma_locale.h"
+#include "example_series.h"
+#include "report_lines.h"
+
+namespace {
+
+using check_test::TempDir;
+
+std::string SeriesCsv(const std::vector<MeasurementResult>& entries, std::size_t n) {
+    std::string text = "# stored by the test\ndistance,distance_sd,hz,hz_sd,v,v_sd\n";
+    char line[256];
+    for (std::size_t i = 0; i < n; ++i) {
+        const MeasurementResult& m = entries[i];
+        std::snprintf(line, sizeof line, "%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\n", m.distance,
+                      m.distanceSigma, m.hz, m.hzSigma, m.v, m.vSigma);
+        text += line;
+    }
+    return text;
+}
+
+struct EvalRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+EvalRun RunEval(const TempDir& dir, const QStringList& args, const QStringList& env = {}) {
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& setting : env) {
+        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    }
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(MORVANE_EVAL_PATH), args);
+    EvalRun run;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "morvane-eval did not finish: " << process.errorString().toStdString();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Put(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const std::map<int, std::string> kSixEntryLines = {
+    {3, "RESULT:----Check is OK---- "},
+    {4, "Total measurements: 6"},
+    {5, "Stability control: -0.0001mm"},
+    {6, "New compensation: 0.0140mm "},
+    {7, "Standart deviation: 0.0024mm"},
+    {8, "Current compensation: 0.0150mm"},
+    {9, "Deviation: -0.0010mm"},
+    {10, "Tolerance used:-20% "},
+    {21, "First inside stand:"},
+    {22, "Hz:12.3456 +- 0.0003g  Z:100.0123 +- 0.0004g  dis:2512.3456 +- 0.0021mm"},
+    {23, "Hz:212.3391 +- 0.0003g  Z:99.9871 +- 0.0004g  dis:3104.5690 +- 0.0024mm"},
+};
+
+void ExpectLines(const std::string& bytes, const std::map<int, std::string>& expected,
+                 const std::string& name) {
+    const std::vector<std::string> lines = check_test::SplitCrLf(bytes);
+    ASSERT_EQ(lines.size(), 29u) << name;
+    for (const auto& [number, text] : expected) {
+        EXPECT_EQ(lines[number - 1], text) << name << ", line " << number;
+    }
+}
+
+struct CliCase {
+    const char* name;
+    std::string csv;
+    QStringList args;  // after the series file
+    int exitCode;
+    std::string printed;  // expected in standard output, or in standard error on a refusal
+    std::map<int, std::string> lines;  // of the report; empty: no report may be written
+};
+
+TEST(EvalCli, SeriesFilesAreEvaluated) {
+    const std::string six = SeriesCsv(check_test::kSixEntries, 6);
+    const QStringList comp = {"--compensation", "0.0150"};
+    const CliCase rows[] = {
+        {"six-entry series", six, comp, 0, "RESULT:----Check is OK----\nDeviation: -0.0010mm\n",
+         kSixEntryLines},
+        {"longer fourth distance",
+         SeriesCsv(check_test::NotOkEntries(), 6),
+         comp,
+         1,
+         "RESULT:----Check is NOT OK,please use the tracker software to set new "
+         "compensation----\nDeviation: -0.0065mm\n",
+         {{6, "New compensation: 0.0085mm "}, {10, "Tolerance used:-130% "}}},
+        {"dialog texts",
+         six,
+         {"--compensation", "0,0150", "--ip", "127.0.0.1", "--product", "Demo tracker", "--serial",
+          "4711", "--target", "Ball", "--target-serial", "R-17", "--temperature", "21.5 \u00B0C",
+          "--humidity", "45 %", "--pressure", "1013.2 hPa"},
+         0,
+         "Deviation: -0.0010mm",
+         {{6, "New compensation: 0.0140mm "},
+          {8, "Current compensation: 0,0150mm"},
+          {12, "Product name:Demo tracker"},
+          {13, "Serial Number:4711"},
+          {14, "IP adress: 127.0.0.1"},
+          {15, "Target:Ball   serial number: R-17 "},
+          {17,
+           "Temperature:21.5 \xB0"
+           "C"},
+          {18, "Humidity:45 %"},
+          {19, "Pressure:1013.2 hPa"}}},
+        {"defaults",
+         SeriesCsv(check_test::kSixEntries, 4),
+         comp,
+         0,
+         "Deviation: -0.0010mm",
+         {{4, "Total measurements: 4"},
+          {5, "Stability control: not included"},
+          {12, "Product name:-"},
+          {14, "IP adress: "},
+          {15, "Target:   serial number:  "},
+          {19, "Pressure:-"}}},
+        {"no compensation", six, {}, 2, "pass --compensation", {}},
+        {"empty compensation",
+         six,
+         {"--compensation", ""},
+         2,
+         "enter the current compensation",
+         {}},
+        {"compensation with unit", six, {"--compensation", "0.015mm"}, 2, "is not a number", {}},
+        {"bad value",
+         "distance,distance_sd,hz,hz_sd,v,v_sd\n1,2,3,4,5,6\n1,2,x,4,5,6\n",
+         comp,
+         2,
+         "series.csv: line 3: field hz: \"x\" is not a finite number",
+         {}},
+        {"three entries", SeriesCsv(check_test::kSixEntries, 3), comp, 2, "at least four", {}},
+        {"unknown option", six, {"--compensaton", "0.0150"}, 2, "compensaton", {}},
+    };
+    for (const CliCase& row : rows) {
+        TempDir dir;
+        Put(dir / "series.csv", row.csv);
+        const EvalRun run = RunEval(dir, QStringList{"series.csv"} + row.args);
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.name << "\n" << run.err;
+        const std::string& printed = row.exitCode == 2 ? run.err : run.out;
+        EXPECT_NE(printed.find(row.printed), std::string::npos) << row.name << ": " << printed;
+        const auto report = dir / check::kReportFileName;
+        if (row.lines.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(report)) << row.name;
+        } else {
+            ExpectLines(Contents(report), row.lines, row.name);
+        }
+    }
+}
+
+TEST(EvalCli, OutChoosesTheFileAndAFailedWriteIsReported) {
+    TempDir dir;
+    Put(dir / "series.csv", SeriesCsv(check_test::kSixEntries, 6));
+    EvalRun run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--out", "r/report.txt"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("r/report.txt"), std::string::npos) << run.err;
+
+    std::filesystem::create_directory(dir / "r");
+    run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--out", "r/report.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ExpectLines(Contents(dir / "r" / "report.txt"), kSixEntryLines, "--out");
+    EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));
+}
+
+TEST(EvalCli, HelpNamesTheOptions) {
+    TempDir dir;
+    const EvalRun run = RunEval(dir, {"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* option : {"--compensation", "--target-serial", "--out", "SERIES.csv"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+}
+
+// The program installs the desktop's locale (as every Qt program does); the report must not
+// change with it.
+TEST(EvalCli, CommaLocaleWritesTheSameReport) {
+    if (!check_test::CommaLocaleAvailable()) {
+        GTEST_SKIP() << check_test::kCommaLocale << " is not available";
+    }
+    TempDir dir;
+    Put(dir / "series.csv", SeriesCsv(check_test::kSixEntries, 6));
+    const QString locpath = qEnvironmentVariable("LOCPATH");
+    const EvalRun run =
+        RunEval(dir, {"series.csv", "--compensation", "0,0150"},
+                {"LC_ALL=" + QString::fromLatin1(check_test::kCommaLocale), "LOCPATH=" + locpath});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "RESULT:----Check is OK----\nDeviation: -0.0010mm\n");
+    std::map<int, std::string> lines = kSixEntryLines;
+    lines[8] = "Current compensation: 0,0150mm";
+    ExpectLines(Contents(dir / check::kReportFileName), lines, "comma locale");
+}
+
+}  // namespace
