@@ -1,7 +1,6 @@
 #include "check/protocol_report.h"
 
 #include "check/compensation.h"
-#include "check/report_file.h"
 
 namespace check {
 
@@ -29,18 +28,6 @@ std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
     report.bytes =
         EncodeReport(ReportLines(series, *evaluation, texts, *compensation, ReportTime(time)));
     return report;
-}
-
-bool WriteProtocol(const MeasurementSeries& series, const ReportTexts& texts, std::time_t time,
-                   const std::string& path, ComposedReport* report, std::string* reason) {
-    std::optional<ComposedReport> composed = ComposeReport(series, texts, time, reason);
-    if (!composed || !ReplaceFile(path, composed->bytes, reason)) {
-        return false;
-    }
-    if (report) {
-        *report = std::move(*composed);
-    }
-    return true;
 }
 
 }  // namespace check

@@ -1,6 +1,6 @@
-// One Protocol run without the dialog: refuse what cannot give a sound report, evaluate,
-// compose the report and write it. The dialog's Protocol button and morvane-eval both run
-// this, so they write the same bytes for the same series and texts.
+// One Protocol run without the dialog: refuse what cannot give a sound report, evaluate and
+// compose the report (check/report_file.h writes it). The dialog's Protocol button and
+// morvane-eval both run this, so they write the same bytes for the same series and texts.
 #pragma once
 
 #include <ctime>
@@ -25,10 +25,5 @@ struct ComposedReport {
 std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
                                             const ReportTexts& texts, std::time_t time,
                                             std::string* refusal);
-
-// ComposeReport, then ReplaceFile. False with a reason when refused or not written; nothing
-// is written when refused.
-bool WriteProtocol(const MeasurementSeries& series, const ReportTexts& texts, std::time_t time,
-                   const std::string& path, ComposedReport* report, std::string* reason);
 
 }  // namespace check
