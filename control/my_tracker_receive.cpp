@@ -232,10 +232,14 @@ void CMyTrackerReceive::OnGetLongSystemParamAnswer(std::int32_t value) {
     if (dlg == nullptr) {
         return;
     }
+    // The tracker's state wins over a mark the operator set before connecting: "on" and
+    // "off" are never both checked.
     if (value == kInclinationOn) {
         dlg->m_radInclinationOn->setChecked(true);
+        dlg->m_radInclinationOff->setChecked(false);
     } else if (value == kInclinationOff) {
         dlg->m_radInclinationOff->setChecked(true);
+        dlg->m_radInclinationOn->setChecked(false);
     }
 }
 

@@ -324,13 +324,24 @@ TEST_F(Reactions, AnUnknownModeBeforeAnyLeavesTheComboWithoutSelection) {
 
 TEST_F(Reactions, TheInclinationAnswerChecksTheMatchingRadioButton) {
     struct Case {
+        const char* legend;
+        bool onBefore, offBefore;
         std::int32_t value;
-        bool on;
-        bool off;
+        bool on, off;
     };
-    const Case cases[] = {{1, false, false}, {2, true, false}, {0, false, true}, {7, false, true}};
+    const Case cases[] = {
+        {"1 checks neither", false, false, 1, false, false},
+        {"2 checks on", false, false, 2, true, false},
+        {"0 checks off", false, false, 0, false, true},
+        {"7 leaves on", true, false, 7, true, false},
+        {"7 leaves off", false, true, 7, false, true},
+        {"2 moves the mark the operator set before connecting", false, true, 2, true, false},
+        {"0 moves the mark from on", true, false, 0, false, true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
+        SCOPED_TRACE(c.legend);
+        Dlg().m_radInclinationOn->setChecked(c.onBefore);
+        Dlg().m_radInclinationOff->setChecked(c.offBefore);
         // +16 carries the parameter number, which is not what the handler reads.
         ASSERT_TRUE(Deliver(Answer(CommandCode::GetLongSystemParam, 0, Int32s({5002, c.value}))));
         EXPECT_EQ(Dlg().m_radInclinationOn->isChecked(), c.on);
