@@ -343,8 +343,9 @@ int CMySocket::Send(const void* data, int size) {
         }
         QString reason;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd entry{m_impl->fd, POLLOUT, 0};
-            if (MsLeft(deadline) > 0 && poll(&entry, 1, MsLeft(deadline)) >= 0) {
+            if (const int left = MsLeft(deadline); left > 0) {
+                pollfd entry{m_impl->fd, POLLOUT, 0};
+                poll(&entry, 1, left);
                 continue;
             }
             reason = QStringLiteral("The tracker server takes no more data.");
