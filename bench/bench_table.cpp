@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -64,7 +65,7 @@ class Results {
         for (const QJsonValue& v : doc.object().value(QStringLiteral("benchmarks")).toArray()) {
             const QJsonObject b = v.toObject();
             const QString aggregate = b.value(QStringLiteral("aggregate_name")).toString();
-            const QString runName = b.value(QStringLiteral("run_name")).toString();
+            const QString runName = BaseName(b.value(QStringLiteral("run_name")).toString());
             // With repetitions only the median counts; a single run stands for itself.
             if (aggregate == QStringLiteral("median") || aggregate.isEmpty()) {
                 if (aggregate.isEmpty() && m_entries.contains(runName)) {
@@ -111,6 +112,15 @@ class Results {
     const QJsonObject& Context() const { return m_context; }
 
   private:
+    // Without what Google Benchmark appends for the options a benchmark was registered with
+    // ("/manual_time", "/iterations:3"), so that rows name benchmarks as registered.
+    static QString BaseName(QString name) {
+        static const QRegularExpression options(
+            QStringLiteral("/(manual_time|real_time|process_time|iterations:\\d+|repeats:\\d+|"
+                           "threads:\\d+|min_time:[0-9.]+)"));
+        return name.remove(options);
+    }
+
     static double NsPerUnit(const QString& unit) {
         if (unit == QStringLiteral("us")) {
             return 1e3;
@@ -161,20 +171,28 @@ std::vector<Row> Rows(const Results& results) {
                     GoalKind::RatioAtMost,
                     3,
                     QStringLiteral("<= 3x memcpy")});
-    rows.push_back({QStringLiteral("stream: packets/s through the dialog"),
-                    QStringLiteral("pkt/s"),
-                    {QStringLiteral("stream/dialog"), QStringLiteral("packets_per_second")},
-                    Measure{QStringLiteral("stream/plain"), QStringLiteral("packets_per_second")},
-                    GoalKind::ValueAtLeast,
-                    200000,
-                    QStringLiteral(">= 200000")});
-    rows.push_back({QStringLiteral("stream: byte rate through the dialog"),
-                    QStringLiteral("B/s"),
-                    {QStringLiteral("stream/dialog"), QStringLiteral("bytes_per_second")},
-                    Measure{QStringLiteral("stream/plain"), QStringLiteral("bytes_per_second")},
-                    GoalKind::RatioAtLeast,
-                    1.0 / 3,
-                    QStringLiteral(">= 1/3 plain")});
+    for (const char* mix : {"", "/mixed"}) {
+        const QString dialog = QStringLiteral("stream/dialog") + QLatin1String(mix);
+        const QString plain = QStringLiteral("stream/plain") + QLatin1String(mix);
+        const QString legend = *mix ? QStringLiteral("stream 1:10: ") : QStringLiteral("stream: ");
+        // The continuous-mode stream carries the goals; the mixed one shows what the
+        // reactions to single measurements cost.
+        const bool goals = !*mix;
+        rows.push_back({legend + "packets/s through the dialog",
+                        QStringLiteral("pkt/s"),
+                        {dialog, QStringLiteral("packets_per_second")},
+                        Measure{plain, QStringLiteral("packets_per_second")},
+                        goals ? GoalKind::ValueAtLeast : GoalKind::None,
+                        200000,
+                        goals ? QStringLiteral(">= 200000") : QStringLiteral("(information)")});
+        rows.push_back({legend + "byte rate through the dialog",
+                        QStringLiteral("B/s"),
+                        {dialog, QStringLiteral("bytes_per_second")},
+                        Measure{plain, QStringLiteral("bytes_per_second")},
+                        goals ? GoalKind::RatioAtLeast : GoalKind::None,
+                        1.0 / 3,
+                        goals ? QStringLiteral(">= 1/3 plain") : QStringLiteral("(information)")});
+    }
     rows.push_back({QStringLiteral("start-up: exec to dialog shown and idle"),
                     QStringLiteral("ms"),
                     {QStringLiteral("startup/morvane"), QStringLiteral("startup_ms")},
@@ -222,7 +240,7 @@ QString Number(double v) {
         return QStringLiteral("nan");
     }
     const double a = std::fabs(v);
-    if (a != 0 && (a >= 1e7 || a < 1e-3)) {
+    if (a != 0 && (a >= 1e12 || a < 1e-3)) {
         return QString::number(v, 'e', 2);
     }
     return QString::number(v, 'f', a >= 100 ? 0 : (a >= 1 ? 2 : 4));
