@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "check/protocol_report.h"
 #include "check/report_file.h"
 #include "example_series.h"
 
@@ -104,21 +103,6 @@ TEST(ReportFile, FailedWriteKeepsTheOldFile) {
 
     EXPECT_FALSE(written);
     EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
-    EXPECT_EQ(Contents(path), "old report\r\n");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{check::kReportFileName});
-}
-
-// A refused compensation writes nothing at all, not even an emptied file.
-TEST(ReportFile, RefusedProtocolWritesNothing) {
-    TempDir dir;
-    const auto path = dir / check::kReportFileName;
-    Put(path, "old report\r\n");
-    check::ReportTexts texts = check::DefaultReportTexts();
-    texts.compensation = "";
-    std::string reason;
-    EXPECT_FALSE(check::WriteProtocol(check_test::SeriesOf(check_test::kSixEntries, 6), texts, 0,
-                                      path.string(), nullptr, &reason));
-    EXPECT_NE(reason.find("compensation"), std::string::npos) << reason;
     EXPECT_EQ(Contents(path), "old report\r\n");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{check::kReportFileName});
 }

@@ -1,0 +1,219 @@
+// Protocol on the real dialog: the report it writes from the dialog's texts, a series it
+// leaves as stored, and the refusals and failures that must not claim "Protocol created".
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <ctime>
+#include <map>
+
+#include "check/report.h"
+#include "comma_locale.h"
+#include "dialog_fixture.h"
+#include "report_lines.h"
+
+namespace {
+
+using check_test::SplitCrLf;
+
+constexpr const char* kFile = "protocol_file.txt";
+
+class Protocol : public check_test::CheckDialog {
+  protected:
+    // The texts the tracker's answers and the operator put into the dialog.
+    void FillTexts(const QString& compensation) {
+        m_d.dlg.m_editCompensation->setText(compensation);
+        m_d.dlg.m_editIpAddress->setText(QStringLiteral("127.0.0.1"));
+        m_d.dlg.m_txtProductName->setText(QStringLiteral("Demo tracker"));
+        m_d.dlg.m_txtSerialNumber->setText(QStringLiteral("4711"));
+        m_d.dlg.m_comboReflector->addItem(QStringLiteral("Ball 1.5in"));
+        m_d.dlg.m_comboReflector->setCurrentIndex(0);
+        m_d.dlg.m_editReflectorSerial->setText(QStringLiteral("R-17 \u03A9"));
+        m_d.dlg.m_txtTemperature->setText(QStringLiteral("21.5 \u00B0C"));
+        m_d.dlg.m_txtHumidity->setText(QStringLiteral("45 %"));
+        m_d.dlg.m_txtPressure->setText(QStringLiteral("1013.2 hPa"));
+    }
+    // Clicks Protocol; the report's time line must be the time of the click.
+    std::vector<std::string> ClickProtocol() {
+        const std::time_t before = std::time(nullptr);
+        m_d.dlg.m_btnProtocol->click();
+        const std::time_t after = std::time(nullptr);
+        std::vector<std::string> lines = SplitCrLf(m_d.Read(kFile));
+        if (lines.size() > 1) {
+            EXPECT_TRUE(lines[1] == "Time: " + check::ReportTime(before) ||
+                        lines[1] == "Time: " + check::ReportTime(after))
+                << lines[1];
+        }
+        return lines;
+    }
+    void ExpectNoProtocol(const std::string& fileBefore) {
+        EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("Protocol not created"));
+        EXPECT_TRUE(m_d.desktop.opened.isEmpty());
+        EXPECT_EQ(m_d.Read(kFile), fileBefore);
+    }
+};
+
+TEST_F(Protocol, SixEntrySeriesWritesTheReportAndOpensIt) {
+    m_d.Put(kFile, std::string(4000, 'o'));  // an earlier, longer report
+    FillTexts(QStringLiteral("0.0150"));
+    m_d.StoreExample(6, true);
+    ASSERT_TRUE(m_d.dlg.m_btnProtocol->isEnabled());
+    m_d.desktop.messages.clear();
+
+    const std::vector<std::string> lines = ClickProtocol();
+    const char* expected[] = {
+        "----------------Protocol--------------",
+        nullptr,  // the time line, checked by ClickProtocol
+        "RESULT:----Check is OK---- ",
+        "Total measurements: 6",
+        "Stability control: -0.0001mm",
+        "New compensation: 0.0140mm ",
+        "Standart deviation: 0.0024mm",
+        "Current compensation: 0.0150mm",
+        "Deviation: -0.0010mm",
+        "Tolerance used:-20% ",
+        "---------------Tracker-----------------",
+        "Product name:Demo tracker",
+        "Serial Number:4711",
+        "IP adress: 127.0.0.1",
+        "Target:Ball 1.5in   serial number: R-17 ? ",
+        "-------------Meteo Data----------------",
+        "Temperature:21.5 \xB0"
+        "C",
+        "Humidity:45 %",
+        "Pressure:1013.2 hPa",
+        "-----------Measured data---------------",
+        "First inside stand:",
+        "Hz:12.3456 +- 0.0003g  Z:100.0123 +- 0.0004g  dis:2512.3456 +- 0.0021mm",
+        "Hz:212.3391 +- 0.0003g  Z:99.9871 +- 0.0004g  dis:3104.5690 +- 0.0024mm",
+        "Outside stand:",
+        "Hz:305.1120 +- 0.0002g  Z:100.0046 +- 0.0003g  dis:8118.2514 +- 0.0031mm",
+        "Hz:305.1178 +- 0.0004g  Z:100.0151 +- 0.0005g  dis:2501.3390 +- 0.0020mm",
+        "Second inside stand:",
+        "Hz:12.3458 +- 0.0003g  Z:100.0122 +- 0.0004g  dis:2512.3461 +- 0.0022mm",
+        "Hz:212.3389 +- 0.0003g  Z:99.9870 +- 0.0004g  dis:3104.5686 +- 0.0023mm",
+    };
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (expected[i]) {
+            EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+        }
+    }
+    EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("Protocol created"));
+    EXPECT_EQ(m_d.desktop.opened, QStringList{QString::fromLatin1(kFile)});
+    EXPECT_TRUE(m_d.desktop.messages.isEmpty());
+    EXPECT_TRUE(m_d.dlg.m_btnProtocol->isEnabled());
+}
+
+// Four entries: the zero lines are printed, the series stays four long, and a second
+// Protocol writes the same report.
+TEST_F(Protocol, RepeatedProtocolOfFourEntriesWritesTheSameReport) {
+    FillTexts(QStringLiteral("0.0150"));
+    m_d.StoreExample(4, false);
+    std::vector<std::string> first = ClickProtocol();
+    std::vector<std::string> second = ClickProtocol();
+    EXPECT_EQ(m_d.dlg.m_series.Count(), 4u);
+    ASSERT_EQ(first.size(), 29u);
+    ASSERT_EQ(second.size(), 29u);
+    first.erase(first.begin() + 1);
+    second.erase(second.begin() + 1);
+    EXPECT_EQ(first, second);
+    const std::string zeros = "Hz:0.0000 +- 0.0000g  Z:0.0000 +- 0.0000g  dis:0.0000 +- 0.0000mm";
+    // Without the time line, line n is at index n - 2.
+    EXPECT_EQ(second[4 - 2], "Total measurements: 4");
+    EXPECT_EQ(second[5 - 2], "Stability control: not included");
+    EXPECT_EQ(second[28 - 2], zeros);
+    EXPECT_EQ(second[29 - 2], zeros);
+    EXPECT_EQ(m_d.desktop.opened.size(), 2);
+}
+
+TEST_F(Protocol, DecimalCommaCompensationIsRead) {
+    FillTexts(QStringLiteral("0,0150"));
+    m_d.StoreExample(6, true);
+    const std::vector<std::string> lines = ClickProtocol();
+    ASSERT_EQ(lines.size(), 29u);
+    EXPECT_EQ(lines[6 - 1], "New compensation: 0.0140mm ");
+    EXPECT_EQ(lines[8 - 1], "Current compensation: 0,0150mm");
+    EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("Protocol created"));
+}
+
+struct Refused {
+    const char* compensation;
+    const char* message;  // part of the box's text
+};
+
+// A compensation that is not a number is refused before anything is written.
+TEST_F(Protocol, CompensationThatIsNotANumberIsRefused) {
+    m_d.StoreExample(6, true);
+    const Refused rows[] = {
+        {"", "enter the current compensation in mm"},
+        {"  ", "enter the current compensation in mm"},
+        {"abc", "\"abc\" is not a number"},
+        {"0.01.5", "\"0.01.5\" is not a number"},
+    };
+    m_d.Put(kFile, "earlier report\r\n");
+    for (const Refused& row : rows) {
+        SCOPED_TRACE(row.compensation);
+        FillTexts(QString::fromLatin1(row.compensation));
+        m_d.desktop.messages.clear();
+        m_d.dlg.m_btnProtocol->click();
+        ASSERT_EQ(m_d.desktop.messages.size(), 1);
+        EXPECT_TRUE(m_d.desktop.messages.front().contains(QString::fromLatin1(row.message)))
+            << m_d.desktop.messages.front().toStdString();
+        ExpectNoProtocol("earlier report\r\n");
+    }
+}
+
+TEST_F(Protocol, UnwritableReportIsToldWithItsReason) {
+    FillTexts(QStringLiteral("0.0150"));
+    m_d.StoreExample(6, true);
+    m_d.MakeDirectory(kFile);
+    m_d.MakeDirectory(std::string(kFile) + "/inside");  // a directory rename cannot replace
+    m_d.desktop.messages.clear();
+    m_d.dlg.m_btnProtocol->click();
+    ASSERT_EQ(m_d.desktop.messages.size(), 1);
+    const QString message = m_d.desktop.messages.front();
+    EXPECT_TRUE(message.contains(QStringLiteral("could not be written"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLatin1(kFile))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Is a directory"))) << message.toStdString();
+    EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("Protocol not created"));
+    EXPECT_TRUE(m_d.desktop.opened.isEmpty());
+}
+
+TEST_F(Protocol, NotConnectedDoesNothing) {
+    FillTexts(QStringLiteral("0.0150"));
+    m_d.StoreExample(6, true);
+    m_d.dlg.m_bConnected = false;
+    m_d.dlg.m_txtStatus->setText(QStringLiteral("before"));
+    m_d.desktop.messages.clear();
+    m_d.dlg.m_btnProtocol->click();
+    EXPECT_FALSE(m_d.Exists(kFile));
+    EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("before"));
+    EXPECT_TRUE(m_d.desktop.messages.isEmpty());
+    EXPECT_TRUE(m_d.desktop.opened.isEmpty());
+}
+
+// The Qt application installs the desktop's locale; on a German desktop the list and the
+// report keep their full stops.
+TEST_F(Protocol, CommaLocaleKeepsFullStops) {
+    if (!check_test::CommaLocaleAvailable()) {
+        GTEST_SKIP() << check_test::kCommaLocale << " is not available";
+    }
+    const std::string previous = ::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(::setlocale(LC_ALL, check_test::kCommaLocale), nullptr);
+    FillTexts(QStringLiteral("0.0150"));
+    m_d.StoreExample(6, true);
+    const std::vector<std::string> lines = ClickProtocol();
+    const QString firstListLine = m_d.dlg.m_listMeasurements->item(0)->text();
+    ::setlocale(LC_ALL, previous.c_str());
+
+    EXPECT_EQ(firstListLine,
+              QStringLiteral(
+                  "1)  Hz:12.3456 +- 0.0003g  Z:100.0123 +- 0.0004g  Dis:2512.3456 +- 0.0021mm "));
+    ASSERT_EQ(lines.size(), 29u);
+    EXPECT_EQ(lines[5 - 1], "Stability control: -0.0001mm");
+    EXPECT_EQ(lines[6 - 1], "New compensation: 0.0140mm ");
+    EXPECT_EQ(lines[22 - 1],
+              "Hz:12.3456 +- 0.0003g  Z:100.0123 +- 0.0004g  dis:2512.3456 +- 0.0021mm");
+}
+
+}  // namespace
