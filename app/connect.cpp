@@ -34,6 +34,10 @@ void CQuilletDlg::OnBnClickedConnect() {
     m_btnMeasure->setEnabled(true);
     m_btnChangeMode->setEnabled(true);
     m_btnRotate->setEnabled(true);
+    if (m_seriesEndedBeforeLoss) {
+        m_btnProtocol->setEnabled(true);
+        m_btnMeasure->setEnabled(false);
+    }
 
     m_command.SetCoordinateSystemType(6);
     m_command.GetSystemSettings();

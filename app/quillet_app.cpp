@@ -7,33 +7,45 @@
 #include "platform/main_window.h"
 #include "platform/trace.h"
 
-CQuilletApp::CQuilletApp(int& argc, char** argv) : m_application(argc, argv) {
-    // The application name stays the executable's base name: it titles every message box.
-    QApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("morvane"));
-}
+CQuilletApp::CQuilletApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
 int CQuilletApp::Run() {
+    // The application name stays the executable's base name: it titles every message box.
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Checks the additive constant of a laser tracker's distance meter."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption address(
         QStringLiteral("address"),
         QStringLiteral("Pre-fills the tracker address (default 127.0.0.1, port 700)."),
         QStringLiteral("HOST[:PORT]"));
     parser.addOption(address);
-    parser.process(m_application);
+
+    QStringList arguments;
+    for (int i = 0; i < m_argc; ++i) {
+        arguments << QString::fromLocal8Bit(m_argv[i]);
+    }
+    const bool parsed = parser.parse(arguments);
+    if (!parsed || parser.isSet(help) || parser.isSet(version)) {
+        // Answered like any command-line tool, without opening a window (or needing a
+        // display): process() prints the help, the version or the error and exits.
+        QCoreApplication core(m_argc, m_argv);
+        parser.process(core);
+        return 1;
+    }
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "%s: unexpected argument '%s'\n",
-                     qPrintable(QApplication::applicationName()),
+        std::fprintf(stderr, "%s: unexpected argument '%s'\n", m_argv[0],
                      qPrintable(parser.positionalArguments().first()));
         return 1;
     }
     if (parser.isSet(address)) {
         m_address = parser.value(address);
     }
+
+    m_application.emplace(m_argc, m_argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
     InitInstance();
     return 0;
 }

@@ -1,16 +1,18 @@
-// CQuilletApp: the application object. It owns the Qt application, reads the command line
+// CQuilletApp: the application object. It reads the command line, owns the Qt application
 // and runs the main dialog modally.
 #pragma once
 
 #include <QApplication>
 #include <QString>
+#include <optional>
 
 class CQuilletApp {
   public:
     CQuilletApp(int& argc, char** argv);
 
     // Reads the command line, then InitInstance. Returns the process exit code: 0 after the
-    // dialog has been closed, non-zero for a bad command line.
+    // dialog has been closed. --help, --version and a bad command line are answered without
+    // a display, with exit codes 0, 0 and 1.
     int Run();
 
     // Builds the dialog, records it as the main window, initialises it and runs it modally.
@@ -18,6 +20,8 @@ class CQuilletApp {
     bool InitInstance();
 
   private:
-    QApplication m_application;
+    int& m_argc;
+    char** m_argv;
+    std::optional<QApplication> m_application;
     QString m_address = QStringLiteral("127.0.0.1");
 };

@@ -238,6 +238,7 @@ void CQuilletDlg::OnConnectionLost(const QString& reason) {
     // Back to Not connected first, so that nothing clicked while the box is open reaches the
     // dead link. The series stays: the check can go on after a new Connect.
     m_bConnected = false;
+    m_seriesEndedBeforeLoss = m_btnProtocol->isEnabled();
     m_btnConnect->setEnabled(true);
     m_btnStore->setEnabled(false);
     m_btnProtocol->setEnabled(false);

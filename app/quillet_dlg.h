@@ -122,6 +122,9 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow {
 
     QString m_defaultAddress;
     QHash<int, QWidget*> m_controls;
+    // The series had ended (Protocol enabled) when the link was lost: a new Connect brings
+    // back the end-of-series state instead of asking for more measurements.
+    bool m_seriesEndedBeforeLoss = false;
 };
 
 // The registered main dialog, or nullptr (for the answer handlers and button code).

@@ -180,6 +180,26 @@ TEST_F(ConnectTest, PeerCloseReturnsToNotConnectedAndTheNextConnectStartsAfresh)
     ExpectButtons(m_connected);
 }
 
+TEST_F(ConnectTest, SeriesEndedBeforeTheLossCanStillBeReportedAfterReconnecting) {
+    ConnectAndWait();
+    // The state Store leaves at the end of a series.
+    for (int i = 0; i < 4; ++i) {
+        m_dlg.m_series.Append({1000.0 + i, 0.01, 1.0, 0.001, 100.0, 0.001});
+    }
+    m_dlg.m_btnProtocol->setEnabled(true);
+    m_dlg.m_btnMeasure->setEnabled(false);
+
+    m_server.CloseClient();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return IsNotConnected(); }, 5000));
+    EXPECT_FALSE(m_dlg.m_btnProtocol->isEnabled());
+    m_dlg.m_btnConnect->click();
+    ASSERT_TRUE(m_dlg.m_bConnected);
+
+    EXPECT_TRUE(m_dlg.m_btnProtocol->isEnabled());
+    EXPECT_FALSE(m_dlg.m_btnMeasure->isEnabled());
+    EXPECT_EQ(m_dlg.m_series.Count(), 4u);
+}
+
 TEST_F(ConnectTest, LinkLostWhileTheSuccessBoxIsOpenIsNotCalledSuccessful) {
     bool closed = false;
     m_desktop.onMessageBox = [&](const QString& text) {
