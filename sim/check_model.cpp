@@ -13,9 +13,11 @@ struct Point {
 };
 
 // The two targets, a little above and below the tilting axis so that the zenith angles are
-// not exactly 100 gon and the horizontal projection matters.
+// not exactly 100 gon and the horizontal projection matters (12 mm and -8 mm on a 5 m
+// baseline; heights scale with it, like the stands, so that the angles do not depend on it).
 Point TargetPosition(int target, double baseline) {
-    return target == 1 ? Point{0.0, 0.0, 12.0} : Point{baseline, 0.0, -8.0};
+    return target == 1 ? Point{0.0, 0.0, 0.0024 * baseline}
+                       : Point{baseline, 0.0, -0.0016 * baseline};
 }
 
 // Difference of two angles brought into [-200, 200) gon.

@@ -6,16 +6,23 @@
 namespace sim {
 
 void OutputQueue::Push(Bytes packet, std::int64_t dueMs, bool closeAfter) {
-    if (m_coalesce && !m_chunks.empty()) {
-        Chunk& last = m_chunks.back();
-        if (last.sent == 0 && !last.closeAfter && dueMs <= last.dueMs) {
-            last.packetStarts.push_back(last.bytes.size());
-            last.bytes.insert(last.bytes.end(), packet.begin(), packet.end());
-            last.closeAfter = closeAfter;
-            return;
+    if (closeAfter && !m_chunks.empty()) {
+        dueMs = std::max(dueMs, m_chunks.back().dueMs);
+    }
+    if (m_coalesce) {
+        // Join a chunk still waiting whose window covers this packet.
+        for (auto it = m_chunks.rbegin(); it != m_chunks.rend(); ++it) {
+            if (it->sent == 0 && !it->closeAfter && it->firstDueMs <= dueMs && dueMs <= it->dueMs &&
+                (!closeAfter || it == m_chunks.rbegin())) {
+                it->packetStarts.push_back(it->bytes.size());
+                it->bytes.insert(it->bytes.end(), packet.begin(), packet.end());
+                it->closeAfter = closeAfter;
+                return;
+            }
         }
     }
     Chunk chunk;
+    chunk.firstDueMs = dueMs;
     // Held back a little when coalescing, so that the packets that follow join it.
     chunk.dueMs = m_coalesce ? dueMs + kCoalesceWindowMs : dueMs;
     if (!packet.empty()) {
@@ -23,7 +30,13 @@ void OutputQueue::Push(Bytes packet, std::int64_t dueMs, bool closeAfter) {
     }
     chunk.bytes = std::move(packet);
     chunk.closeAfter = closeAfter;
-    m_chunks.push_back(std::move(chunk));
+    // After every chunk due no later, and never before one that has begun to leave.
+    auto at = std::upper_bound(m_chunks.begin(), m_chunks.end(), chunk.dueMs,
+                               [](std::int64_t due, const Chunk& c) { return due < c.dueMs; });
+    if (at == m_chunks.begin() && !m_chunks.empty() && m_chunks.front().sent > 0) {
+        ++at;
+    }
+    m_chunks.insert(at, std::move(chunk));
 }
 
 std::vector<Write> OutputQueue::Take(std::int64_t nowMs, const SentPacketTrace& trace) {

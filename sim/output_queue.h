@@ -1,8 +1,11 @@
-// The bytes a session has to send, in order, each packet with the moment it is due.
+// The bytes a session has to send, each packet with the moment it is due.
 //
-// The queue is strictly first in, first out: a packet never overtakes one queued before it,
-// so a delayed answer holds back what follows it and the stream stays well formed. Two
-// shaping faults act here, on the bytes as they leave:
+// Packets leave in the order of their due times, and in the order queued when those are the
+// same; so answers (all due "now" plus the same delay) keep their order, while an answer to a
+// command sent during a measurement overtakes the measurement packet still due later. A
+// packet is never cut into by another: once its first byte is out, the rest follow before
+// anything else. A close is always queued last. Two shaping faults act here, on the bytes as
+// they leave:
 // - split N: every write carries at most N bytes and writes are kSplitGapMs apart, so the
 //   peer sees each piece in a read of its own;
 // - coalesce: packets queued within kCoalesceWindowMs of each other leave in one write.
@@ -37,8 +40,8 @@ class OutputQueue {
   public:
     OutputQueue(int splitBytes, bool coalesce) : m_splitBytes(splitBytes), m_coalesce(coalesce) {}
 
-    // Queues a packet, due at dueMs but never before what was queued before it. An empty packet
-    // with closeAfter just closes the connection once what is queued before it is out.
+    // Queues a packet due at dueMs. With closeAfter it goes after everything queued, and the
+    // connection closes once it is out (an empty packet just closes).
     void Push(Bytes packet, std::int64_t dueMs, bool closeAfter = false);
     // The writes due by nowMs, in order.
     std::vector<Write> Take(std::int64_t nowMs, const SentPacketTrace& trace);
@@ -48,7 +51,8 @@ class OutputQueue {
 
   private:
     struct Chunk {
-        std::int64_t dueMs;
+        std::int64_t firstDueMs;  // of its first packet
+        std::int64_t dueMs;       // when it leaves
         Bytes bytes;
         std::vector<std::size_t> packetStarts;
         std::size_t sent = 0;
