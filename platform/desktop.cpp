@@ -16,6 +16,9 @@
 #ifndef MORVANE_DATA_DIR
 #define MORVANE_DATA_DIR "/usr/local/share/morvane"
 #endif
+#ifndef MORVANE_DATA_DIR_FROM_BIN
+#define MORVANE_DATA_DIR_FROM_BIN "../share/morvane"
+#endif
 
 namespace platform {
 namespace {
@@ -57,7 +60,10 @@ QPixmap LoadBitmap(const QString& bareFileName) {
     // report; then the program's own directory (a build tree), then the installed pictures.
     QStringList candidates{QDir::current().filePath(bareFileName)};
     if (QCoreApplication::instance() != nullptr) {
-        candidates << QDir(QCoreApplication::applicationDirPath()).filePath(bareFileName);
+        const QDir programDir(QCoreApplication::applicationDirPath());
+        candidates << programDir.filePath(bareFileName)
+                   << programDir.filePath(QStringLiteral(MORVANE_DATA_DIR_FROM_BIN "/") +
+                                          bareFileName);
     }
     candidates << QDir(QStringLiteral(MORVANE_DATA_DIR)).filePath(bareFileName);
     for (const QString& path : candidates) {
