@@ -2,9 +2,7 @@
 // leaves as stored, and the refusals and failures that must not claim "Protocol created".
 #include <QComboBox>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <ctime>
-#include <map>
 
 #include "check/report.h"
 #include "comma_locale.h"
