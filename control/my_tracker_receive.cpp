@@ -47,6 +47,17 @@ T FieldAt(const std::uint8_t* packet, int offset) {
     return value;
 }
 
+// The labels beside "Product name:", "Temperature:" and the others are narrow in the
+// template; with the pinned font a pressure such as "1013.3mBar" or a long product name would
+// be cut. They have free room to their right, so they widen (never narrow) to show the text.
+void ShowFitting(QLabel* label, const QString& text) {
+    label->setText(text);
+    const int needed = label->sizeHint().width();
+    if (needed > label->width()) {
+        label->resize(needed, label->height());
+    }
+}
+
 void ReportTrackerFailure(const QString& text) {
     platform::TheDesktop().Beep(kFailureToneHz, kFailureToneMs);
     platform::TheDesktop().MessageBox(text);
@@ -54,7 +65,15 @@ void ReportTrackerFailure(const QString& text) {
 
 }  // namespace
 
-CMyTrackerReceive::CMyTrackerReceive() = default;
+// One frame at 60 Hz: the most often the position text is rewritten.
+constexpr int kPositionFrameMs = 16;
+
+CMyTrackerReceive::CMyTrackerReceive() {
+    m_positionFrame.setSingleShot(true);
+    m_positionFrame.setInterval(kPositionFrameMs);
+    QObject::connect(&m_positionFrame, &QTimer::timeout, &m_positionFrame,
+                     [this] { ShowPendingPosition(); });
+}
 
 void CMyTrackerReceive::OnCommandAnswer(const std::uint8_t* packet) {
     const auto command = FieldAt<std::int32_t>(packet, 8);
@@ -104,18 +123,39 @@ void CMyTrackerReceive::OnSingleMeasurementAnswer(const std::uint8_t* packet) {
     }
     dlg->m_btnStore->setEnabled(true);
     dlg->m_btnMeasure->setEnabled(true);
-    dlg->m_txtTemperature->setText(TemperatureText(temperature));
-    dlg->m_txtPressure->setText(PressureText(pressure));
-    dlg->m_txtHumidity->setText(HumidityText(humidity));
+    ShowFitting(dlg->m_txtTemperature, TemperatureText(temperature));
+    ShowFitting(dlg->m_txtPressure, PressureText(pressure));
+    ShowFitting(dlg->m_txtHumidity, HumidityText(humidity));
 }
 
 void CMyTrackerReceive::OnReflectorPosAnswer(const std::uint8_t* packet) {
+    const double hz = FieldAt<double>(packet, 12);
+    const double v = FieldAt<double>(packet, 20);
+    const double distance = FieldAt<double>(packet, 28);
+    if (m_positionFrame.isActive()) {
+        m_pendingPosition[0] = hz;
+        m_pendingPosition[1] = v;
+        m_pendingPosition[2] = distance;
+        m_positionPending = true;
+        return;
+    }
+    ShowPosition(hz, v, distance);
+}
+
+void CMyTrackerReceive::ShowPosition(double hz, double v, double distance) {
     CQuilletDlg* dlg = TheDialog();
     if (dlg == nullptr) {
         return;
     }
-    dlg->m_txtPosition->setText(ReflectorPositionText(
-        FieldAt<double>(packet, 12), FieldAt<double>(packet, 20), FieldAt<double>(packet, 28)));
+    dlg->m_txtPosition->setText(ReflectorPositionText(hz, v, distance));
+    m_positionFrame.start();
+}
+
+void CMyTrackerReceive::ShowPendingPosition() {
+    if (m_positionPending) {
+        m_positionPending = false;
+        ShowPosition(m_pendingPosition[0], m_pendingPosition[1], m_pendingPosition[2]);
+    }
 }
 
 void CMyTrackerReceive::OnGetUnitsAnswer(const TrackerApi::UnitSettings* units) {
@@ -252,8 +292,8 @@ void CMyTrackerReceive::OnGetTrackerInfoAnswer(std::int32_t, const char16_t* pro
     if (dlg == nullptr) {
         return;
     }
-    dlg->m_txtSerialNumber->setText(QString::asprintf("%d", serialNumber));
-    dlg->m_txtProductName->setText(ReduceTrackerName(productName));
+    ShowFitting(dlg->m_txtSerialNumber, QString::asprintf("%d", serialNumber));
+    ShowFitting(dlg->m_txtProductName, ReduceTrackerName(productName));
 }
 
 void CQuilletDlg::FillReflectorCombo() {

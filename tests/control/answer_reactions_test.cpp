@@ -11,6 +11,7 @@
 #include "tests/control/control_fixture.h"
 #include "tests/control/qstring_print.h"
 #include "tests/control/tracker_packets.h"
+#include "tests/support/qt_wait.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ constexpr int kRotate = 1057;
 constexpr int kReflectorCombo = 1001;
 
 class Reactions : public ControlTest {};
+
+// True when the label is wide enough for its whole text.
+bool ShowsInFull(const QLabel* label) {
+    return label->width() >= label->sizeHint().width();
+}
 
 // ---- Answers whose reaction is a status text and at most one enable state.
 
@@ -144,6 +150,10 @@ TEST_P(MeasurementReaction, ShowsTheSixEntryValuesAndTheWeather) {
     EXPECT_EQ(Dlg().m_txtTemperature->text(), QStringLiteral("20.0\u00B0C"));
     EXPECT_EQ(Dlg().m_txtPressure->text(), "1013.3mBar");
     EXPECT_EQ(Dlg().m_txtHumidity->text(), "45.0%");
+    for (const QLabel* label :
+         {Dlg().m_txtResult, Dlg().m_txtTemperature, Dlg().m_txtPressure, Dlg().m_txtHumidity}) {
+        EXPECT_TRUE(ShowsInFull(label)) << label->text().toStdString();
+    }
     EXPECT_TRUE(Dlg().m_btnStore->isEnabled());
     EXPECT_TRUE(Dlg().m_btnMeasure->isEnabled());
 
@@ -166,10 +176,19 @@ TEST_F(Reactions, AMeasurementBeforeTheSettingsSendsNoMadeUpSettings) {
 }
 
 TEST_F(Reactions, APositionPacketRewritesTheCurrentPosition) {
+    // The first position after a quiet spell shows at once.
     ASSERT_TRUE(Deliver(ReflectorPos(1.5, 100, 2000)));
     EXPECT_EQ(Dlg().m_txtPosition->text(), "HZ=1.5000g, V=100.0000g, Distance=2000.0000mm");
+    // Of a burst, the last one is what stays.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(Deliver(ReflectorPos(i, i, i)));
+    }
     ASSERT_TRUE(Deliver(ReflectorPos(-1.23456, 399.99999, 0.12345)));
-    EXPECT_EQ(Dlg().m_txtPosition->text(), "HZ=-1.2346g, V=400.0000g, Distance=0.1235mm");
+    const QString last = QStringLiteral("HZ=-1.2346g, V=400.0000g, Distance=0.1235mm");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Dlg().m_txtPosition->text() == last; }, 1000))
+        << Dlg().m_txtPosition->text().toStdString();
+    testsupport::PumpEvents(50);
+    EXPECT_EQ(Dlg().m_txtPosition->text(), last);
 }
 
 // ---- Follow-up commands.
@@ -223,7 +242,7 @@ TEST_F(Reactions, ARelativeTurnIsFollowedByFindReflector) {
 TEST_F(Reactions, ReflectorAnswersFillTheListThenAskForTheCurrentOne) {
     Connect();
     const std::pair<std::int32_t, std::u16string> answers[] = {
-        {7, u"Red Ring 1.5"}, {3, u"CCR 0.5"}, {12, u"Glass prism"}};
+        {7, u"Sphere 1.5in"}, {3, u"CCR 0.5"}, {12, u"Glass prism"}};
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(Deliver(ReflectorEntry(3, answers[i].first, answers[i].second)));
         if (i < 2) {
@@ -235,7 +254,7 @@ TEST_F(Reactions, ReflectorAnswersFillTheListThenAskForTheCurrentOne) {
     EXPECT_EQ((std::vector<std::int32_t>(Dlg().m_reflectorIds, Dlg().m_reflectorIds + 3)),
               (std::vector<std::int32_t>{7, 3, 12}));
     ASSERT_EQ(Dlg().m_comboReflector->count(), 3);
-    EXPECT_EQ(Dlg().m_comboReflector->itemText(0), "Red Ring 1.5");
+    EXPECT_EQ(Dlg().m_comboReflector->itemText(0), "Sphere 1.5in");
     EXPECT_EQ(Dlg().m_comboReflector->itemText(1), "CCR 0.5");
     EXPECT_EQ(Dlg().m_comboReflector->itemText(2), "Glass prism");
     EXPECT_EQ(Dlg().m_comboReflector->currentIndex(), -1) << "nothing chosen before the answer";
@@ -357,7 +376,7 @@ TEST_F(Reactions, TrackerInfoShowsProductNameAndSerialNumber) {
         QString shownSerial;
     };
     const Case cases[] = {
-        {u"AT-Tracker 901", 392017, "AT-Tracker 901", "392017"},
+        {u"Demo tracker 7", 392017, "Demo tracker 7", "392017"},
         {u"\u0154\u0165", -5, "Te", "-5"},
         {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "0"},
     };
@@ -365,6 +384,8 @@ TEST_F(Reactions, TrackerInfoShowsProductNameAndSerialNumber) {
         ASSERT_TRUE(Deliver(TrackerInfo(c.name, c.serial)));
         EXPECT_EQ(Dlg().m_txtProductName->text(), c.shownName);
         EXPECT_EQ(Dlg().m_txtSerialNumber->text(), c.shownSerial);
+        EXPECT_TRUE(ShowsInFull(Dlg().m_txtProductName));
+        EXPECT_TRUE(ShowsInFull(Dlg().m_txtSerialNumber));
     }
 }
 

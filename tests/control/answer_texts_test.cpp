@@ -93,9 +93,9 @@ TEST(ReduceTrackerName, KeepsTheLowByteOfEachUnitUpToTheFirstZero) {
 TEST(ReduceTrackerName, ReadsAnOddAddress) {
     // A name at an odd offset of a byte buffer, as a malformed packet could place it.
     unsigned char bytes[1 + 2 * kTrackerNameUnits] = {};
-    const char16_t name[] = {u'R', u'R', u'R', 0x0139};
+    const char16_t name[] = {u'X', u'Y', u'Z', 0x0139};
     std::memcpy(bytes + 1, name, sizeof name);
-    EXPECT_EQ(ReduceTrackerName(bytes + 1), "RRR9");
+    EXPECT_EQ(ReduceTrackerName(bytes + 1), "XYZ9");
 }
 
 TEST(MeasurementModes, MatchesExactTextsOnly) {
