@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 
 #include "sim_harness.h"
@@ -414,6 +415,97 @@ TEST(SimCommands, TheTraceSeesEveryPacketReceivedAndSent) {
               (std::vector<std::string>{"recv 12: 0c 00 00 00 00 00 00 00 19 00 00 00",
                                         sim::FormatPacketLine(sim::Direction::Sent, answers[0])}));
     EXPECT_EQ(lines[1].rfind("send 20: 14 00 00 00 00 00 00 00 19 00 00 00 00 00 00 00 ", 0), 0u);
+}
+
+// Collects encoded commands instead of sending them.
+class CommandBytes final : public CTrackerCommand {
+  public:
+    bool SendPacket(const void* packet, std::int32_t size) override {
+        const auto* p = static_cast<const std::uint8_t*>(packet);
+        bytes.insert(bytes.end(), p, p + size);
+        return true;
+    }
+    Bytes bytes;
+};
+
+void AnyCommand(CTrackerCommand& c, std::uint32_t pick) {
+    switch (pick % 9) {
+        case 0:
+            c.StartMeasurement();
+            break;
+        case 1:
+            c.GetReflectors();
+            break;
+        case 2:
+            c.PositionRelativeHV(200.0, 0.0);
+            break;
+        case 3:
+            c.FindReflector(0.0001);
+            break;
+        case 4:
+            c.SetSystemSettings({{1, 1, 0, 1, 0, int(pick % 2), 0, 0, 1}});
+            break;
+        case 5:
+            c.SetUnits({{1, int(pick % 3), 1, 0, 0}});
+            break;
+        case 6:
+            c.GetTrackerInfo();
+            break;
+        case 7:
+            c.GetLongSystemParam(5002);
+            break;
+        default:
+            c.Initialize();
+            break;
+    }
+}
+
+// A stream of commands, damaged commands and garbage, cut at random places, never breaks the
+// session: whatever it answers is a stream of whole packets that the tool's decoder accepts.
+TEST(SimCommands, DamagedStreamsOnlyEverGetWellFormedAnswers) {
+    std::set<std::int32_t> kinds;  // data types answered, to show every path was reached
+    for (std::uint32_t seed = 1; seed <= 50; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        CommandBytes stream;
+        for (int item = 0; item < 40; ++item) {
+            const std::size_t start = stream.bytes.size();
+            const std::uint32_t kind = rng() % 4;
+            if (kind < 3) {
+                AnyCommand(stream, rng());
+            }
+            if (kind == 1) {  // one byte of the command changed
+                stream.bytes[start + rng() % (stream.bytes.size() - start)] ^=
+                    static_cast<std::uint8_t>(1u << (rng() % 8));
+            }
+            if (kind == 3) {
+                for (std::uint32_t n = rng() % 24; n > 0; --n) {
+                    stream.bytes.push_back(static_cast<std::uint8_t>(rng() % 64));
+                }
+            }
+        }
+        Harness h;
+        for (std::size_t at = 0; at < stream.bytes.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 48, stream.bytes.size() - at);
+            h.SendRaw(Bytes(stream.bytes.begin() + at, stream.bytes.begin() + at + n));
+            at += n;
+            h.RunFor(rng() % 400);
+        }
+        h.RunFor(1000);
+        const std::vector<Bytes> packets = h.Packets();
+        std::size_t framed = 0;
+        for (const Bytes& p : packets) {
+            framed += p.size();
+            ASSERT_GE(p.size(), sizeof(TrackerApi::SystemStatusChangePacket));
+            kinds.insert(I32(p, 4));
+        }
+        EXPECT_EQ(framed, h.Stream().size()) << "the answers must frame completely";
+        RecordingReceiver decoder;
+        decoder.Feed(packets);
+        EXPECT_EQ(decoder.rejected, 0);
+    }
+    EXPECT_EQ(kinds, (std::set<std::int32_t>{0, 1, 2, 8}))
+        << "answers, errors, measurements, status";
 }
 
 }  // namespace
