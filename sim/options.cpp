@@ -1,7 +1,6 @@
 #include "sim/options.h"
 
 #include <charconv>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>

@@ -44,6 +44,13 @@ bool InstallSignalHandlers() {
     return true;
 }
 
+// Control lines are read from a terminal only while the simulator is in its foreground: a
+// background process that reads its terminal is stopped (SIGTTIN), which would freeze the
+// server for its client. Pipes and files are always read.
+bool StandardInputReadable() {
+    return !isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
 std::int64_t NowMs() {
     using namespace std::chrono;
     static const steady_clock::time_point start = steady_clock::now();
@@ -276,11 +283,17 @@ int Server::Run() {
             fds[count++] = {m_client,
                             static_cast<short>(POLLIN | (m_pending.empty() ? 0 : POLLOUT)), 0};
         }
-        const int stdinSlot = m_stdinOpen ? count : -1;
-        if (m_stdinOpen) {
+        const bool readStdin = m_stdinOpen && StandardInputReadable();
+        const int stdinSlot = readStdin ? count : -1;
+        if (readStdin) {
             fds[count++] = {STDIN_FILENO, POLLIN, 0};
         }
-        if (poll(fds, count, PollTimeoutMs()) < 0 && errno != EINTR) {
+        int timeout = PollTimeoutMs();
+        if (m_stdinOpen && !readStdin) {
+            // Look again soon: the operator may bring the simulator to the foreground.
+            timeout = timeout < 0 ? 500 : std::min(timeout, 500);
+        }
+        if (poll(fds, count, timeout) < 0 && errno != EINTR) {
             std::fprintf(stderr, "morvane-sim: poll: %s\n", std::strerror(errno));
             return 1;
         }
