@@ -186,9 +186,9 @@ std::vector<Row> Rows(const Results& results) {
                         200000,
                         goals ? QStringLiteral(">= 200000") : QStringLiteral("(information)")});
         rows.push_back({legend + "byte rate through the dialog",
-                        QStringLiteral("B/s"),
-                        {dialog, QStringLiteral("bytes_per_second")},
-                        Measure{plain, QStringLiteral("bytes_per_second")},
+                        QStringLiteral("MB/s"),
+                        {dialog, QStringLiteral("bytes_per_second"), 1e6},
+                        Measure{plain, QStringLiteral("bytes_per_second"), 1e6},
                         goals ? GoalKind::RatioAtLeast : GoalKind::None,
                         1.0 / 3,
                         goals ? QStringLiteral(">= 1/3 plain") : QStringLiteral("(information)")});

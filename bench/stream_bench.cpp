@@ -237,11 +237,17 @@ void ThroughDialog(benchmark::State& state, int measurementEvery) {
         // Whatever the dialog made of the stream must be all of it, and nothing rejected.
         const bool lost = desktop.messages.size() == 1 &&
                           desktop.messages.front().startsWith(QStringLiteral("Connection lost"));
+        // The position text follows within a frame.
         const MeasurementResult& last = stream.lastMeasurement;
-        const bool complete =
-            dlg.m_result.distance == last.distance && dlg.m_result.hz == last.hz &&
-            dlg.m_txtPosition->text() ==
-                ReflectorPositionText(stream.lastHz, stream.lastV, stream.lastDistance);
+        const QString lastPosition =
+            ReflectorPositionText(stream.lastHz, stream.lastV, stream.lastDistance);
+        const Clock::time_point shownBy = Clock::now() + std::chrono::seconds(1);
+        while (dlg.m_txtPosition->text() != lastPosition && Clock::now() < shownBy) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        const bool complete = dlg.m_result.distance == last.distance &&
+                              dlg.m_result.hz == last.hz &&
+                              dlg.m_txtPosition->text() == lastPosition;
         if (!lost || !complete || !desktop.beeps.empty()) {
             state.SkipWithError("the dialog did not take the whole stream cleanly");
             return;
