@@ -350,6 +350,10 @@ TEST_F(DialogTest, ScreenshotShowsTheDialog) {
 TEST(DialogStartTest, NoSocketLayerEndsTheDialogWithTheFatalBox) {
     platform::RecordingDesktop desktop;
     CQuilletDlg dlg;
+    // Under the sanitizers the first virtual call through a type is checked with the help of
+    // a pipe, which needs descriptors: make that call while there are some.
+    platform::TheDesktop().MessageBox(QString());
+    desktop.messages.clear();
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     std::vector<int> filler;
