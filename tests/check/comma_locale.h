@@ -16,7 +16,7 @@ inline constexpr const char* kCommaLocale = "de_DE.UTF-8";
 // that child processes find them too.
 inline bool CommaLocaleAvailable() {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (const locale_t l = ::newlocale(LC_NUMERIC_MASK, kCommaLocale, nullptr)) {
+        if (const locale_t l = ::newlocale(LC_ALL_MASK, kCommaLocale, nullptr)) {
             ::freelocale(l);
             return true;
         }
@@ -26,5 +26,31 @@ inline bool CommaLocaleAvailable() {
     }
     return false;
 }
+
+// Makes kCommaLocale the locale of this (the only) thread while it lives, as a desktop's
+// locale installed by the Qt application would be: printf then writes decimal commas.
+// (uselocale rather than setlocale: it touches only this thread and is undone exactly.)
+class CommaLocaleScope {
+  public:
+    CommaLocaleScope() : m_locale(::newlocale(LC_ALL_MASK, kCommaLocale, nullptr)) {
+        if (m_locale) {
+            m_previous = ::uselocale(m_locale);
+        }
+    }
+    ~CommaLocaleScope() {
+        if (m_locale) {
+            ::uselocale(m_previous);
+            ::freelocale(m_locale);
+        }
+    }
+    CommaLocaleScope(const CommaLocaleScope&) = delete;
+    CommaLocaleScope& operator=(const CommaLocaleScope&) = delete;
+
+    bool Active() const { return m_locale != nullptr; }
+
+  private:
+    locale_t m_locale;
+    locale_t m_previous = LC_GLOBAL_LOCALE;
+};
 
 }  // namespace check_test

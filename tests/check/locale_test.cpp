@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "check/compensation.h"
@@ -23,16 +24,11 @@ class CommaLocale : public ::testing::Test {
         // The report composed in the C locale, before the desktop's locale is installed.
         std::string refusal;
         m_inC = check::ComposeReport(Series(), Texts(), 0, &refusal)->bytes;
-        m_previous = ::setlocale(LC_ALL, nullptr);
-        ASSERT_NE(::setlocale(LC_ALL, check_test::kCommaLocale), nullptr);
+        m_scope = std::make_unique<check_test::CommaLocaleScope>();
+        ASSERT_TRUE(m_scope->Active());
         char text[16];
         std::snprintf(text, sizeof text, "%.1f", 0.5);
         ASSERT_STREQ(text, "0,5") << "the locale does not write a decimal comma";
-    }
-    void TearDown() override {
-        if (!m_previous.empty()) {
-            ::setlocale(LC_ALL, m_previous.c_str());
-        }
     }
     static MeasurementSeries Series() { return check_test::SeriesOf(check_test::kSixEntries, 6); }
     static check::ReportTexts Texts() {
@@ -42,7 +38,7 @@ class CommaLocale : public ::testing::Test {
     }
 
     std::string m_inC;
-    std::string m_previous;
+    std::unique_ptr<check_test::CommaLocaleScope> m_scope;
 };
 
 TEST_F(CommaLocale, ReportIsWrittenWithFullStops) {

@@ -196,13 +196,16 @@ TEST_F(Protocol, CommaLocaleKeepsFullStops) {
     if (!check_test::CommaLocaleAvailable()) {
         GTEST_SKIP() << check_test::kCommaLocale << " is not available";
     }
-    const std::string previous = ::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(::setlocale(LC_ALL, check_test::kCommaLocale), nullptr);
-    FillTexts(QStringLiteral("0.0150"));
-    m_d.StoreExample(6, true);
-    const std::vector<std::string> lines = ClickProtocol();
-    const QString firstListLine = m_d.dlg.m_listMeasurements->item(0)->text();
-    ::setlocale(LC_ALL, previous.c_str());
+    std::vector<std::string> lines;
+    QString firstListLine;
+    {
+        const check_test::CommaLocaleScope comma;
+        ASSERT_TRUE(comma.Active());
+        FillTexts(QStringLiteral("0.0150"));
+        m_d.StoreExample(6, true);
+        lines = ClickProtocol();
+        firstListLine = m_d.dlg.m_listMeasurements->item(0)->text();
+    }
 
     EXPECT_EQ(firstListLine,
               QStringLiteral(
