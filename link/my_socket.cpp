@@ -184,8 +184,6 @@ bool ParseTrackerAddress(const QString& text, QString* host, std::uint16_t* port
 }
 
 struct CMySocket::Impl final : FramerSink {
-    explicit Impl(CMySocket* socket) : owner(socket) {}
-
     void OnPacket(const std::uint8_t* packet, std::int32_t size) override {
         platform::IMainWindow* window = platform::AfxGetMainWnd();
         if (window == nullptr) {
@@ -235,7 +233,6 @@ struct CMySocket::Impl final : FramerSink {
         }
     }
 
-    CMySocket* owner;
     int fd = -1;
     bool connected = false;
     int receiveDepth = 0;
@@ -243,7 +240,7 @@ struct CMySocket::Impl final : FramerSink {
     StreamFramer framer;
 };
 
-CMySocket::CMySocket() : m_impl(std::make_unique<Impl>(this)) {}
+CMySocket::CMySocket() : m_impl(std::make_unique<Impl>()) {}
 
 CMySocket::~CMySocket() {
     m_impl->Close();
