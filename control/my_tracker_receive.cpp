@@ -65,15 +65,7 @@ void ReportTrackerFailure(const QString& text) {
 
 }  // namespace
 
-// One frame at 60 Hz: the most often the position text is rewritten.
-constexpr int kPositionFrameMs = 16;
-
-CMyTrackerReceive::CMyTrackerReceive() {
-    m_positionFrame.setSingleShot(true);
-    m_positionFrame.setInterval(kPositionFrameMs);
-    QObject::connect(&m_positionFrame, &QTimer::timeout, &m_positionFrame,
-                     [this] { ShowPendingPosition(); });
-}
+CMyTrackerReceive::CMyTrackerReceive() = default;
 
 void CMyTrackerReceive::OnCommandAnswer(const std::uint8_t* packet) {
     const auto command = FieldAt<std::int32_t>(packet, 8);
@@ -129,33 +121,12 @@ void CMyTrackerReceive::OnSingleMeasurementAnswer(const std::uint8_t* packet) {
 }
 
 void CMyTrackerReceive::OnReflectorPosAnswer(const std::uint8_t* packet) {
-    const double hz = FieldAt<double>(packet, 12);
-    const double v = FieldAt<double>(packet, 20);
-    const double distance = FieldAt<double>(packet, 28);
-    if (m_positionFrame.isActive()) {
-        m_pendingPosition[0] = hz;
-        m_pendingPosition[1] = v;
-        m_pendingPosition[2] = distance;
-        m_positionPending = true;
-        return;
-    }
-    ShowPosition(hz, v, distance);
-}
-
-void CMyTrackerReceive::ShowPosition(double hz, double v, double distance) {
     CQuilletDlg* dlg = TheDialog();
     if (dlg == nullptr) {
         return;
     }
-    dlg->m_txtPosition->setText(ReflectorPositionText(hz, v, distance));
-    m_positionFrame.start();
-}
-
-void CMyTrackerReceive::ShowPendingPosition() {
-    if (m_positionPending) {
-        m_positionPending = false;
-        ShowPosition(m_pendingPosition[0], m_pendingPosition[1], m_pendingPosition[2]);
-    }
+    dlg->m_txtPosition->setText(ReflectorPositionText(
+        FieldAt<double>(packet, 12), FieldAt<double>(packet, 20), FieldAt<double>(packet, 28)));
 }
 
 void CMyTrackerReceive::OnGetUnitsAnswer(const TrackerApi::UnitSettings* units) {

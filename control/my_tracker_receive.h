@@ -2,7 +2,6 @@
 // dialog as the application's main window and sends follow-up commands through m_followUp.
 #pragma once
 
-#include <QTimer>
 #include <cstdint>
 
 #include "link/my_tracker_command.h"
@@ -37,16 +36,4 @@ class CMyTrackerReceive : public TrackerApi::CTrackerReceive {
                                 std::int32_t value156, std::int32_t value160) override;
 
     CMyTrackerCommand m_followUp;
-
-  private:
-    void ShowPosition(double hz, double v, double distance);
-    void ShowPendingPosition();
-
-    // A tracker in continuous mode sends positions far faster than a screen shows them, and
-    // formatting and setting the text for each cost more than all the rest of a packet. The
-    // first position after a quiet frame is shown at once; later ones within the frame are
-    // kept and the last of them is shown when the frame ends.
-    QTimer m_positionFrame;
-    double m_pendingPosition[3] = {};
-    bool m_positionPending = false;
 };

@@ -11,7 +11,6 @@
 #include "tests/control/control_fixture.h"
 #include "tests/control/qstring_print.h"
 #include "tests/control/tracker_packets.h"
-#include "tests/support/qt_wait.h"
 
 namespace {
 
@@ -175,20 +174,17 @@ TEST_F(Reactions, AMeasurementBeforeTheSettingsSendsNoMadeUpSettings) {
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(Reactions, APositionPacketRewritesTheCurrentPosition) {
-    // The first position after a quiet spell shows at once.
-    ASSERT_TRUE(Deliver(ReflectorPos(1.5, 100, 2000)));
-    EXPECT_EQ(Dlg().m_txtPosition->text(), "HZ=1.5000g, V=100.0000g, Distance=2000.0000mm");
-    // Of a burst, the last one is what stays.
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(Deliver(ReflectorPos(i, i, i)));
+TEST_F(Reactions, EveryPositionPacketRewritesTheCurrentPosition) {
+    const std::pair<TrackerApi::ReflectorPosPacket, const char*> cases[] = {
+        {{{}, {}, 1.5, 100, 2000}, "HZ=1.5000g, V=100.0000g, Distance=2000.0000mm"},
+        {{{}, {}, -1.23456, 399.99999, 0.12345}, "HZ=-1.2346g, V=400.0000g, Distance=0.1235mm"},
+        {{{}, {}, 0.25, 0.75, 1.00005}, "HZ=0.2500g, V=0.7500g, Distance=1.0001mm"},
+    };
+    // One right after the other: each shows at once.
+    for (const auto& [position, shown] : cases) {
+        ASSERT_TRUE(Deliver(ReflectorPos(position.hz, position.v, position.distance)));
+        EXPECT_EQ(Dlg().m_txtPosition->text(), shown);
     }
-    ASSERT_TRUE(Deliver(ReflectorPos(-1.23456, 399.99999, 0.12345)));
-    const QString last = QStringLiteral("HZ=-1.2346g, V=400.0000g, Distance=0.1235mm");
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return Dlg().m_txtPosition->text() == last; }, 1000))
-        << Dlg().m_txtPosition->text().toStdString();
-    testsupport::PumpEvents(50);
-    EXPECT_EQ(Dlg().m_txtPosition->text(), last);
 }
 
 // ---- Follow-up commands.
