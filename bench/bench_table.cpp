@@ -221,16 +221,18 @@ std::vector<Row> Rows(const Results& results) {
                     GoalKind::ValueAtMost,
                     1000,
                     QStringLiteral("<= 1000 us")});
+    // Errors against long double in units of the report's last digit, 0.0001 mm; the reference
+    // is the same formulas in double, the least error of any double evaluation in that order.
     for (const char* quantity : {"k", "sigma_k", "c_plus_k"}) {
         const QString counter = QStringLiteral("%1_error_digits").arg(QLatin1String(quantity));
-        rows.push_back(
-            {QStringLiteral("check: largest error of %1 (sweep)").arg(QLatin1String(quantity)),
-             QStringLiteral("0.0001mm"),
-             {QStringLiteral("check/accuracy"), counter},
-             Measure{QStringLiteral("check/accuracy/formulas"), counter},
-             GoalKind::ValueAtMost,
-             0.01,
-             QStringLiteral("<= 0.01 digit")});
+        rows.push_back({QStringLiteral("check: largest error of %1 over the sweep")
+                            .arg(QLatin1String(quantity)),
+                        QStringLiteral("digits"),
+                        {QStringLiteral("check/accuracy"), counter},
+                        Measure{QStringLiteral("check/accuracy/formulas"), counter},
+                        GoalKind::ValueAtMost,
+                        0.01,
+                        QStringLiteral("<= 0.01 digits")});
     }
     return rows;
 }
@@ -334,6 +336,7 @@ int main(int argc, char** argv) {
     const QJsonObject& context = results.Context();
     out << "\nmachine: " << context.value(QStringLiteral("num_cpus")).toInt() << " CPUs at "
         << context.value(QStringLiteral("mhz_per_cpu")).toInt() << " MHz; medians of "
-        << "repeated runs; " << failed << " goal(s) not met\n";
+        << "repeated runs; " << failed << " goal(s) not met\n"
+        << "digits: units of the report's last digit (0.0001 mm)\n";
     return loaded ? 0 : 2;
 }
