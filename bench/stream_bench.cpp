@@ -237,7 +237,7 @@ void ThroughDialog(benchmark::State& state, int measurementEvery) {
         // Whatever the dialog made of the stream must be all of it, and nothing rejected.
         const bool lost = desktop.messages.size() == 1 &&
                           desktop.messages.front().startsWith(QStringLiteral("Connection lost"));
-        // The position text follows within a frame.
+        // A moment for the position text, in case the dialog shows it only once per frame.
         const MeasurementResult& last = stream.lastMeasurement;
         const QString lastPosition =
             ReflectorPositionText(stream.lastHz, stream.lastV, stream.lastDistance);
