@@ -260,9 +260,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
-        const QByteArray stream = session.Stream();
-        sessions.push_back({"session_" + std::filesystem::path(argv[i]).stem().string(),
-                            Bytes(stream.begin(), stream.end())});
+        // One seed per connection: each starts the stream from its first byte.
+        for (std::size_t c = 0; c < session.connections.size(); ++c) {
+            const QByteArray stream = session.connections[c].Stream();
+            sessions.push_back({"session_" + std::filesystem::path(argv[i]).stem().string() +
+                                    "_" + std::to_string(c + 1),
+                                Bytes(stream.begin(), stream.end())});
+        }
     }
     int written = 0;
     auto put = [&](const std::string& target, const std::string& name, const Bytes& bytes) {

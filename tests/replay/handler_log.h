@@ -202,6 +202,20 @@ class LoggingReceive : public Base {
     std::function<void(const std::string&)> onCall;
     // Handler calls that received a null address.
     int nullArguments = 0;
+    // Around each packet handed to the decoder: before it, and with the decoder's result.
+    std::function<void(const std::uint8_t* data, std::int32_t size)> onPacket;
+    std::function<void(bool accepted)> onResult;
+
+    bool ReceiveData(const std::uint8_t* data, std::int32_t size) override {
+        if (onPacket) {
+            onPacket(data, size);
+        }
+        const bool accepted = Base::ReceiveData(data, size);
+        if (onResult) {
+            onResult(accepted);
+        }
+        return accepted;
+    }
 
 #define MORVANE_LOG_OVERRIDE(name, kind, which, ...)      \
     void name(MORVANE_LOG_PARAMS(__VA_ARGS__)) override { \

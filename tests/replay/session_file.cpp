@@ -6,7 +6,7 @@
 
 namespace replay {
 
-QByteArray Session::Stream() const {
+QByteArray Connection::Stream() const {
     QByteArray all;
     for (const QByteArray& packet : packets) {
         all += packet;
@@ -26,6 +26,13 @@ bool ParseSession(const QByteArray& text, Session* session, QString* error) {
             parsed.comments << QString::fromUtf8(line.mid(1).trimmed());
             continue;
         }
+        if (line.trimmed() == "close") {
+            if (parsed.connections.empty() || parsed.connections.back().closedByServer) {
+                parsed.connections.emplace_back();  // a connection closed before any packet
+            }
+            parsed.connections.back().closedByServer = true;
+            continue;
+        }
         QByteArray digits = line.simplified();
         digits.replace(' ', QByteArray());
         if (digits.isEmpty()) {
@@ -38,7 +45,10 @@ bool ParseSession(const QByteArray& text, Session* session, QString* error) {
             *error = QStringLiteral("line %1: not a packet of hex bytes").arg(i + 1);
             return false;
         }
-        parsed.packets.push_back(QByteArray::fromHex(digits));
+        if (parsed.connections.empty() || parsed.connections.back().closedByServer) {
+            parsed.connections.emplace_back();
+        }
+        parsed.connections.back().packets.push_back(QByteArray::fromHex(digits));
     }
     *session = std::move(parsed);
     return true;
@@ -49,14 +59,19 @@ QByteArray FormatSession(const Session& session) {
     for (const QString& comment : session.comments) {
         text += "# " + comment.toUtf8() + '\n';
     }
-    for (const QByteArray& packet : session.packets) {
-        for (qsizetype at = 0; at < packet.size(); at += 4) {
-            if (at > 0) {
-                text += ' ';
+    for (const Connection& connection : session.connections) {
+        for (const QByteArray& packet : connection.packets) {
+            for (qsizetype at = 0; at < packet.size(); at += 4) {
+                if (at > 0) {
+                    text += ' ';
+                }
+                text += packet.mid(at, 4).toHex();
             }
-            text += packet.mid(at, 4).toHex();
+            text += '\n';
         }
-        text += '\n';
+        if (connection.closedByServer) {
+            text += "close\n";
+        }
     }
     return text;
 }

@@ -1,11 +1,14 @@
 // Recorded sessions: what the tool received from a tracker server, packet by packet.
 //
 // A session file is text. Lines that start with '#' are the provenance header (how, from
-// what and when the session was recorded) and are kept as comments; every other non-blank
-// line is one packet as the server framed it, written as hex bytes in groups of four (one
-// int32 field per group, little-endian as on the wire). Blanks inside a line are ignored
-// when reading, so a packet may be regrouped by hand. Replaying a session concatenates its
-// packets into the byte stream the tool read, whatever the server's segmentation was.
+// what and when the session was recorded) and are kept as comments. The line "close" says
+// that the server closed the connection there; what follows belongs to the next connection
+// the tool made. Every other non-blank line is one packet as the server framed it, written
+// as hex bytes in groups of four (one int32 field per group, little-endian as on the wire);
+// the last line before a close may be the part of a packet the server sent before it hung
+// up. Blanks inside a line are ignored when reading, so a packet may be regrouped by hand.
+// Replaying a connection concatenates its packets into the byte stream the tool read,
+// whatever the server's segmentation was.
 #pragma once
 
 #include <QByteArray>
@@ -15,12 +18,17 @@
 
 namespace replay {
 
-struct Session {
-    QStringList comments;             // header lines without the leading '#'
+struct Connection {
     std::vector<QByteArray> packets;  // in the order received
+    bool closedByServer = false;
 
     // All packets back to back: the stream as the tool's socket delivered it.
     QByteArray Stream() const;
+};
+
+struct Session {
+    QStringList comments;  // header lines without the leading '#'
+    std::vector<Connection> connections;
 };
 
 // Parses a session text. False, with the line number in *error, for a line that is not hex.
