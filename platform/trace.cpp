@@ -13,10 +13,7 @@ bool TraceEnabledByEnvironment() {
 }
 
 void WriteToStandardError(const char* line, void*) {
-    static const bool enabled = TraceEnabledByEnvironment();
-    if (enabled) {
-        std::fputs(line, stderr);
-    }
+    std::fputs(line, stderr);
 }
 
 TraceTarget g_target{&WriteToStandardError, nullptr};
@@ -24,6 +21,12 @@ TraceTarget g_target{&WriteToStandardError, nullptr};
 }  // namespace
 
 void TraceV(const char* format, std::va_list args) {
+    // Silenced default output costs nothing: no formatting at all (a continuous stream
+    // traces every packet).
+    static const bool enabled = TraceEnabledByEnvironment();
+    if (!enabled && g_target.sink == &WriteToStandardError) {
+        return;
+    }
     char line[1024];
     std::vsnprintf(line, sizeof line, format, args);
     g_target.sink(line, g_target.context);
