@@ -1,0 +1,195 @@
+// morvane-demo: a whole additive-constant check on the real dialog against a tracker
+// simulator, unattended. It types, ticks and presses what the operator would (CheckDriver),
+// answers every box at once (UnattendedDesktop), prints each step, then the protocol and the
+// deviation found beside the error the simulator was given.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "app/quillet_dlg.h"
+#include "demo/check_driver.h"
+#include "demo/demo_options.h"
+#include "demo/report_summary.h"
+#include "demo/unattended_desktop.h"
+
+namespace {
+
+enum ExitCode {
+    kDone = 0,
+    kBadCommandLine = 1,
+    kStepFailed = 2,
+    kDeviationDisagrees = 3,
+    kWholeRunTimedOut = 4,
+};
+
+constexpr int kCloseButtonId = 1;
+
+void Print(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void PrintError(const QString& line) {
+    std::fprintf(stderr, "morvane-demo: %s\n", line.toUtf8().constData());
+}
+
+// The last guard against a hang: whatever blocks, the process ends with a clear message.
+extern "C" void OnWholeRunTimeout(int) {
+    static const char message[] =
+        "morvane-demo: the whole run took longer than --timeout; giving up\n";
+    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    static_cast<void>(written);
+    _exit(kWholeRunTimedOut);
+}
+
+void ArmWholeRunTimeout(int seconds) {
+    struct sigaction action = {};
+    action.sa_handler = OnWholeRunTimeout;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(static_cast<unsigned>(seconds));
+}
+
+void PrintReport(const demo::ReportSummary& report, const QString& path) {
+    Print(QStringLiteral("===== %1 (Latin-1, CR LF line ends) =====").arg(path));
+    for (const QString& line : report.lines) {
+        Print(line);
+    }
+    Print(QStringLiteral("====="));
+}
+
+// QString::asprintf writes a full stop whatever the C library's locale says.
+QString Mm(double value) {
+    return QString::asprintf("%+.4f mm", value);
+}
+
+bool CompareWithError(const demo::ReportSummary& report, double error) {
+    const bool agrees = demo::DeviationMatchesError(report, error);
+    Print(
+        QStringLiteral("simulator's additive error: %1 (added to every distance)").arg(Mm(error)));
+    Print(QStringLiteral("deviation found:            %1, standard deviation %2")
+              .arg(Mm(report.deviation), QString::asprintf("%.4f mm", report.sigma)));
+    Print(QStringLiteral("expected deviation:         %1 (minus the error): %2")
+              .arg(Mm(-error), agrees ? QStringLiteral("found within three standard deviations")
+                                      : QStringLiteral("NOT found within three standard "
+                                                       "deviations")));
+    Print(QStringLiteral("result:                     %1").arg(report.result));
+    return agrees;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    demo::DemoOptions options;
+    QString error;
+    if (!demo::ParseDemoOptions(arguments, &options, &error)) {
+        PrintError(error + QStringLiteral(" (--help lists the options)"));
+        return kBadCommandLine;
+    }
+    if (options.help) {
+        QCoreApplication core(argc, argv);
+        Print(demo::DemoUsage());
+        return kDone;
+    }
+    if (!options.show) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (!options.trace && qEnvironmentVariableIsEmpty("MORVANE_TRACE")) {
+        qputenv("MORVANE_TRACE", "0");
+    }
+    ArmWholeRunTimeout(options.timeoutSeconds);
+    // Qt wants a private runtime directory; as root there is often none.
+    std::optional<QTemporaryDir> runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtimeDir.emplace(QDir::temp().filePath(QStringLiteral("morvane-demo-runtime-XXXXXX")));
+        if (runtimeDir->isValid()) {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
+        }
+    }
+
+    QApplication application(argc, argv);
+
+    // Protocol writes into the current directory: a directory of the demo's own, so that a
+    // report of a real check lying anywhere else is never overwritten.
+    std::optional<QTemporaryDir> temporary;
+    QString workDir = options.workDir;
+    if (workDir.isEmpty()) {
+        temporary.emplace(QDir::temp().filePath(QStringLiteral("morvane-demo-XXXXXX")));
+        if (!temporary->isValid()) {
+            PrintError(QStringLiteral("cannot make a temporary directory: ") +
+                       temporary->errorString());
+            return kStepFailed;
+        }
+        workDir = temporary->path();
+    }
+    if (!QDir().mkpath(workDir) || !QDir::setCurrent(workDir)) {
+        PrintError(QStringLiteral("cannot work in %1").arg(workDir));
+        return kStepFailed;
+    }
+    Print(QStringLiteral("working directory: %1%2")
+              .arg(QDir::currentPath(),
+                   temporary ? QStringLiteral(" (removed at the end)") : QString()));
+    if (!options.screenshotDir.isEmpty() && !QDir().mkpath(options.screenshotDir)) {
+        PrintError(QStringLiteral("cannot make %1").arg(options.screenshotDir));
+        return kStepFailed;
+    }
+    const QDir screenshots(QDir(options.screenshotDir).absolutePath());
+
+    demo::UnattendedDesktop desktop(&Print);
+    CQuilletDlg dlg(options.plan.address);
+    if (!dlg.OnInitDialog()) {
+        PrintError(QStringLiteral("the dialog could not start"));
+        return kStepFailed;
+    }
+    demo::CheckDriver driver(dlg, desktop, &Print);
+    if (!options.screenshotDir.isEmpty()) {
+        driver.SetStepHook([&](const QString& step) {
+            const QString path = screenshots.filePath(step + QStringLiteral(".png"));
+            if (dlg.grab().save(path)) {
+                Print(QStringLiteral("  picture: %1").arg(path));
+            }
+        });
+    }
+
+    // The driver runs inside the dialog's modal run, as the operator's clicks would, and ends
+    // it with the Close button.
+    bool completed = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        completed = driver.Run(options.plan);
+        if (auto* close = qobject_cast<QPushButton*>(dlg.Control(kCloseButtonId))) {
+            close->click();
+        } else {
+            dlg.reject();
+        }
+    });
+    dlg.exec();
+    if (!completed) {
+        PrintError(QStringLiteral("the check did not complete: ") + driver.Failure());
+        return kStepFailed;
+    }
+
+    const std::optional<demo::ReportSummary> report = demo::ReadReport(driver.ReportPath(), &error);
+    if (!report) {
+        PrintError(error);
+        return kStepFailed;
+    }
+    PrintReport(*report, driver.ReportPath());
+    if (options.expectedError && !CompareWithError(*report, *options.expectedError)) {
+        return kDeviationDisagrees;
+    }
+    return kDone;
+}

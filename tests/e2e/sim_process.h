@@ -1,0 +1,29 @@
+// The tracker simulator as a child process on a free loopback port.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace e2e {
+
+class SimProcess {
+  public:
+    // Starts morvane-sim --listen 127.0.0.1:0 with the extra arguments and waits for its
+    // "listening on" line; Address() stays empty when that fails (Error() says why).
+    explicit SimProcess(const QStringList& extraArguments);
+    // Stops the simulator this object started.
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    const QString& Address() const { return m_address; }
+    const QString& Error() const { return m_error; }
+
+  private:
+    QProcess m_process;
+    QString m_address;
+    QString m_error;
+};
+
+}  // namespace e2e
