@@ -264,14 +264,16 @@ std::vector<std::pair<std::string, Cuts>> Cuttings(const Session& session) {
     return all;
 }
 
-class Segmentation : public ::testing::TestWithParam<QString> {};
+// The parameter is the session's file name (a std::string, so that test names print it).
+class Segmentation : public ::testing::TestWithParam<std::string> {};
 
 // Every cutting gives the decoder the same packets and calls. The dialog's reactions depend
 // on nothing but those packets, so its whole dispatch log is the same too; that is shown
 // directly, on fresh dialogs, for one byte at a time and for every 40th of the other cuttings.
 TEST_P(Segmentation, NeverChangesTheDispatchLog) {
     platform::TraceCapture quiet;
-    const Session session = Load(GetParam());
+    const Session session =
+        Load(QStringLiteral(MORVANE_SESSIONS_DIR "/") + QString::fromStdString(GetParam()));
     const Cuts whole(session.connections.size());
     const std::vector<std::string> decoderExpected = DecoderLog(session, whole);
     const QStringList dialogExpected = ReplayInProcess(session, whole);
@@ -290,9 +292,17 @@ TEST_P(Segmentation, NeverChangesTheDispatchLog) {
     RecordProperty("segmentations", static_cast<int>(cuttings.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, Segmentation, ::testing::ValuesIn(SessionFiles()),
-                         [](const ::testing::TestParamInfo<QString>& info) {
-                             return QFileInfo(info.param).completeBaseName().toStdString();
+std::vector<std::string> SessionNames() {
+    std::vector<std::string> names;
+    for (const QString& file : SessionFiles()) {
+        names.push_back(QFileInfo(file).fileName().toStdString());
+    }
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Segmentation, ::testing::ValuesIn(SessionNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param.substr(0, info.param.find('.'));
                          });
 
 }  // namespace
