@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "app/quillet_dlg.h"
@@ -42,6 +43,10 @@ struct CheckCase {
     bool ok;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // The working directory for one check, restored afterwards.
 class WorkingDirectory {
   public:
@@ -69,9 +74,9 @@ QString Fixed4(double value) {
     return QString::asprintf("%0.4f", value);
 }
 
-class WholeCheck : public testing::TestWithParam<CheckCase> {};
+class DialogCheck : public testing::TestWithParam<CheckCase> {};
 
-TEST_P(WholeCheck, TheReportFindsMinusTheSimulatorsError) {
+TEST_P(DialogCheck, TheReportFindsMinusTheSimulatorsError) {
     const CheckCase& c = GetParam();
     e2e::SimProcess sim(QStringList{"--additive-error", QString::number(c.additiveError), "--seed",
                                     QString::number(c.seed), "--measure-time", "40", "--serial",
@@ -181,7 +186,7 @@ TEST_P(WholeCheck, TheReportFindsMinusTheSimulatorsError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sim, WholeCheck,
+    AgainstTheSimulator, DialogCheck,
     testing::Values(CheckCase{"SixEntriesSmallError", 0.002, 3, true, true},
                     CheckCase{"FourEntriesNegativeError", -0.003, 5, false, true},
                     CheckCase{"TenMicronsIsNotOk", 0.010, 7, true, false},

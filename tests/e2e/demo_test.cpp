@@ -1,0 +1,114 @@
+// morvane-demo as a newcomer runs it: a program against the simulator process, ending on its
+// own with an exit code that tells what happened.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <optional>
+#include <string>
+
+#include "tests/e2e/sim_process.h"
+
+namespace {
+
+struct DemoRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Far above any case's run; a demo still running then has hung.
+constexpr int kHangMs = 90000;
+
+DemoRun RunDemo(const QStringList& arguments) {
+    QProcess demo;
+    demo.start(QStringLiteral(MORVANE_DEMO_PATH), arguments);
+    DemoRun run;
+    if (!demo.waitForFinished(kHangMs)) {
+        demo.kill();
+        demo.waitForFinished(5000);
+        ADD_FAILURE() << "morvane-demo did not end by itself";
+        return run;
+    }
+    run.exitCode = demo.exitStatus() == QProcess::NormalExit ? demo.exitCode() : -1;
+    run.out = QString::fromUtf8(demo.readAllStandardOutput());
+    run.err = QString::fromUtf8(demo.readAllStandardError());
+    return run;
+}
+
+TEST(Demo, RunsAWholeCheckAndPrintsTheProtocolItWrote) {
+    e2e::SimProcess sim({"--additive-error", "0.002", "--seed", "1", "--measure-time", "40"});
+    ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const DemoRun run =
+        RunDemo({"--address", sim.Address(), "--expected-error", "0.002", "--workdir", dir.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+
+    // Every press is told, and the operator's boxes were answered.
+    EXPECT_TRUE(run.out.contains("[Connect]\n  box: \"Connection succesful\""));
+    EXPECT_EQ(run.out.count("[Store]"), 6);
+    EXPECT_EQ(run.out.count("[Rotate +200g]"), 2);
+    EXPECT_EQ(run.out.count("box: \"Change position!\""), 2);
+    EXPECT_TRUE(run.out.contains("found within three standard deviations"));
+
+    // What it prints is the file it left, line for line.
+    QFile report(dir.filePath("protocol_file.txt"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    QString written = QString::fromLatin1(report.readAll());
+    written.replace("\r\n", "\n");
+    EXPECT_EQ(written.count('\n'), 29);
+    EXPECT_TRUE(run.out.contains("=====\n" + written + "=====\n")) << run.out.toStdString();
+}
+
+struct EndCase {
+    const char* legend;
+    QStringList simulator;  // empty: none is started
+    QStringList demo;       // after --address
+    const char* address;    // nullptr: the simulator's
+    int exitCode;
+    const char* told;  // on standard output or error
+};
+
+TEST(Demo, EndsWithItsOwnCodeWhenTheCheckCannotBeTrusted) {
+    const EndCase cases[] = {
+        {"the deviation is not minus the stated error",
+         {"--additive-error", "0.002", "--seed", "1", "--measure-time", "40"},
+         {"--expected-error", "0.05"},
+         nullptr,
+         3,
+         "NOT found within three standard deviations"},
+        {"a measurement never comes",
+         {"--measure-time", "600000"},
+         {"--step-timeout", "1000"},
+         nullptr,
+         2,
+         "timed out after 1000 ms waiting for the measurement"},
+        {"the tracker refuses to measure",
+         {"--fail", "49=3"},
+         {},
+         nullptr,
+         2,
+         "OnCommandAnswer, command 49, status 3"},
+        {"an address off this machine", {}, {}, "192.0.2.1:700", 1, "is not on this machine"},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.legend);
+        std::optional<e2e::SimProcess> sim;
+        QString address = QString::fromLatin1(c.address);
+        if (!c.simulator.isEmpty()) {
+            sim.emplace(c.simulator);
+            ASSERT_FALSE(sim->Address().isEmpty()) << sim->Error().toStdString();
+            address = sim->Address();
+        }
+        QTemporaryDir dir;
+        const DemoRun run =
+            RunDemo(QStringList{"--address", address, "--workdir", dir.path()} + c.demo);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(c.told))
+            << run.out.toStdString() << run.err.toStdString();
+    }
+}
+
+}  // namespace
