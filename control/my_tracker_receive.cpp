@@ -203,7 +203,8 @@ void CMyTrackerReceive::OnGetReflectorsAnswer(std::int32_t total, std::int32_t r
         dlg->m_reflectorIds[c] = reflectorId;
         dlg->m_reflectorNames[c] = ReduceTrackerName(name);
     }
-    if (c == total - 1) {
+    // Widened: a total of INT32_MIN from the wire must not overflow "total - 1".
+    if (std::int64_t{c} == std::int64_t{total} - 1) {
         dlg->m_reflectorCount = std::min(total, kMaxReflectors);
         dlg->FillReflectorCombo();
     }

@@ -183,6 +183,9 @@ std::vector<Named> BadPackets() {
                             std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity());
     p.push_back({"bad_nan_measurement", nan});
+    // A list total whose "total - 1" overflows an int32.
+    p.push_back({"bad_reflectors_total_int_min",
+                 ReflectorAnswer(std::numeric_limits<std::int32_t>::min(), 5, u"X")});
     Bytes units = Answer(CommandCode::GetUnits, 20);
     units.resize(32);
     PutI32(units, 0, 32);
