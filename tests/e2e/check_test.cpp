@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <string>
 
