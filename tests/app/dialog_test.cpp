@@ -349,10 +349,16 @@ TEST_F(DialogTest, ScreenshotShowsTheDialog) {
 // dialog ends with Cancel.
 TEST(DialogStartTest, NoSocketLayerEndsTheDialogWithTheFatalBox) {
     platform::RecordingDesktop desktop;
+    // Under the sanitizers the first call through each type is checked with the help of a
+    // pipe, which needs descriptors: run the whole start-up once while there are some, so
+    // that every type it touches has been checked before the descriptors run out.
+    {
+        CQuilletDlg primer;
+        primer.OnInitDialog();
+        platform::TheDesktop().MessageBox(QString());
+        primer.done(QDialog::Rejected);
+    }
     CQuilletDlg dlg;
-    // Under the sanitizers the first virtual call through a type is checked with the help of
-    // a pipe, which needs descriptors: make that call while there are some.
-    platform::TheDesktop().MessageBox(QString());
     desktop.messages.clear();
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
