@@ -13,6 +13,10 @@ std::int32_t LittleEndianInt32(const std::uint8_t* bytes) {
 
 constexpr std::int32_t kSizeFieldBytes = 4;
 
+// m_assembly from a packet's dispatch until the next packet's first byte: the buffer for it
+// is chosen then, if a handler is still out, and is the first one otherwise.
+constexpr std::size_t kNoBufferYet = static_cast<std::size_t>(-1);
+
 }  // namespace
 
 StreamFramer::StreamFramer() : m_stage(new std::uint8_t[kStageSize]) {
@@ -46,6 +50,11 @@ void StreamFramer::Drain(FramerSink& sink) {
             continue;
         }
         if (m_need == 0) {
+            // Every packet starts here, so this is the one place where a handler that drains
+            // again (nests) needs a buffer other than those of the packets still out.
+            if (m_assembly == kNoBufferYet) {
+                m_assembly = FreeBuffer();
+            }
             const std::size_t count = std::min<std::size_t>(available, kSizeFieldBytes - m_have);
             std::memcpy(AssemblyBuffer() + m_have, in, count);
             m_have += static_cast<std::int32_t>(count);
@@ -83,7 +92,9 @@ void StreamFramer::Dispatch(FramerSink& sink) {
     const std::uint8_t* packet = m_buffers[buffer].get();  // stays put if m_buffers grows
     const std::int32_t size = m_need;
     m_dispatching.push_back(buffer);
-    m_assembly = FreeBuffer();
+    // Most handlers return without reading; the next packet then reuses this buffer, and
+    // no search for a free one is made.
+    m_assembly = kNoBufferYet;
     m_have = 0;
     m_need = 0;
     sink.OnPacket(packet, size);

@@ -138,6 +138,8 @@ std::vector<NestingCase> NestingCases() {
         {"ReadAheadBeforeNestedArrival", Concat({a, b}), {c}, {a, b, c}},
         {"PartialPacketCompletedByNestedRead", Concat({a, bHead}), {Concat({bTail, c})}, {a, b, c}},
         {"NestedTwoDeep", Concat({a, b}), {c, d}, {a, b, c, d}},
+        // The first handler reads nothing: the second is the first to nest.
+        {"FirstNestingAfterAPlainPacket", Concat({a, b}), {{}, c}, {a, b, c}},
         {"LargestPacketsNest", largest, {largest, a}, {largest, largest, a}},
     };
 }
