@@ -3,6 +3,15 @@
 #include "platform/trace.h"
 
 namespace TrackerApi {
+namespace {
+
+// A packet without parameters is the same every time, so it is sent from a read-only
+// constant. Built on the stack just before SendPacket copies it, its narrow stores could not
+// be forwarded to the copy's wider loads, and the copy would wait for them to reach memory.
+template <typename Packet>
+constexpr Packet kConstantPacket{};
+
+}  // namespace
 
 CTrackerCommand::CTrackerCommand() {
     platform::Trace("CTrackerCommand()\n");
@@ -12,16 +21,16 @@ bool CTrackerCommand::SetUnits(UnitSettings units) {
     return Send(SetUnitsCommand(units));
 }
 bool CTrackerCommand::GetUnits() {
-    return Send(GetUnitsCommand{});
+    return Send(kConstantPacket<GetUnitsCommand>);
 }
 bool CTrackerCommand::Initialize() {
-    return Send(InitializeCommand{});
+    return Send(kConstantPacket<InitializeCommand>);
 }
 bool CTrackerCommand::SetMeasurementMode(std::int32_t mode) {
     return Send(SetMeasurementModeCommand(mode));
 }
 bool CTrackerCommand::GetMeasurementMode() {
-    return Send(GetMeasurementModeCommand{});
+    return Send(kConstantPacket<GetMeasurementModeCommand>);
 }
 bool CTrackerCommand::SetCoordinateSystemType(std::int32_t type) {
     return Send(SetCoordinateSystemTypeCommand(type));
@@ -30,19 +39,19 @@ bool CTrackerCommand::SetReflector(std::int32_t reflectorId) {
     return Send(SetReflectorCommand(reflectorId));
 }
 bool CTrackerCommand::GetReflector() {
-    return Send(GetReflectorCommand{});
+    return Send(kConstantPacket<GetReflectorCommand>);
 }
 bool CTrackerCommand::GetReflectors() {
-    return Send(GetReflectorsCommand{});
+    return Send(kConstantPacket<GetReflectorsCommand>);
 }
 bool CTrackerCommand::SetSystemSettings(SystemSettings settings) {
     return Send(SetSystemSettingsCommand(settings));
 }
 bool CTrackerCommand::GetSystemSettings() {
-    return Send(GetSystemSettingsCommand{});
+    return Send(kConstantPacket<GetSystemSettingsCommand>);
 }
 bool CTrackerCommand::StartMeasurement() {
-    return Send(StartMeasurementCommand{});
+    return Send(kConstantPacket<StartMeasurementCommand>);
 }
 bool CTrackerCommand::PositionRelativeHV(double hzStep, double vStep) {
     return Send(PositionRelativeHVCommand(hzStep, vStep));
@@ -57,7 +66,7 @@ bool CTrackerCommand::GetLongSystemParam(std::int32_t parameterNumber) {
     return Send(GetLongSystemParamCommand(parameterNumber));
 }
 bool CTrackerCommand::GetTrackerInfo() {
-    return Send(GetTrackerInfoCommand{});
+    return Send(kConstantPacket<GetTrackerInfoCommand>);
 }
 
 }  // namespace TrackerApi

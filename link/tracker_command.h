@@ -1,6 +1,7 @@
 // The command encoder: one operation per tracker command the tool sends. Each builds the
-// command's packet record on the stack and hands the whole packet to SendPacket once; the
-// encoder holds no socket and no state.
+// command's packet record on the stack (or takes the constant one of a command without
+// parameters) and hands the whole packet to SendPacket once; the encoder holds no socket and
+// no state.
 #pragma once
 
 #include <cstdint>
