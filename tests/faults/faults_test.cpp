@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -327,3 +328,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// ---- A flood of error packets while each box runs its own event loop, as a modal box does.
+
+TEST_F(FaultTest, FloodOfErrorsWhileBoxesAreOpenNeitherCrashesNorLosesOne) {
+    ScriptedServer server;
+    StartDialog(server.Address());
+    ASSERT_TRUE(ConnectTool());
+    int depth = 0;
+    int deepest = 0;
+    m_desktop.onMessageBox = [&](const QString&) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        // Open for a moment, handling whatever arrives meanwhile.
+        WaitFor([] { return false; }, 2);
+        --depth;
+    };
+    constexpr int kErrors = 300;
+    QByteArray flood;
+    for (int i = 0; i < kErrors; ++i) {
+        flood += BytesOf(
+            ErrorPacket{sizeof(ErrorPacket), DataType::Error, CommandCode::StartMeasurement, i});
+    }
+    server.Send(flood);
+    ASSERT_TRUE(WaitFor([&] { return m_desktop.messages.size() >= kErrors + 1; }, 30000))
+        << m_desktop.messages.size() << " boxes";
+    m_desktop.onMessageBox = nullptr;
+    // Every error shown once, in the order sent, after "Connection succesful".
+    ASSERT_EQ(m_desktop.messages.size(), kErrors + 1);
+    for (int i = 0; i < kErrors; ++i) {
+        ASSERT_EQ(m_desktop.messages[i + 1],
+                  QStringLiteral("OnErrorAnswer, command 49, error %1\n").arg(i));
+    }
+    EXPECT_TRUE(m_dlg->m_bConnected);
+    RecordProperty("deepest_nesting", deepest);
+}
