@@ -189,8 +189,12 @@ int main(int argc, char** argv) {
     bool ok = Save(Baseline(), data.filePath(QStringLiteral("baseline.bmp")));
     ok = Save(Stand(true), data.filePath(QStringLiteral("first.bmp"))) && ok;
     ok = Save(Stand(false), data.filePath(QStringLiteral("second.bmp"))) && ok;
-    ok = Save(Icon(256, true), data.filePath(QStringLiteral("icons/icon128.png"))) && ok;
-    ok = Save(Icon(256, false), data.filePath(QStringLiteral("icons/icon132.png"))) && ok;
+    // The program's own icons are decoded at every start, so they are only as large as they
+    // are shown: the window icon and the 32-pixel icon of the minimised window. The large one
+    // is for the desktop's icon theme only.
+    ok = Save(Icon(48, true), data.filePath(QStringLiteral("icons/icon128.png"))) && ok;
+    ok = Save(Icon(32, false), data.filePath(QStringLiteral("icons/icon132.png"))) && ok;
     ok = Save(Icon(48, true), data.filePath(QStringLiteral("icons/morvane-48.png"))) && ok;
+    ok = Save(Icon(256, true), data.filePath(QStringLiteral("icons/morvane-256.png"))) && ok;
     return ok ? 0 : 1;
 }
