@@ -1,11 +1,16 @@
 #include "platform/tone.h"
 
+// The header gives the types and prototypes only: the library itself is opened on the first
+// tone, so that a start of the program (which usually sounds nothing) does not pay for
+// loading it.
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -13,10 +18,55 @@ namespace {
 
 constexpr unsigned kSampleRate = 44100;
 constexpr int kMaxDurationMs = 5000;
+constexpr const char* kSoundLibrary = "libasound.so.2";
 
 // Without a handler, ALSA prints several lines to standard error whenever a device fails to
 // open, which on a machine without a sound card is every tone.
 void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+// The few calls of the sound library that a tone needs.
+struct SoundLibrary {
+    decltype(&snd_pcm_open) open;
+    decltype(&snd_pcm_set_params) setParams;
+    decltype(&snd_pcm_nonblock) nonblock;
+    decltype(&snd_pcm_writei) writei;
+    decltype(&snd_pcm_drain) drain;
+    decltype(&snd_pcm_close) close;
+};
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+std::optional<SoundLibrary> LoadSoundLibrary() {
+    void* library = dlopen(kSoundLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return std::nullopt;
+    }
+    SoundLibrary calls{};
+    decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
+    if (!Resolve(library, "snd_pcm_open", calls.open) ||
+        !Resolve(library, "snd_pcm_set_params", calls.setParams) ||
+        !Resolve(library, "snd_pcm_nonblock", calls.nonblock) ||
+        !Resolve(library, "snd_pcm_writei", calls.writei) ||
+        !Resolve(library, "snd_pcm_drain", calls.drain) ||
+        !Resolve(library, "snd_pcm_close", calls.close) ||
+        !Resolve(library, "snd_lib_error_set_handler", setErrorHandler)) {
+        dlclose(library);
+        return std::nullopt;
+    }
+    setErrorHandler(&SilentAlsaErrors);
+    // Stays loaded for the rest of the process: the next tone uses it again.
+    return calls;
+}
+
+// Nullptr when the library cannot be loaded; tried once.
+const SoundLibrary* TheSoundLibrary() {
+    static const std::optional<SoundLibrary> library = LoadSoundLibrary();
+    return library ? &*library : nullptr;
+}
 
 std::vector<std::int16_t> SineSamples(int frequencyHz, int durationMs) {
     const auto count = static_cast<std::size_t>(kSampleRate) * durationMs / 1000;
@@ -43,29 +93,28 @@ bool PlayTone(int frequencyHz, int durationMs) {
         return true;
     }
     durationMs = std::min(durationMs, kMaxDurationMs);
-    static const bool handlerInstalled = [] {
-        snd_lib_error_set_handler(&SilentAlsaErrors);
-        return true;
-    }();
-    (void)handlerInstalled;
+    const SoundLibrary* alsa = TheSoundLibrary();
+    if (alsa == nullptr) {
+        return false;
+    }
 
     snd_pcm_t* pcm = nullptr;
     // Non-blocking open: a device held by another program must not stall the window.
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    if (alsa->open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         return false;
     }
     bool played = false;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate,
-                           1, 100000) >= 0 &&
-        snd_pcm_nonblock(pcm, 0) >= 0) {
+    if (alsa->setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1,
+                        100000) >= 0 &&
+        alsa->nonblock(pcm, 0) >= 0) {
         const std::vector<std::int16_t> samples = SineSamples(frequencyHz, durationMs);
-        const snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples.data(), samples.size());
+        const snd_pcm_sframes_t written = alsa->writei(pcm, samples.data(), samples.size());
         if (written >= 0) {
-            snd_pcm_drain(pcm);
+            alsa->drain(pcm);
             played = true;
         }
     }
-    snd_pcm_close(pcm);
+    alsa->close(pcm);
     return played;
 }
 
