@@ -207,7 +207,24 @@ struct CMySocket::Impl final : FramerSink {
                  .arg(declaredSize));
     }
 
+    // Drains what the staging area holds. A handler may open a modal box whose nested event
+    // loop returns only when the operator closes it; packets already read but not yet handled
+    // would wait for that. The zero timer, armed for the length of the drain, goes on with them
+    // inside such a nested loop (the socket's own notifier only fires for new data).
+    void DrainStaged() {
+        if (nestedDrain) {
+            nestedDrain->start();
+        }
+        framer.Drain(*this);
+        if (nestedDrain) {
+            nestedDrain->stop();
+        }
+    }
+
     void Close() {
+        if (nestedDrain) {
+            nestedDrain->stop();
+        }
         if (notifier) {
             // Disabled before the descriptor goes: at end of stream it would keep firing.
             notifier->setEnabled(false);
@@ -237,6 +254,7 @@ struct CMySocket::Impl final : FramerSink {
     bool connected = false;
     int receiveDepth = 0;
     std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> nestedDrain;
     StreamFramer framer;
 };
 
@@ -313,6 +331,20 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
     m_impl->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(m_impl->notifier.get(), &QSocketNotifier::activated, m_impl->notifier.get(),
                      [this] { OnReceive(0); });
+    if (!m_impl->nestedDrain) {
+        m_impl->nestedDrain = std::make_unique<QTimer>();
+        m_impl->nestedDrain->setSingleShot(true);
+        m_impl->nestedDrain->setInterval(0);
+        QObject::connect(m_impl->nestedDrain.get(), &QTimer::timeout, m_impl->nestedDrain.get(),
+                         [impl = m_impl.get()] {
+                             if (impl->fd < 0) {
+                                 return;
+                             }
+                             ++impl->receiveDepth;
+                             impl->DrainStaged();
+                             --impl->receiveDepth;
+                         });
+    }
     return true;
 }
 
@@ -373,7 +405,7 @@ void CMySocket::OnReceive(int) {
 
     std::span<std::uint8_t> space = impl.framer.FreeSpace();
     if (space.empty()) {
-        impl.framer.Drain(impl);
+        impl.DrainStaged();
         space = impl.framer.FreeSpace();
         if (space.empty() || impl.fd < 0) {
             return;
@@ -384,7 +416,7 @@ void CMySocket::OnReceive(int) {
     if (count > 0) {
         platform::Trace("Bytes read %d\n", static_cast<int>(count));
         impl.framer.Commit(static_cast<std::size_t>(count));
-        impl.framer.Drain(impl);
+        impl.DrainStaged();
         return;
     }
     if (count == 0) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "app/quillet_dlg.h"
+#include "link/packets.h"
 #include "link/tracker_command.h"
 #include "platform/desktop.h"
 #include "tests/support/qt_wait.h"
@@ -218,6 +219,35 @@ TEST_F(ConnectTest, LinkLostWhileTheSuccessBoxIsOpenIsNotCalledSuccessful) {
     ExpectButtons(m_notConnected);
     ASSERT_EQ(m_desktop.messages.size(), 2);
     EXPECT_TRUE(m_desktop.messages[1].startsWith(QStringLiteral("Connection lost")));
+}
+
+TEST_F(ConnectTest, AnswersKeepBeingHandledWhileAFailureBoxIsOpen) {
+    ConnectAndWait();
+    m_dlg.m_txtPosition->clear();
+    m_desktop.messages.clear();
+    QString positionWhileOpen;
+    m_desktop.onMessageBox = [&](const QString& text) {
+        if (!text.startsWith(QStringLiteral("OnErrorAnswer"))) {
+            return;
+        }
+        // The operator has not closed the box yet; the tracker goes on sending.
+        testsupport::WaitUntil([&] { return !m_dlg.m_txtPosition->text().isEmpty(); }, 3000);
+        positionWhileOpen = m_dlg.m_txtPosition->text();
+    };
+    const TrackerApi::ErrorPacket error{sizeof(TrackerApi::ErrorPacket),
+                                        TrackerApi::DataType::Error,
+                                        TrackerApi::CommandCode::StartMeasurement, 7};
+    TrackerApi::ReflectorPosPacket position{};
+    position.header = {sizeof position, TrackerApi::DataType::ReflectorPos};
+    position.hz = 1.5;
+    position.v = 100.0;
+    position.distance = 2000.0;
+    m_server.Send(QByteArray(reinterpret_cast<const char*>(&error), sizeof error));
+    m_server.Send(QByteArray(reinterpret_cast<const char*>(&position), sizeof position));
+
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_desktop.messages.isEmpty(); }, 5000));
+    EXPECT_EQ(m_desktop.messages.last(), QStringLiteral("OnErrorAnswer, command 49, error 7\n"));
+    EXPECT_EQ(positionWhileOpen, QStringLiteral("HZ=1.5000g, V=100.0000g, Distance=2000.0000mm"));
 }
 
 }  // namespace
