@@ -234,6 +234,10 @@ void CQuilletDlg::ShowStatusPicture(const QString& bareFileName) {
     m_picStatus->resize(picture.size());
 }
 
+void CQuilletDlg::OnLinkNotice(const QString& text) {
+    m_txtStatus->setText(text);
+}
+
 void CQuilletDlg::OnConnectionLost(const QString& reason) {
     // Back to Not connected first, so that nothing clicked while the box is open reaches the
     // dead link. The series stays: the check can go on after a new Connect.

@@ -70,6 +70,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow {
     CMySocket& MainSocket() override { return m_socket; }
     TrackerApi::CTrackerReceive& MainReceiver() override { return m_receive; }
     void OnConnectionLost(const QString& reason) override;
+    void OnLinkNotice(const QString& text) override;
 
     // ---- Members, in declaration order.
     QIcon m_hIcon;

@@ -194,9 +194,16 @@ struct CMySocket::Impl final : FramerSink {
         }
     }
 
-    void OnOversizedPacket(std::int32_t) override {
+    void OnOversizedPacket(std::int32_t declaredSize) override {
         platform::TheDesktop().Beep(kRejectToneHz, kRejectToneMs);
         platform::Trace("Read failure\n");
+        // Skipping may take long when the size is a lie; the status line says why nothing
+        // else arrives meanwhile.
+        if (platform::IMainWindow* window = platform::AfxGetMainWnd()) {
+            window->OnLinkNotice(QStringLiteral("Skipping a packet of %1 bytes (more than %2)")
+                                     .arg(declaredSize)
+                                     .arg(StreamFramer::kMaxPacketSize));
+        }
     }
 
     void OnBrokenStream(std::int32_t declaredSize) override {

@@ -21,6 +21,9 @@ class IMainWindow {
     // The server closed the connection or the socket failed: the operator must be told and
     // the dialog must return to Not connected.
     virtual void OnConnectionLost(const QString& reason) = 0;
+    // Something the operator should read although the connection stays (for example a packet
+    // that was too large and is being skipped).
+    virtual void OnLinkNotice(const QString& text) = 0;
 
   protected:
     ~IMainWindow() = default;

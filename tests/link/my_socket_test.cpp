@@ -66,12 +66,14 @@ class FakeMainWindow : public platform::IMainWindow {
         lostAt.push_back(receive.packets.size());
         lostReasons << reason;
     }
+    void OnLinkNotice(const QString& text) override { notices << text; }
 
     CMySocket socket;
     RecordingReceive receive;
     // How many packets had been received when each loss was reported.
     std::vector<std::size_t> lostAt;
     QStringList lostReasons;
+    QStringList notices;
 };
 
 int BytesReadTotal(const platform::TraceCapture& trace) {
@@ -152,6 +154,12 @@ TEST_P(SocketFraming, ReceiverGetsEveryCompletePacketInOrder) {
     EXPECT_EQ(window.receive.packets, expectedPackets);
     EXPECT_EQ(desktop.beeps, expectedBeeps);
     EXPECT_EQ(CountLines(trace, "Read failure\n"), oversized);
+    // A skipped packet is also said in words: a lying size can keep the link quiet for long.
+    EXPECT_EQ(window.notices.size(), oversized);
+    for (const QString& notice : window.notices) {
+        EXPECT_TRUE(notice.startsWith(QStringLiteral("Skipping a packet of ")))
+            << notice.toStdString();
+    }
     EXPECT_EQ(window.socket.IsConnected(), !broken);
     if (broken) {
         EXPECT_EQ(window.lostAt, std::vector<std::size_t>{expectedPackets.size()});
