@@ -36,7 +36,11 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* r
     const std::filesystem::path target(path);
     const std::filesystem::path dir =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + std::string.
+    std::string name(".");
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (dir / name).string();
 
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
