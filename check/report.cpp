@@ -50,7 +50,13 @@ long NextCodePoint(std::string_view text, std::size_t& i) {
 
 ReportTexts DefaultReportTexts() {
     ReportTexts t;
-    t.productName = t.serialNumber = t.temperature = t.humidity = t.pressure = "-";
+    // What the dialog shows before any answer. Copied from one string: GCC 12 warns falsely
+    // (-Wrestrict) on assigning the literal in a chain.
+    const std::string dash(1, '-');
+    for (std::string* text :
+         {&t.productName, &t.serialNumber, &t.temperature, &t.humidity, &t.pressure}) {
+        *text = dash;
+    }
     return t;
 }
 
