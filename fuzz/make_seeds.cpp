@@ -266,8 +266,8 @@ int main(int argc, char** argv) {
         // One seed per connection: each starts the stream from its first byte.
         for (std::size_t c = 0; c < session.connections.size(); ++c) {
             const QByteArray stream = session.connections[c].Stream();
-            sessions.push_back({"session_" + std::filesystem::path(argv[i]).stem().string() +
-                                    "_" + std::to_string(c + 1),
+            sessions.push_back({"session_" + std::filesystem::path(argv[i]).stem().string() + "_" +
+                                    std::to_string(c + 1),
                                 Bytes(stream.begin(), stream.end())});
         }
     }
