@@ -410,7 +410,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SocketTest, ConnectsByHostName) {
     // Only where the hosts file names localhost: otherwise the lookup would leave the machine.
     QFile hosts("/etc/hosts");
-    ASSERT_TRUE(hosts.open(QIODevice::ReadOnly));
+    if (!hosts.open(QIODevice::ReadOnly)) {
+        GTEST_SKIP() << "no /etc/hosts (a minimal root)";
+    }
     const QRegularExpression localhost(R"(^\s*127\.0\.0\.1\s+(.*\s)?localhost(\s|$))",
                                        QRegularExpression::MultilineOption);
     if (!localhost.match(QString::fromLatin1(hosts.readAll())).hasMatch()) {
