@@ -3,5 +3,5 @@
 // check of the sanitizer build. LeakSanitizer reads this hook from the program; elsewhere it
 // is never called.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
+    return "leak:argz_add_sep\n";
 }
