@@ -330,7 +330,7 @@ TEST(ParseTrackerAddress, SplitsHostAndPort) {
     const AddressCase cases[] = {
         {"127.0.0.1", true, "127.0.0.1", 700},
         {" tracker.lab ", true, "tracker.lab", 700},
-        {"10.0.0.5:7001", true, "10.0.0.5", 7001},
+        {"192.0.2.5:7001", true, "192.0.2.5", 7001},
         {"localhost : 65535", true, "localhost", 65535},
         {"", false, {}, 0},
         {"   ", false, {}, 0},

@@ -127,7 +127,7 @@ TEST_P(RefusedOptions, AreRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sim, RefusedOptions,
-    testing::Values("--listen 0.0.0.0:7000", "--listen 192.168.1.20:7000", "--listen 10.0.0.1:700",
+    testing::Values("--listen 0.0.0.0:7000", "--listen 198.51.100.20:7000", "--listen 203.0.113.1:700",
                     "--listen 128.0.0.1:7000", "--listen tracker.example:700", "--listen 127.0.0.1",
                     "--listen 127.0.0.1:70000", "--additive-error", "--additive-error abc",
                     "--noise 0.1,0.2", "--fail 6=0", "--fail 6", "--error-for x=1",
