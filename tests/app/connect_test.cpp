@@ -44,19 +44,6 @@ QByteArray StartupCommands() {
     return encoder.bytes;
 }
 
-// A loopback port on which nothing listens.
-std::uint16_t ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 struct ButtonState {
     int id;
     bool enabled;
@@ -100,7 +87,7 @@ class ConnectTest : public testing::Test {
 };
 
 TEST_F(ConnectTest, RefusedConnectionKeepsTheDialogNotConnected) {
-    m_dlg.m_editIpAddress->setText(QStringLiteral("127.0.0.1:%1").arg(ClosedPort()));
+    m_dlg.m_editIpAddress->setText(QStringLiteral("127.0.0.1:%1").arg(UnusedLoopbackPort()));
     const QImage picture = m_dlg.m_picStatus->pixmap().toImage();
     m_dlg.m_btnConnect->click();
 

@@ -359,19 +359,6 @@ TEST(ParseTrackerAddress, SplitsHostAndPort) {
     }
 }
 
-// A loopback port where nothing listens: bound, never listened on, then released.
-std::uint16_t UnusedLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 struct FailedConnect {
     std::string name;
     std::function<QString()> address;

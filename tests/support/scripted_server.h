@@ -96,3 +96,6 @@ class ScriptedServer {
     std::vector<QByteArray> m_packets;
     PacketHandler m_handler;
 };
+
+// A loopback port on which nothing listens: bound, never listened on, then released.
+std::uint16_t UnusedLoopbackPort();
