@@ -1,20 +1,10 @@
 #include "link/my_socket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -26,6 +16,7 @@
 #include "link/tracker_receive.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
+#include "platform/net.h"
 #include "platform/trace.h"
 
 namespace {
@@ -77,7 +68,7 @@ bool WaitWhileRepainting(const std::function<bool()>& done, Clock::time_point de
 }
 
 QString ErrorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromStdString(net::ErrorText(error));
 }
 
 // RFC 6761: names under "invalid" never resolve, and resolvers should say so at once without
@@ -137,16 +128,11 @@ bool ResolveIPv4(const QString& host, Clock::time_point deadline, in_addr* addre
     std::lock_guard lock(lookup->mutex);
     if (lookup->status != 0) {
         *reason = QStringLiteral("Unknown host name %1 (%2)")
-                      .arg(host, QString::fromLocal8Bit(gai_strerror(lookup->status)));
+                      .arg(host, QString::fromStdString(net::LookupErrorText(lookup->status)));
         return false;
     }
     *address = lookup->address;
     return true;
-}
-
-bool ConnectionEstablished(int fd) {
-    pollfd entry{fd, POLLOUT, 0};
-    return poll(&entry, 1, 0) > 0;
 }
 
 }  // namespace
@@ -242,9 +228,9 @@ struct CMySocket::Impl final : FramerSink {
                 notifier.reset();
             }
         }
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
+        if (fd != net::kNoSocket) {
+            net::Close(fd);
+            fd = net::kNoSocket;
         }
         connected = false;
         framer.Reset();
@@ -257,7 +243,7 @@ struct CMySocket::Impl final : FramerSink {
         }
     }
 
-    int fd = -1;
+    net::Socket fd = net::kNoSocket;
     bool connected = false;
     int receiveDepth = 0;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -273,11 +259,14 @@ CMySocket::~CMySocket() {
 
 bool CMySocket::Create() {
     // Each Connect makes its own socket; here we only learn whether sockets can be made.
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    if (!net::Startup()) {
         return false;
     }
-    ::close(fd);
+    const net::Socket fd = net::OpenTcp(AF_INET);
+    if (fd == net::kNoSocket) {
+        return false;
+    }
+    net::Close(fd);
     return true;
 }
 
@@ -292,6 +281,10 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
     if (!ParseTrackerAddress(address, &host, &port, &why)) {
         return false;
     }
+    if (!net::Startup()) {
+        why = QStringLiteral("The socket layer cannot be started.");
+        return false;
+    }
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
@@ -299,23 +292,23 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
         return false;
     }
 
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        why = ErrorText(errno);
+    const net::Socket fd = net::OpenTcp(AF_INET);
+    if (fd == net::kNoSocket) {
+        why = ErrorText(net::LastError());
         return false;
     }
-    // Each command leaves in one write; waiting for acknowledgements would only add latency.
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    net::SetNoDelay(fd);
     m_impl->fd = fd;
 
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        if (errno != EINPROGRESS) {
-            why = ErrorText(errno);
+    if (const int started =
+            net::StartConnect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+        started != 0) {
+        if (!net::ConnectPending(started)) {
+            why = ErrorText(started);
             m_impl->Close();
             return false;
         }
-        if (!WaitWhileRepainting([fd] { return ConnectionEstablished(fd); }, deadline)) {
+        if (!WaitWhileRepainting([fd] { return net::ConnectFinished(fd); }, deadline)) {
             why = QStringLiteral("No answer from %1:%2 within %3 ms")
                       .arg(host)
                       .arg(port)
@@ -323,10 +316,7 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
             m_impl->Close();
             return false;
         }
-        int error = 0;
-        socklen_t length = sizeof error;
-        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-        if (error != 0) {
+        if (const int error = net::ConnectError(fd); error != 0) {
             why = ErrorText(error);
             m_impl->Close();
             return false;
@@ -335,7 +325,8 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
 
     m_impl->connected = true;
     // One read notifier per descriptor, made only once the connection stands.
-    m_impl->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    m_impl->notifier =
+        std::make_unique<QSocketNotifier>(static_cast<qintptr>(fd), QSocketNotifier::Read);
     QObject::connect(m_impl->notifier.get(), &QSocketNotifier::activated, m_impl->notifier.get(),
                      [this] { OnReceive(0); });
     if (!m_impl->nestedDrain) {
@@ -344,7 +335,7 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
         m_impl->nestedDrain->setInterval(0);
         QObject::connect(m_impl->nestedDrain.get(), &QTimer::timeout, m_impl->nestedDrain.get(),
                          [impl = m_impl.get()] {
-                             if (impl->fd < 0) {
+                             if (impl->fd == net::kNoSocket) {
                                  return;
                              }
                              ++impl->receiveDepth;
@@ -369,24 +360,25 @@ int CMySocket::Send(const void* data, int size) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
     int sent = 0;
     while (sent < size) {
-        const ssize_t count = ::send(m_impl->fd, bytes + sent, size - sent, MSG_NOSIGNAL);
+        const long count =
+            net::Send(m_impl->fd, bytes + sent, static_cast<std::size_t>(size - sent));
         if (count > 0) {
             sent += static_cast<int>(count);
             continue;
         }
-        if (count < 0 && errno == EINTR) {
+        const int error = count < 0 ? net::LastError() : 0;
+        if (count < 0 && net::Interrupted(error)) {
             continue;
         }
         QString reason;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (count < 0 && net::WouldBlock(error)) {
             if (const int left = MsLeft(deadline); left > 0) {
-                pollfd entry{m_impl->fd, POLLOUT, 0};
-                poll(&entry, 1, left);
+                net::WaitWritable(m_impl->fd, left);
                 continue;
             }
             reason = QStringLiteral("The tracker server takes no more data.");
         } else {
-            reason = QStringLiteral("Sending failed: %1").arg(ErrorText(errno));
+            reason = QStringLiteral("Sending failed: %1").arg(ErrorText(error));
         }
         platform::TheDesktop().Beep(kSocketErrorToneHz, kSocketErrorToneMs);
         m_impl->Lose(reason);
@@ -401,7 +393,7 @@ void CMySocket::Close() {
 
 void CMySocket::OnReceive(int) {
     Impl& impl = *m_impl;
-    if (impl.fd < 0) {
+    if (impl.fd == net::kNoSocket) {
         return;
     }
     struct DepthGuard {
@@ -414,12 +406,12 @@ void CMySocket::OnReceive(int) {
     if (space.empty()) {
         impl.DrainStaged();
         space = impl.framer.FreeSpace();
-        if (space.empty() || impl.fd < 0) {
+        if (space.empty() || impl.fd == net::kNoSocket) {
             return;
         }
     }
     // One read takes all the kernel has (up to the staging area); the framer cuts it.
-    const ssize_t count = ::recv(impl.fd, space.data(), space.size(), 0);
+    const long count = net::Receive(impl.fd, space.data(), space.size());
     if (count > 0) {
         platform::Trace("Bytes read %d\n", static_cast<int>(count));
         impl.framer.Commit(static_cast<std::size_t>(count));
@@ -433,10 +425,10 @@ void CMySocket::OnReceive(int) {
                       : QStringLiteral("The tracker server closed the connection."));
         return;
     }
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+    const int error = net::LastError();
+    if (net::WouldBlock(error) || net::Interrupted(error)) {
         return;
     }
-    const int error = errno;
     platform::TheDesktop().Beep(kSocketErrorToneHz, kSocketErrorToneMs);
     platform::Trace("Bytes read %d\n", -1);
     impl.Lose(QStringLiteral("Receiving failed: %1").arg(ErrorText(error)));
