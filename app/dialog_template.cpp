@@ -1,5 +1,6 @@
 #include "app/dialog_template.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <array>
 
@@ -59,6 +60,12 @@ std::span<const Row> Rows() {
 }
 
 QFont DialogFont() {
+    // Windows has no DejaVu Sans of its own: the copy built into the program there is made
+    // known once (elsewhere the resource is absent and the system's font is used).
+    static const bool known = QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")) ||
+                              QFontDatabase::addApplicationFont(
+                                  QStringLiteral(":/fonts/DejaVuSans.ttf")) >= 0;
+    static_cast<void>(known);
     QFont font(QStringLiteral("DejaVu Sans"));
     // 8 point on a 96 dpi screen, fixed in pixels so that the screen's resolution setting
     // cannot move the controls.

@@ -24,8 +24,20 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(QT_HOST_PATH /usr CACHE PATH "")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
 
-# Tests and helper programs built here run under wine (not while Qt itself is built).
+# Tests and helper programs built here run under wine (not while Qt itself is built), through a
+# wrapper that finds the mingw runtime and Qt's DLLs and plugins.
 find_program(MORVANE_WINE wine)
 if(MORVANE_WINE AND NOT MORVANE_NO_EMULATOR)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${MORVANE_WINE})
+    set(morvane_runtime_dirs)
+    foreach(dll libstdc++-6.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+            OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(found_dir "${found}" DIRECTORY)
+        list(APPEND morvane_runtime_dirs ${found_dir})
+    endforeach()
+    foreach(prefix ${CMAKE_PREFIX_PATH})
+        list(APPEND morvane_runtime_dirs ${prefix}/bin ${prefix}/plugins)
+    endforeach()
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        ${CMAKE_CURRENT_LIST_DIR}/../scripts/win/wine-run ${morvane_runtime_dirs} --)
 endif()

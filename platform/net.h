@@ -8,8 +8,16 @@
 #pragma once
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// windows.h (which winsock2.h includes) names some of its functions by macros that would
+// rename ours wherever this header is seen.
+#undef LoadBitmap
+#undef MessageBox
+#undef ReplaceFile
 #else
 #include <arpa/inet.h>
 #include <netdb.h>

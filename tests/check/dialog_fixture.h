@@ -19,6 +19,11 @@
 
 namespace check_test {
 
+// A path as Qt spells it (forward slashes on every system).
+inline QString QtPath(const std::filesystem::path& path) {
+    return QDir::fromNativeSeparators(QString::fromStdU16String(path.u16string()));
+}
+
 class ConnectedDialog {
   public:
     ConnectedDialog() : m_previousDir(QDir::currentPath()) {
@@ -26,7 +31,7 @@ class ConnectedDialog {
             std::filesystem::copy_file(std::filesystem::path(MORVANE_PICTURE_DIR) / picture,
                                        m_dir / picture);
         }
-        QDir::setCurrent(QString::fromStdString(m_dir.Path().string()));
+        QDir::setCurrent(QtPath(m_dir.Path()));
         m_started = dlg.OnInitDialog();
         // What a successful Connect leaves: connected, Measure enabled, Store and Protocol not.
         dlg.m_bConnected = true;
@@ -37,7 +42,7 @@ class ConnectedDialog {
     ConnectedDialog& operator=(const ConnectedDialog&) = delete;
 
     bool Started() const {
-        return m_started && QDir::currentPath() == QString::fromStdString(m_dir.Path().string());
+        return m_started && QDir::currentPath() == QtPath(m_dir.Path());
     }
 
     // A measurement arrives (its answer enables Store) and the operator clicks Store.
@@ -59,7 +64,7 @@ class ConnectedDialog {
     }
     QImage Picture() const { return Normalised(dlg.m_picStatus->pixmap().toImage()); }
     QImage PictureFile(const char* name) const {
-        return Normalised(QImage(QString::fromStdString((m_dir / name).string())));
+        return Normalised(QImage(QtPath(m_dir / name)));
     }
 
     bool Exists(const std::string& name) const { return std::filesystem::exists(m_dir / name); }

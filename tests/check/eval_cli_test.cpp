@@ -38,7 +38,7 @@ struct EvalRun {
 
 EvalRun RunEval(const TempDir& dir, const QStringList& args, const QStringList& env = {}) {
     QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
+    process.setWorkingDirectory(QString::fromStdU16String(dir.Path().u16string()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& setting : env) {
         environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
@@ -51,8 +51,15 @@ EvalRun RunEval(const TempDir& dir, const QStringList& args, const QStringList& 
         return run;
     }
     run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
+    QByteArray out = process.readAllStandardOutput();
+    QByteArray err = process.readAllStandardError();
+#ifdef _WIN32
+    // Standard output and error are text streams there: each line ends in CR LF.
+    out.replace("\r\n", "\n");
+    err.replace("\r\n", "\n");
+#endif
+    run.out = out.toStdString();
+    run.err = err.toStdString();
     return run;
 }
 

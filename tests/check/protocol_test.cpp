@@ -1,10 +1,16 @@
 // Protocol on the real dialog: the report it writes from the dialog's texts, a series it
 // leaves as stored, and the refusals and failures that must not claim "Protocol created".
+#ifdef _WIN32
+#include <winerror.h>
+#endif
+
 #include <QComboBox>
 #include <QLineEdit>
+#include <cerrno>
 #include <ctime>
 
 #include "check/report.h"
+#include "check/report_file.h"
 #include "comma_locale.h"
 #include "dialog_fixture.h"
 #include "report_lines.h"
@@ -172,7 +178,14 @@ TEST_F(Protocol, UnwritableReportIsToldWithItsReason) {
     const QString message = m_d.desktop.messages.front();
     EXPECT_TRUE(message.contains(QStringLiteral("could not be written"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromLatin1(kFile))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("Is a directory"))) << message.toStdString();
+#ifdef _WIN32
+    const int replacingADirectory = ERROR_ACCESS_DENIED;
+#else
+    const int replacingADirectory = EISDIR;
+#endif
+    EXPECT_TRUE(message.contains(
+        QString::fromStdString(check::SystemErrorText(replacingADirectory))))
+        << message.toStdString();
     EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("Protocol not created"));
     EXPECT_TRUE(m_d.desktop.opened.isEmpty());
 }
