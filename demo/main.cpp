@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/quillet_dlg.h"
+#include "cli/command_line.h"
 #include "demo/check_driver.h"
 #include "demo/demo_options.h"
 #include "demo/report_summary.h"
@@ -22,10 +23,10 @@
 
 namespace {
 
+// A bad command line exits with 2, as in every Morvane program (cli/command_line.h).
 enum ExitCode {
     kDone = 0,
-    kBadCommandLine = 1,
-    kStepFailed = 2,
+    kStepFailed = 1,
     kDeviationDisagrees = 3,
     kWholeRunTimedOut = 4,
 };
@@ -89,21 +90,12 @@ bool CompareWithError(const demo::ReportSummary& report, double error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
     demo::DemoOptions options;
+    if (const std::optional<int> answered =
+            demo::ParseDemoOptions(cli::Arguments(argc, argv), &options)) {
+        return *answered;
+    }
     QString error;
-    if (!demo::ParseDemoOptions(arguments, &options, &error)) {
-        PrintError(error + QStringLiteral(" (--help lists the options)"));
-        return kBadCommandLine;
-    }
-    if (options.help) {
-        QCoreApplication core(argc, argv);
-        Print(demo::DemoUsage());
-        return kDone;
-    }
     if (!options.show) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -83,15 +83,15 @@ TEST(Demo, EndsWithItsOwnCodeWhenTheCheckCannotBeTrusted) {
          {"--measure-time", "600000"},
          {"--step-timeout", "1000"},
          nullptr,
-         2,
+         1,
          "timed out after 1000 ms waiting for the measurement"},
         {"the tracker refuses to measure",
          {"--fail", "49=3"},
          {},
          nullptr,
-         2,
+         1,
          "OnCommandAnswer, command 49, status 3"},
-        {"an address off this machine", {}, {}, "192.0.2.1:700", 1, "is not on this machine"},
+        {"an address off this machine", {}, {}, "192.0.2.1:700", 2, "is not on this machine"},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.legend);
