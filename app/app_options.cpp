@@ -17,6 +17,17 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
                        "HOST:PORT, an IPv6 address, or [IPV6]:PORT."),
         QStringLiteral("HOST[:PORT]"));
     line.Add(address);
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Writes the trace and a hex dump of every packet to standard error (as "
+                       "QT_LOGGING_RULES=\"morvane.*=true\" does)."));
+    line.Add(trace);
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Records what the tracker sends into FILE, a session file the replay "
+                       "tests can play back."),
+        QStringLiteral("FILE"));
+    line.Add(record);
 
     if (const std::optional<int> answered = line.Answer(line.Parse(arguments))) {
         return answered;
@@ -30,6 +41,11 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
             return line.Refuse(QStringLiteral("--address %1: %2").arg(text, reason));
         }
         options->address = text.trimmed();
+    }
+    options->trace = line.Parser().isSet(trace);
+    options->recordPath = line.Parser().value(record);
+    if (line.Parser().isSet(record) && options->recordPath.isEmpty()) {
+        return line.Refuse(QStringLiteral("--record needs a file name"));
     }
     return std::nullopt;
 }

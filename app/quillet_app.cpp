@@ -1,10 +1,14 @@
 #include "app/quillet_app.h"
 
+#include <memory>
+
 #include "app/app_options.h"
 #include "app/quillet_dlg.h"
 #include "cli/command_line.h"
+#include "link/packet_trace.h"
 #include "platform/main_window.h"
 #include "platform/trace.h"
+#include "recording/session_recorder.h"
 
 CQuilletApp::CQuilletApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
@@ -18,6 +22,16 @@ int CQuilletApp::Run() {
         return *answered;
     }
     m_address = options.address;
+    StartLinkTrace(options.trace);
+    std::unique_ptr<replay::SessionRecorder> recorder;
+    if (!options.recordPath.isEmpty()) {
+        QString error;
+        recorder = replay::SessionRecorder::Start(
+            options.recordPath, QStringLiteral("morvane --record"), m_address, &error);
+        if (!recorder) {
+            return cli::Refuse(QStringLiteral("morvane"), QStringLiteral("--record: ") + error);
+        }
+    }
 
     m_application.emplace(m_argc, m_argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));

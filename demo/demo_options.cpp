@@ -58,12 +58,18 @@ struct Parser {
         QStringLiteral("screenshots"),
         QStringLiteral("Save a picture of the dialog after every step into DIR."),
         QStringLiteral("DIR")};
-    QCommandLineOption trace{QStringLiteral("trace"),
-                             QStringLiteral("Keep the link's trace lines on standard error.")};
+    QCommandLineOption trace{
+        QStringLiteral("trace"),
+        QStringLiteral("Writes the trace and a hex dump of every packet to standard error.")};
+    QCommandLineOption record{
+        QStringLiteral("record"),
+        QStringLiteral("Records what the simulator sends into FILE, a session file the replay "
+                       "tests can play back."),
+        QStringLiteral("FILE")};
 
     Parser() {
         parser.addOptions({address, compensation, targetSerial, noStability, expectedError, workDir,
-                           stepTimeout, timeout, pace, show, screenshots, trace});
+                           stepTimeout, timeout, pace, show, screenshots, trace, record});
     }
 };
 
@@ -127,6 +133,11 @@ bool ReadDemoOptions(const Parser& p, DemoOptions* options, QString* error) {
     options->screenshotDir = p.parser.value(p.screenshots);
     options->show = p.parser.isSet(p.show);
     options->trace = p.parser.isSet(p.trace);
+    options->recordPath = p.parser.value(p.record);
+    if (p.parser.isSet(p.record) && options->recordPath.isEmpty()) {
+        *error = QStringLiteral("--record needs a file name");
+        return false;
+    }
     return true;
 }
 

@@ -16,7 +16,8 @@ struct DemoOptions {
     QString screenshotDir;                // empty: no pictures
     int timeoutSeconds = 120;             // the whole run
     bool show = false;                    // on the desktop's display instead of offscreen
-    bool trace = false;
+    bool trace = false;                   // the trace categories on (platform/trace_category.h)
+    QString recordPath;                   // empty: no session recording
 };
 
 // Parses the arguments (the program name first) under the programs' one convention

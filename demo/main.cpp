@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "app/quillet_dlg.h"
@@ -20,6 +21,8 @@
 #include "demo/demo_options.h"
 #include "demo/report_summary.h"
 #include "demo/unattended_desktop.h"
+#include "link/packet_trace.h"
+#include "recording/session_recorder.h"
 
 namespace {
 
@@ -99,9 +102,6 @@ int main(int argc, char** argv) {
     if (!options.show) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    if (!options.trace && qEnvironmentVariableIsEmpty("MORVANE_TRACE")) {
-        qputenv("MORVANE_TRACE", "0");
-    }
     ArmWholeRunTimeout(options.timeoutSeconds);
     // Qt wants a private runtime directory; as root there is often none.
     std::optional<QTemporaryDir> runtimeDir;
@@ -113,6 +113,19 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    StartLinkTrace(options.trace);
+    // Opened before the demo changes into its working directory, so that a relative FILE
+    // lands where the demo was started.
+    std::unique_ptr<replay::SessionRecorder> recorder;
+    if (!options.recordPath.isEmpty()) {
+        recorder = replay::SessionRecorder::Start(options.recordPath,
+                                                  QStringLiteral("morvane-demo --record"),
+                                                  options.plan.address, &error);
+        if (!recorder) {
+            return cli::Refuse(QStringLiteral("morvane-demo"),
+                               QStringLiteral("--record: ") + error);
+        }
+    }
 
     // Protocol writes into the current directory: a directory of the demo's own, so that a
     // report of a real check lying anywhere else is never overwritten.

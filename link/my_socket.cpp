@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/link_tap.h"
 #include "link/stream_framer.h"
 #include "link/tracker_receive.h"
 #include "platform/desktop.h"
@@ -210,6 +211,7 @@ int ConnectTo(const Peer& peer, Clock::time_point deadline, QString* why) {
 
 struct CMySocket::Impl final : FramerSink {
     void OnPacket(const std::uint8_t* packet, std::int32_t size) override {
+        linktap::PacketReceived(packet, size);
         platform::IMainWindow* window = platform::AfxGetMainWnd();
         if (window == nullptr) {
             return;  // no dialog to hand it to
@@ -253,7 +255,8 @@ struct CMySocket::Impl final : FramerSink {
         }
     }
 
-    void Close() {
+    void Close(bool lost = false) {
+        const bool wasOpen = fd >= 0;
         if (nestedDrain) {
             nestedDrain->stop();
         }
@@ -273,10 +276,13 @@ struct CMySocket::Impl final : FramerSink {
         }
         connected = false;
         framer.Reset();
+        if (wasOpen) {
+            linktap::Disconnected(lost);
+        }
     }
 
     void Lose(const QString& reason) {
-        Close();
+        Close(true);
         if (platform::IMainWindow* window = platform::AfxGetMainWnd()) {
             window->OnConnectionLost(reason);
         }
@@ -341,6 +347,7 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
     m_impl->fd = fd;
 
     m_impl->connected = true;
+    linktap::Connected();
     // One read notifier per descriptor, made only once the connection stands.
     m_impl->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(m_impl->notifier.get(), &QSocketNotifier::activated, m_impl->notifier.get(),
@@ -399,6 +406,7 @@ int CMySocket::Send(const void* data, int size) {
         m_impl->Lose(reason);
         return -1;
     }
+    linktap::PacketSent(static_cast<const std::uint8_t*>(data), size);
     return sent;
 }
 
@@ -429,6 +437,7 @@ void CMySocket::OnReceive(int) {
     const ssize_t count = ::recv(impl.fd, space.data(), space.size(), 0);
     if (count > 0) {
         platform::Trace("Bytes read %d\n", static_cast<int>(count));
+        linktap::BytesReceived(space.data(), static_cast<std::size_t>(count));
         impl.framer.Commit(static_cast<std::size_t>(count));
         impl.DrainStaged();
         return;

@@ -2,9 +2,11 @@
 // and that nothing needs a display (the platform is "none", so a window would abort).
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -26,10 +28,21 @@ struct ProgramRun {
     QString err;
 };
 
-ProgramRun Start(const char* path, const QStringList& arguments) {
+// On the "none" platform unless the settings say otherwise ("NAME=VALUE"; "NAME=" removes
+// NAME).
+ProgramRun Start(const char* path, const QStringList& arguments, const QStringList& settings = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none"));
+    for (const QString& setting : settings) {
+        const QString name = setting.section(QLatin1Char('='), 0, 0);
+        const QString value = setting.section(QLatin1Char('='), 1);
+        if (value.isEmpty()) {
+            environment.remove(name);
+        } else {
+            environment.insert(name, value);
+        }
+    }
     process.setProcessEnvironment(environment);
     process.start(QString::fromLatin1(path), arguments);
     ProgramRun run;
@@ -113,6 +126,65 @@ TEST(CommandLine, ABadAddressIsRefusedAtStart) {
             EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
         }
     }
+}
+
+// The dialog opens (offscreen) and closes once idle: its start traces the commands' objects
+// being made, which the terminal shows only when the trace is asked for.
+TEST(CommandLine, TheTerminalStaysQuietUnlessTheTraceIsAskedFor) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList start = {"QT_QPA_PLATFORM=offscreen", "MORVANE_EXIT_WHEN_IDLE=1",
+                               "XDG_RUNTIME_DIR=" + runtime.path(),
+                               "MORVANE_TRACE=", "QT_LOGGING_RULES="};
+    const struct {
+        const char* legend;
+        QStringList arguments;
+        QStringList settings;
+        bool traced;
+    } cases[] = {
+        {"by default", {}, {}, false},
+        {"by the logging rules", {}, {"QT_LOGGING_RULES=morvane.*=true"}, true},
+        {"by one category's rule", {}, {"QT_LOGGING_RULES=morvane.trace=true"}, true},
+        {"by --trace", {"--trace"}, {}, true},
+        {"by the older switch", {}, {"MORVANE_TRACE=1"}, true},
+        {"MORVANE_TRACE=0", {}, {"MORVANE_TRACE=0"}, false},
+        {"--trace, but the rules keep it off",
+         {"--trace"},
+         {"QT_LOGGING_RULES=morvane.trace=false"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        const ProgramRun run = Start(MORVANE_PATH, c.arguments, start + c.settings);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains(QLatin1String("morvane.trace: CTrackerCommand()\n")), c.traced)
+            << run.err.toStdString();
+        if (!c.traced) {
+            EXPECT_FALSE(run.err.contains(QLatin1String("CTrackerCommand")))
+                << run.err.toStdString();
+        }
+    }
+}
+
+// --record FILE: the file is there from the start, with its header, even before any
+// connection.
+TEST(CommandLine, RecordWritesTheSessionHeaderOrIsRefused) {
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString file = runtime.filePath(QStringLiteral("field.session"));
+    const QStringList start = {"QT_QPA_PLATFORM=offscreen", "MORVANE_EXIT_WHEN_IDLE=1",
+                               "XDG_RUNTIME_DIR=" + runtime.path()};
+    ProgramRun run = Start(MORVANE_PATH, {"--record", file}, start);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("# Morvane session: "));
+
+    run = Start(MORVANE_PATH, {"--record", runtime.filePath("no/such/dir/s.session")}, start);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith("morvane: --record: ")) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
 }
 
 }  // namespace
