@@ -8,6 +8,7 @@
 #include <QFile>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 #include "check/evaluation.h"
@@ -103,6 +104,16 @@ int main(int argc, char* argv[]) {
     if (!in) {
         return Refuse(QStringLiteral("cannot open %1").arg(seriesPath));
     }
+    const std::string outPath = QFile::encodeName(parser.value(out)).toStdString();
+    // The same file under another name too (a link, a path through another folder): the
+    // report would replace the measurements.
+    std::error_code notComparable;
+    if (std::filesystem::equivalent(QFile::encodeName(seriesPath).toStdString(), outPath,
+                                    notComparable)) {
+        return Refuse(QStringLiteral("--out %1 is the series file %2 itself; the report would "
+                                     "replace the measurements")
+                          .arg(parser.value(out), seriesPath));
+    }
     std::string error;
     const std::optional<MeasurementSeries> series = check::ReadSeriesCsv(in, &error);
     if (!series) {
@@ -115,7 +126,6 @@ int main(int argc, char* argv[]) {
     if (!report) {
         return Refuse(QString::fromStdString(refusal));
     }
-    const std::string outPath = QFile::encodeName(parser.value(out)).toStdString();
     if (!check::ReplaceFile(outPath, report->bytes, &error)) {
         std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
         return kNotWritten;
