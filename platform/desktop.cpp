@@ -13,6 +13,7 @@
 
 #include "platform/main_window.h"
 #include "platform/tone.h"
+#include "platform/trace.h"
 
 namespace platform {
 namespace {
@@ -58,8 +59,15 @@ QPixmap LoadBitmap(const QString& bareFileName) {
         path = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                       QStringLiteral("morvane/") + bareFileName);
     }
+    if (path.isEmpty()) {
+        Trace(
+            "Picture %s is neither in the current directory nor in a data directory's "
+            "morvane/\n",
+            qPrintable(bareFileName));
+        return QPixmap();
+    }
     // An unreadable file leaves the picture empty, like a missing one.
-    return path.isEmpty() ? QPixmap() : QPixmap(path);
+    return QPixmap(path);
 }
 
 void Sleep(int milliseconds) {
