@@ -6,6 +6,7 @@
 // the register is only read, and what did not arrive goes with the next push.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringList>
 #include <cstdio>
 
 #include "records/lab_conninfo.h"
@@ -20,17 +21,23 @@ int Usage(const QString& message) {
     return kUsage;
 }
 
+QString Many(int n, const char* one, const char* more) {
+    return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : more);
+}
+
 QString Counts(const records::PushCounts& n) {
-    return QStringLiteral("%1 series, %2 measurements, %3 checks, %4 events")
-        .arg(n.series)
-        .arg(n.measurements)
-        .arg(n.checks)
-        .arg(n.events);
+    return QStringList{Many(n.series, "series", "series"),
+                       Many(n.measurements, "measurement", "measurements"),
+                       Many(n.checks, "check", "checks"), Many(n.events, "event", "events")}
+        .join(QStringLiteral(", "));
 }
 
 QString Kept(const records::PushResult& result) {
-    QString kept =
-        QStringLiteral("nothing lost: the register keeps its %1 checks").arg(result.localChecks);
+    if (result.localChecks < 0) {
+        return QStringLiteral("nothing lost: the register was not touched");
+    }
+    QString kept = QStringLiteral("nothing lost: the register keeps its ") +
+                   Many(result.localChecks, "check", "checks");
     if (result.checksWaiting >= 0) {
         kept += QStringLiteral(" (%1 not yet in the lab)").arg(result.checksWaiting);
     }

@@ -125,7 +125,7 @@ TEST_F(LabCliTest, ExitStatusAndMessageForEachOutcome) {
          {"--register", reg, "--lab", asLaptop},
          pass,
          0,
-         "up to date; pushed 1 series, 6 measurements, 1 checks, 8 events\n"},
+         "up to date; pushed 1 series, 6 measurements, 1 check, 8 events\n"},
         {"again: nothing to add",
          {},
          {"--register", reg, "--lab", asLaptop},
@@ -144,14 +144,15 @@ TEST_F(LabCliTest, ExitStatusAndMessageForEachOutcome) {
          pass,
          3,
          QStringLiteral("cannot reach 127.0.0.1:%1; nothing lost: the register keeps its 1 "
-                        "checks; try again later")
+                        "check; try again later")
              .arg(nowhere.section(QLatin1Char(' '), 1, 1).section(QLatin1Char('='), 1))},
         {"no such register",
          {},
          {"--register", TempPath("none.sqlite"), "--lab", asLaptop},
          pass,
          1,
-         "no register file"},
+         "no register file " + TempPath("none.sqlite") +
+             "; nothing lost: the register was not touched\n"},
         {"a password in the connection string",
          {},
          {"--register", reg, "--lab", asLaptop + " password=secret"},
