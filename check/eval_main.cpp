@@ -15,10 +15,12 @@
 #include "check/protocol_report.h"
 #include "check/report_file.h"
 #include "check/series_csv.h"
+#include "cli/command_line.h"
 
 namespace {
 
 enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3 };
+static_assert(kRefused == cli::kExitUsage, "a refused input is answered as a usage error");
 
 struct TextOption {
     const char* name;
@@ -39,8 +41,9 @@ const TextOption kTextOptions[] = {
     {"pressure", "Pressure text (default: -).", &check::ReportTexts::pressure},
 };
 
-int Refuse(const QString& message) {
-    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(message));
+// An input that is well formed on the command line but cannot be evaluated.
+int Refuse(const QString& reason) {
+    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
     return kRefused;
 }
 
@@ -50,18 +53,18 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("morvane-eval"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Evaluates an additive-constant check series and writes its protocol report.\n"
-        "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
-        "measurement in storing order (mm and gon); lines starting with # are comments.\n"
-        "Exit status: 0 check OK, 1 check NOT OK, 2 input refused (nothing written),\n"
-        "3 report not written."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // The options, all declared here.
+    cli::CommandLine line(
+        QStringLiteral("morvane-eval"),
+        QStringLiteral(
+            "Evaluates an additive-constant check series and writes its protocol report.\n"
+            "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
+            "measurement in storing order (mm and gon); lines starting with # are comments.\n"
+            "Exit status: 0 check OK, 1 check NOT OK, 2 input refused (nothing written),\n"
+            "3 report not written."));
     for (const TextOption& option : kTextOptions) {
-        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
-                                            QString::fromUtf8(option.description),
-                                            QStringLiteral("TEXT")));
+        line.Add(QCommandLineOption(QString::fromLatin1(option.name),
+                                    QString::fromUtf8(option.description), QStringLiteral("TEXT")));
     }
     const QCommandLineOption out(QStringLiteral("out"),
                                  QStringLiteral("Report file (default: %1 in the current "
@@ -69,23 +72,20 @@ int main(int argc, char* argv[]) {
                                      .arg(QString::fromLatin1(check::kReportFileName)),
                                  QStringLiteral("FILE"),
                                  QString::fromLatin1(check::kReportFileName));
-    parser.addOption(out);
-    parser.addPositionalArgument(QStringLiteral("SERIES.csv"),
-                                 QStringLiteral("The stored measurements."));
+    line.Add(out);
+    line.AddPositional(QStringLiteral("SERIES.csv"), QStringLiteral("The stored measurements."));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        return Refuse(parser.errorText() + QStringLiteral(" (see --help)"));
+    if (const std::optional<int> answered =
+            line.Answer(line.Parse(QCoreApplication::arguments()))) {
+        return *answered;
     }
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return kOk;
-    }
+    const QCommandLineParser& parser = line.Parser();
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {
-        return Refuse(QStringLiteral("expected one SERIES.csv (see --help)"));
+        return line.Refuse(QStringLiteral("expected one SERIES.csv"));
     }
     if (!parser.isSet(QStringLiteral("compensation"))) {
-        return Refuse(QStringLiteral(
+        return line.Refuse(QStringLiteral(
             "no current compensation given: pass --compensation TEXT (in mm, for example "
             "0.0150)"));
     }
