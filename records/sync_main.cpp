@@ -8,18 +8,16 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
+#include "cli/command_line.h"
 #include "records/lab_conninfo.h"
 #include "records/lab_sync.h"
 
 namespace {
 
-enum Exit { kPushed = 0, kFailed = 1, kUsage = 2, kUnreachable = 3 };
-
-int Usage(const QString& message) {
-    std::fprintf(stderr, "morvane-sync: %s (see --help)\n", qPrintable(message));
-    return kUsage;
-}
+enum Exit { kPushed = 0, kFailed = 1, kUnreachable = 3 };
+static_assert(cli::kExitUsage == 2 && cli::kExitOk == kPushed, "the programs' common codes");
 
 QString Many(int n, const char* one, const char* more) {
     return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : more);
@@ -49,18 +47,16 @@ QString Kept(const records::PushResult& result) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("morvane-sync"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Pushes what a check register holds and the lab database lacks, once.\n"
-        "CONNINFO is a libpq connection string, e.g. \"host=lab-db port=5432 dbname=lab\n"
-        "user=laptop_a sslmode=verify-full\"; it must not hold the password: libpq reads that\n"
-        "from ~/.pgpass (or PGPASSFILE), a service file or PGPASSWORD.\n"
-        "Exit status: 0 all pushed, 1 failed (register unreadable or refused by the lab),\n"
-        "2 usage error, 3 lab not reachable (nothing lost; try again later)."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    cli::CommandLine line(
+        QStringLiteral("morvane-sync"),
+        QStringLiteral(
+            "Pushes what a check register holds and the lab database lacks, once.\n"
+            "CONNINFO is a libpq connection string, e.g. \"host=lab-db port=5432 dbname=lab\n"
+            "user=laptop_a sslmode=verify-full\"; it must not hold the password: libpq reads\n"
+            "that from ~/.pgpass (or PGPASSFILE), a service file or PGPASSWORD.\n"
+            "Exit status: 0 all pushed, 1 failed (register unreadable or refused by the lab),\n"
+            "2 usage error, 3 lab not reachable (nothing lost; try again later)."));
     const QCommandLineOption registerFile(QStringLiteral("register"),
                                           QStringLiteral("The laptop's check register."),
                                           QStringLiteral("FILE"));
@@ -71,34 +67,24 @@ int main(int argc, char* argv[]) {
         QStringLiteral("setup-lab"),
         QStringLiteral("Create or migrate the lab database's tables and exit (for a role that "
                        "may create them; see lab_roles.sql for the laptops' roles)."));
-    parser.addOption(registerFile);
-    parser.addOption(lab);
-    parser.addOption(setUp);
+    line.Add(registerFile);
+    line.Add(lab);
+    line.Add(setUp);
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        return Usage(parser.errorText());
+    if (const std::optional<int> answered =
+            line.Answer(line.Parse(QCoreApplication::arguments()))) {
+        return *answered;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return kPushed;
-    }
-    if (parser.isSet(QStringLiteral("version"))) {
-        std::printf("morvane-sync %s\n", MORVANE_VERSION);
-        return kPushed;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        return Usage(
-            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().front()));
-    }
+    const QCommandLineParser& parser = line.Parser();
     if (!parser.isSet(lab)) {
-        return Usage(QStringLiteral("no lab database given: pass --lab CONNINFO"));
+        return line.Refuse(QStringLiteral("no lab database given: pass --lab CONNINFO"));
     }
     QString error;
     if (!records::ParseLabConnInfo(parser.value(lab), &error)) {
-        return Usage(QStringLiteral("--lab: ") + error);
+        return line.Refuse(QStringLiteral("--lab: ") + error);
     }
     if (!parser.isSet(setUp) && !parser.isSet(registerFile)) {
-        return Usage(QStringLiteral("no register given: pass --register FILE"));
+        return line.Refuse(QStringLiteral("no register given: pass --register FILE"));
     }
 
     const records::PushResult result =
