@@ -2,7 +2,8 @@
 // the same report, without a tracker or a window.
 //
 // Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused (nothing written),
-// 3 the report could not be written.
+// 3 the report could not be written, 4 a stored check composed again differs from its stored
+// report (the new report is written all the same).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -17,10 +18,11 @@
 #include "check/report_file.h"
 #include "check/series_csv.h"
 #include "cli/command_line.h"
+#include "records/stored_check.h"
 
 namespace {
 
-enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3 };
+enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3, kDiffers = 4 };
 static_assert(kRefused == cli::kExitUsage, "a refused input is answered as a usage error");
 
 struct TextOption {
@@ -48,6 +50,49 @@ int Refuse(const QString& reason) {
     return kRefused;
 }
 
+int Written(const check::ComposedReport& report, const QString& outFile) {
+    std::string error;
+    if (!check::ReplaceFile(QFile::encodeName(outFile).toStdString(), report.bytes, &error)) {
+        std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
+        return kNotWritten;
+    }
+    const double k = report.evaluation.k;
+    std::printf("RESULT:%s\nDeviation: %smm\n", std::string(check::ResultText(k)).c_str(),
+                check::FormatFixed(k, 4).c_str());
+    return check::IsCheckOk(k) ? kOk : kNotOk;
+}
+
+// --check ID: the stored check's measurements and texts take the place of SERIES.csv and the
+// text options, and its time line that of the clock.
+int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& checkId,
+               const QCommandLineOption& registerFile, const QCommandLineOption& out) {
+    if (!parser.isSet(checkId)) {
+        return Refuse(QStringLiteral("--register is used with --check ID (see --help)"));
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return Refuse(QStringLiteral("--check ID takes no SERIES.csv"));
+    }
+    for (const TextOption& option : kTextOptions) {
+        if (parser.isSet(QString::fromLatin1(option.name))) {
+            return Refuse(QStringLiteral("--%1: with --check ID the texts come from the register")
+                              .arg(QString::fromLatin1(option.name)));
+        }
+    }
+    std::string refusal;
+    const std::optional<records::ReEvaluated> again =
+        records::ReEvaluateCheck(parser.value(registerFile), parser.value(checkId), &refusal);
+    if (!again) {
+        return Refuse(QString::fromStdString(refusal));
+    }
+    const int status = Written(again->report, parser.value(out));
+    if (status != kNotWritten && !again->identical) {
+        std::fprintf(stderr, "morvane-eval: the report of check %s differs from the one stored\n",
+                     qPrintable(parser.value(checkId)));
+        return kDiffers;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -62,7 +107,7 @@ int main(int argc, char* argv[]) {
             "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
             "measurement in storing order (mm and gon); lines starting with # are comments.\n"
             "Exit status: 0 check OK, 1 check NOT OK, 2 input refused (nothing written),\n"
-            "3 report not written."));
+            "3 report not written, 4 the stored check's report differs from its re-evaluation."));
     for (const TextOption& option : kTextOptions) {
         line.Add(QCommandLineOption(QString::fromLatin1(option.name),
                                     QString::fromUtf8(option.description), QStringLiteral("TEXT")));
@@ -74,6 +119,17 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("FILE"),
                                  QString::fromLatin1(check::kReportFileName));
     line.Add(out);
+    const QCommandLineOption registerFile(
+        QStringLiteral("register"),
+        QStringLiteral("The check register (default: the user's register)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption checkId(
+        QStringLiteral("check"),
+        QStringLiteral("Re-evaluates check ID of the register from its stored measurements and "
+                       "texts, instead of SERIES.csv and the text options."),
+        QStringLiteral("ID"));
+    line.Add(registerFile);
+    line.Add(checkId);
     line.AddPositional(QStringLiteral("SERIES.csv"), QStringLiteral("The stored measurements."));
 
     if (const std::optional<int> answered =
@@ -82,6 +138,9 @@ int main(int argc, char* argv[]) {
     }
     const QCommandLineParser& parser = line.Parser();
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(checkId) || parser.isSet(registerFile)) {
+        return ReEvaluate(parser, checkId, registerFile, out);
+    }
     if (positional.size() != 1) {
         return line.Refuse(QStringLiteral("expected one SERIES.csv"));
     }
@@ -126,13 +185,5 @@ int main(int argc, char* argv[]) {
     if (!report) {
         return Refuse(QString::fromStdString(refusal));
     }
-    if (!check::ReplaceFile(outPath, report->bytes, &error)) {
-        std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
-        return kNotWritten;
-    }
-
-    const double k = report->evaluation.k;
-    std::printf("RESULT:%s\nDeviation: %smm\n", std::string(check::ResultText(k)).c_str(),
-                check::FormatFixed(k, 4).c_str());
-    return check::IsCheckOk(k) ? kOk : kNotOk;
+    return Written(*report, parser.value(out));
 }

@@ -20,7 +20,7 @@ struct ToolRun {
 };
 
 ToolRun Start(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
-          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -57,7 +57,7 @@ class Package : public testing::Test {
             return;
         }
         const ToolRun built = Start(QStringLiteral(MORVANE_SOURCE_DIR "/scripts/package"),
-                                {QStringLiteral(MORVANE_PACKAGE_DIR)}, 280000);
+                                    {QStringLiteral(MORVANE_PACKAGE_DIR)}, 280000);
         s_deb = built.out.trimmed();
         s_buildLog = built.err;
         if (built.exitCode != 0 || !QFileInfo(s_deb).isFile()) {
@@ -148,7 +148,7 @@ TEST_F(Package, DesktopEntryAndMetainfoValidate) {
         GTEST_SKIP() << "needs " << missing.toStdString() << " (scripts/setup --package)";
     }
     const ToolRun desktop = Start(QStringLiteral("desktop-file-validate"),
-                              {Installed("usr/share/applications/morvane.desktop")});
+                                  {Installed("usr/share/applications/morvane.desktop")});
     EXPECT_EQ(desktop.exitCode, 0) << desktop.out.toStdString() << desktop.err.toStdString();
     EXPECT_TRUE(desktop.out.trimmed().isEmpty()) << desktop.out.toStdString();
     const ToolRun metainfo = Start(
@@ -162,9 +162,14 @@ TEST_F(Package, DesktopEntryAndMetainfoValidate) {
 TEST_F(Package, InstalledProgramsAnswerAndFindTheirPictures) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none"));
-    for (const char* program : {"morvane", "morvane-eval", "morvane-sim"}) {
+    for (const char* program : {"morvane", "morvane-eval", "morvane-sim", "morvane-sync"}) {
         SCOPED_TRACE(program);
         const QString path = Installed(QStringLiteral("usr/bin/") + QLatin1String(program));
+        if (QLatin1String(program) == QLatin1String("morvane-sync") && !QFileInfo::exists(path)) {
+            continue;  // built only where libpq is found
+        }
+        EXPECT_TRUE(QFileInfo::exists(
+            Installed(QStringLiteral("usr/share/man/man1/%1.1.gz").arg(program))));
         ToolRun run = Start(path, {"--version"}, 30000, environment);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, QStringLiteral("%1 " MORVANE_VERSION_TEXT "\n").arg(program));

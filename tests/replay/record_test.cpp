@@ -1,7 +1,9 @@
 // The tool's own recording (--record): a whole check by morvane-demo against the simulator,
 // through a tap that records the same stream on the wire. The file must hold exactly what
-// came over the wire up to the tool's last read, and replay into the dialog packet for packet.
+// came over the wire, and replay into the dialog packet for packet.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -49,18 +51,21 @@ TEST(Recording, AWholeCheckIsRecordedAsItCameOverTheWireAndReplays) {
     EXPECT_EQ(recorded.comments[0], QString::fromLatin1(replay::kSessionTitle));
     EXPECT_TRUE(recorded.comments[1].startsWith("recorded by morvane-demo --record on "));
 
-    // The file holds what the tool read. The tap also saw the idle packets the simulator sent
-    // while the demo was closing its connection, which the tool never read: those may be
-    // missing at the end, nothing else.
+    // The simulator streams positions until the demo hangs up, so the wire may carry a few
+    // packets the demo never read before it ended: the recording is the wire up to there.
     const Session wire = tap.Recorded();
-    ASSERT_EQ(recorded.connections.size(), 1u);
-    ASSERT_EQ(wire.connections.size(), 1u);
-    const std::vector<QByteArray>& read = recorded.connections[0].packets;
-    const std::vector<QByteArray>& sent = wire.connections[0].packets;
-    ASSERT_LE(read.size(), sent.size());
-    EXPECT_LE(sent.size() - read.size(), 2u);
-    EXPECT_EQ(read, std::vector<QByteArray>(sent.begin(), sent.begin() + read.size()));
-    EXPECT_FALSE(recorded.connections[0].closedByServer);
+    ASSERT_EQ(recorded.connections.size(), wire.connections.size());
+    for (std::size_t c = 0; c < wire.connections.size(); ++c) {
+        const auto& got = recorded.connections[c].packets;
+        const auto& sent = wire.connections[c].packets;
+        const bool last = c + 1 == wire.connections.size();
+        ASSERT_LE(got.size(), sent.size()) << c;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), sent.begin())) << c;
+        if (!last) {
+            EXPECT_EQ(got.size(), sent.size()) << c;
+            EXPECT_EQ(recorded.connections[c].closedByServer, wire.connections[c].closedByServer);
+        }
+    }
 
     // Played back into a fresh dialog, every packet reaches the decoder and none is refused;
     // the six measurements of the check are among them.
