@@ -104,6 +104,7 @@ Model
   --reflectors N         number of reflectors, 1 to 1000 (default 3)
   --long-names           names fill all 32 code units, with no terminating zero
   --position-rate HZ     reflector-position packets per second while idle (default 2; 0 off)
+  --steady-positions     idle positions without noise: the same values in every packet
   --status-period S      seconds between system-status packets (default 10; 0 off)
   --measure-time MS      time from StartMeasurement to the measurement (default 300)
 
@@ -164,6 +165,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         {"--allow-remote", {false, flag(&o->allowRemote)}},
         {"--verbose", {false, flag(&o->verbose)}},
         {"--long-names", {false, flag(&s.longNames)}},
+        {"--steady-positions",
+         {false,
+          [&m](const std::string&) {
+              m.positionNoise = false;
+              return true;
+          }}},
         {"--coalesce", {false, flag(&f.coalesce)}},
         {"--close-mid-packet", {false, flag(&f.closeMidPacket)}},
         {"--manual",
