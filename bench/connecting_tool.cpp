@@ -1,15 +1,17 @@
 // The tool as a user starts it, with a stand-in for the operator: the same program (the
-// application object, the dialog, the real desktop, the trace as configured), plus an event
-// filter that presses Connect once the window has painted and closes the "Connection
-// succesful" box. When the link ends (the "Connection lost" box), it waits a moment for the
-// window to catch up, prints the position text the window shows and ends the program.
+// application object, the dialog, the real desktop, the trace as configured), plus a stand-in
+// that presses Connect once the window has painted and closes the "Connection succesful" box.
+// Then it steps aside: nothing of it runs while the stream is measured. When a line arrives
+// on standard input, it prints the position text the window shows and ends the program.
 // The paced-stream benchmark starts it; it is no benchmark itself.
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 
@@ -17,23 +19,22 @@
 
 namespace {
 
-// Long enough for a display refresh of a few tens of Hz to have shown the last packet.
-constexpr int kSettleMs = 200;
-
 class StandInOperator : public QObject {
   public:
-    using QObject::QObject;
+    StandInOperator() : m_input(STDIN_FILENO, QSocketNotifier::Read) {
+        QObject::connect(&m_input, &QSocketNotifier::activated, this,
+                         &StandInOperator::ReportAndQuit);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget == nullptr || !widget->isWindow()) {
             return false;
         }
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && event->type() == QEvent::Show) {
-            if (box->text().startsWith(QStringLiteral("Connection lost"))) {
-                QTimer::singleShot(kSettleMs, this, &StandInOperator::ReportAndQuit);
-            } else {
-                QTimer::singleShot(0, box, &QDialog::accept);
-            }
+            // The connection stands: from here on the program runs on its own.
+            QCoreApplication::instance()->removeEventFilter(this);
+            QTimer::singleShot(0, box, &QDialog::accept);
             return false;
         }
         if (event->type() == QEvent::Paint && m_dialog == nullptr &&
@@ -48,18 +49,22 @@ class StandInOperator : public QObject {
 
   private:
     void ReportAndQuit() {
-        const auto* position = m_dialog->findChild<QLabel*>(QStringLiteral("1006"));
+        m_input.setEnabled(false);
+        const auto* position =
+            m_dialog ? m_dialog->findChild<QLabel*>(QStringLiteral("1006")) : nullptr;
         std::printf("%s\n", position ? qPrintable(position->text()) : "");
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }
 
+    QSocketNotifier m_input;
     QWidget* m_dialog = nullptr;
 };
 
 void InstallStandIn() {
-    QCoreApplication::instance()->installEventFilter(
-        new StandInOperator(QCoreApplication::instance()));
+    auto* standIn = new StandInOperator;
+    standIn->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(standIn);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // Two loopback senders pace the same stream, one 36-byte reflector-position packet a
 // millisecond for five seconds, whose last digits move as a real tracker's do. One feeds the
 // tool as a user starts it (the real program, its trace as configured by default, on Qt's
-// offscreen platform, Connect pressed by a stand-in operator); the other a reference client
+// offscreen platform, Connect pressed by a stand-in operator who then steps aside); the other
+// a reference client
 // that only reads the stream with a blocking recv. Both run at the same time, each in its own
 // process, and each one's CPU time over the paced window is read from its process CPU clock.
 //
@@ -45,6 +46,8 @@ constexpr int kPackets = kPacketsPerSecond * kSeconds;
 // Time for the tool to connect, take its box away and fall idle before the clock starts.
 constexpr int kSettleMs = 1500;
 constexpr int kChildTimeoutMs = 20000;
+// Long enough for a display refresh of a few tens of Hz to have shown the last packet.
+constexpr int kShowMs = 300;
 
 using Packet = TrackerApi::ReflectorPosPacket;
 
@@ -154,9 +157,15 @@ class Child {
         }
         args.push_back(nullptr);
 
+        // Standard input is a pipe: a line on it asks the tool what its window shows.
+        int input[2] = {-1, -1};
+        if (pipe2(input, O_CLOEXEC) != 0) {
+            return;
+        }
+        m_input = input[1];
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
         posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -168,11 +177,13 @@ class Child {
             m_pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
         if (m_pid > 0 && clock_getcpuclockid(m_pid, &m_clock) != 0) {
             m_clock = -1;
         }
     }
     ~Child() {
+        ::close(m_input);
         if (m_pid > 0 && !m_ended) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
@@ -183,6 +194,10 @@ class Child {
 
     bool Started() const { return m_pid > 0 && m_clock != static_cast<clockid_t>(-1); }
     double CpuSeconds() const { return Seconds(Now(m_clock)); }
+    void Ask() const {
+        const char line[] = "?\n";
+        [[maybe_unused]] const ssize_t n = ::write(m_input, line, sizeof line - 1);
+    }
 
     // Waits for the child to end by itself; true when it ended with exit code 0.
     bool Ends(int timeoutMs) {
@@ -212,6 +227,7 @@ class Child {
 
   private:
     std::string m_out, m_err;
+    int m_input = -1;
     pid_t m_pid = -1;
     clockid_t m_clock = -1;
     bool m_ended = false;
@@ -282,6 +298,8 @@ void AtTrackerRate(benchmark::State& state) {
         Discard(toolFd);
         ::shutdown(toolFd, SHUT_WR);
         ::shutdown(referenceFd, SHUT_WR);
+        usleep(kShowMs * 1000);
+        tool.Ask();
         const bool toolEnded = tool.Ends(kChildTimeoutMs);
         const bool referenceEnded = reference.Ends(kChildTimeoutMs);
         ::close(toolFd);
