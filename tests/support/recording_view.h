@@ -27,7 +27,10 @@ class RecordingView : public control::ITrackerView {
     void ShowPicture(const QString& bareFileName) override { pictures << bareFileName; }
 
     // control::ITrackerView
-    void SetLabel(control::Label label, const QString& text) override { labels[label] = text; }
+    void SetLabel(control::Label label, const QString& text) override {
+        labels[label] = text;
+        ++labelSets[label];
+    }
     QString LabelText(control::Label label) const override {
         const auto found = labels.find(label);
         return found != labels.end() ? found->second : QStringLiteral("-");
@@ -71,6 +74,7 @@ class RecordingView : public control::ITrackerView {
     QStringList listLines;  // in the order added (the window sorts them)
     QStringList pictures;   // every picture shown, in order
     std::map<control::Label, QString> labels;
+    std::map<control::Label, int> labelSets;  // how often each was set
     std::map<control::Caption, QString> captions;
     control::EnableStates states;
     int enableUpdates = 0;
