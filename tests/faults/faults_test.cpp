@@ -324,7 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Lie{"measurement_shorter_than_its_fields", "measurement", 100, true},
                       Lie{"answer_longer_than_sent", "41", 28, true},
                       Lie{"below_the_header", "6", 3, true}, Lie{"negative", "25", -16, true},
-                      Lie{"above_the_buffer", "25", 300000, false}),
+                      Lie{"above_the_buffer", "25", 300000, false},
+                      // Far beyond any packet: given up at once instead of skipping 2 GiB.
+                      Lie{"far_above_any_packet", "25", 0x7fffffff, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
