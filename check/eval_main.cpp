@@ -1,8 +1,8 @@
 // morvane-eval: evaluates a stored measurement series as the Protocol button does and writes
 // the same report, without a tracker or a window.
 //
-// Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused (nothing written),
-// 3 the report could not be written.
+// Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused or the series
+// cannot be judged (nothing written), 3 the report could not be written.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -55,8 +55,8 @@ int main(int argc, char* argv[]) {
         "Evaluates an additive-constant check series and writes its protocol report.\n"
         "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
         "measurement in storing order (mm and gon); lines starting with # are comments.\n"
-        "Exit status: 0 check OK, 1 check NOT OK, 2 input refused (nothing written),\n"
-        "3 report not written."));
+        "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
+        "(nothing written), 3 report not written."));
     const QCommandLineOption help = parser.addHelpOption();
     for (const TextOption& option : kTextOptions) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
