@@ -7,6 +7,13 @@
 #include "platform/main_window.h"
 #include "platform/trace.h"
 
+QString StartAddress(const std::optional<QString>& option, const QString& remembered) {
+    if (option) {
+        return *option;
+    }
+    return remembered.isEmpty() ? QStringLiteral("127.0.0.1") : remembered;
+}
+
 CQuilletApp::CQuilletApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
 int CQuilletApp::Run() {
@@ -19,7 +26,8 @@ int CQuilletApp::Run() {
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption address(
         QStringLiteral("address"),
-        QStringLiteral("Pre-fills the tracker address (default 127.0.0.1, port 700)."),
+        QStringLiteral("Pre-fills the tracker address (default: the last one connected to, else "
+                       "127.0.0.1; port 700)."),
         QStringLiteral("HOST[:PORT]"));
     parser.addOption(address);
 
@@ -52,7 +60,9 @@ int CQuilletApp::Run() {
 
 bool CQuilletApp::InitInstance() {
     {
-        CQuilletDlg dlg(m_address);
+        const platform::RememberedEntries remembered = platform::RememberedEntries::UserSettings();
+        CQuilletDlg dlg(StartAddress(m_address, remembered.Address()));
+        dlg.KeepEntriesIn(remembered);
         platform::SetMainWnd(&dlg);
         const int result = dlg.OnInitDialog() ? dlg.exec() : QDialog::Rejected;
         if (result == -1) {

@@ -11,11 +11,13 @@ ResultSummary SummarizeReport(const ComposedReport& report, const std::string& r
     const std::string band = "within \u00B1" + FormatFixed(kTolerance, 3) + " mm";
     if (IsCheckOk(e.k)) {
         summary.verdict = Verdict::Ok;
-        summary.headline = "\u2714 OK: the deviation is " + band;
+        summary.verdictText = "\u2714 OK";
+        summary.headline = "The deviation is " + band + ".";
         summary.advice = "The compensation needs no change.";
     } else {
         summary.verdict = Verdict::NotOk;
-        summary.headline = "\u2718 NOT OK: the deviation is not " + band;
+        summary.verdictText = "\u2718 NOT OK";
+        summary.headline = "The deviation is not " + band + ".";
         summary.advice = "Set the new compensation with the tracker software.";
     }
     // The same digits as the report's result lines.
@@ -32,13 +34,19 @@ ResultSummary SummarizeReport(const ComposedReport& report, const std::string& r
 ResultSummary SummarizeRefusal(const std::string& why) {
     ResultSummary summary;
     summary.verdict = Verdict::None;
-    summary.headline = "No verdict: no protocol was written";
+    summary.verdictText = "No verdict";
+    summary.headline = "No protocol was written.";
     summary.advice = why;
     return summary;
 }
 
 std::vector<std::string> SummaryLines(const ResultSummary& summary) {
-    std::vector<std::string> lines = {summary.headline};
+    std::vector<std::string> lines;
+    for (const std::string* text : {&summary.verdictText, &summary.headline}) {
+        if (!text->empty()) {
+            lines.push_back(*text);
+        }
+    }
     if (!summary.advice.empty()) {
         lines.push_back(summary.advice);
     }

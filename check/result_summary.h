@@ -22,8 +22,9 @@ struct ResultRow {
 
 struct ResultSummary {
     Verdict verdict = Verdict::None;
-    std::string headline;         // "✔ OK: the check is within ±0.005 mm", ...
-    std::string advice;           // what to do next, one sentence
+    std::string verdictText;      // "✔ OK", "✘ NOT OK", "No verdict"; empty: nothing shown
+    std::string headline;         // what the verdict means, one sentence
+    std::string advice;           // what to do next
     std::vector<ResultRow> rows;  // figures and the report's path
     std::vector<std::string> notes;
 };
@@ -33,7 +34,7 @@ ResultSummary SummarizeReport(const ComposedReport& report, const std::string& r
 // No verdict: the series could not be judged, or no report was written; why says so.
 ResultSummary SummarizeRefusal(const std::string& why);
 
-// Every line of the summary as plain text, headline first (for traces and tests).
+// Every line of the summary as plain text, verdict first (for traces and tests).
 std::vector<std::string> SummaryLines(const ResultSummary& summary);
 
 }  // namespace check

@@ -263,6 +263,7 @@ struct CMySocket::Impl final : FramerSink {
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> nestedDrain;
     StreamFramer framer;
+    std::function<void(const void*, int)> sentObserver;
 };
 
 CMySocket::CMySocket() : m_impl(std::make_unique<Impl>()) {}
@@ -392,7 +393,14 @@ int CMySocket::Send(const void* data, int size) {
         m_impl->Lose(reason);
         return -1;
     }
+    if (m_impl->sentObserver) {
+        m_impl->sentObserver(data, size);
+    }
     return sent;
+}
+
+void CMySocket::SetSentObserver(std::function<void(const void* data, int size)> observer) {
+    m_impl->sentObserver = std::move(observer);
 }
 
 void CMySocket::Close() {

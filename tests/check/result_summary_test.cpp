@@ -45,7 +45,7 @@ TEST(ResultSummary, FiguresHaveTheDigitsOfTheReport) {
         const std::vector<std::string> lines = check_test::SplitCrLf(report.bytes);
         ASSERT_EQ(lines.size(), 29u);
         EXPECT_EQ(summary.verdict, row.verdict) << row.name;
-        EXPECT_EQ(summary.headline.rfind(row.headline, 0), 0u) << summary.headline;
+        EXPECT_EQ(summary.verdictText, row.headline);
         ASSERT_EQ(summary.rows.size(), 5u);
         const std::vector<std::pair<std::string, std::string>> expected = {
             {"Deviation", FigureOf(lines[8], "Deviation: ", "mm") + " mm"},
@@ -73,7 +73,7 @@ TEST(ResultSummary, NotOkAdvisesTheNewCompensationAndNoVerdictSaysWhy) {
     EXPECT_EQ(none.verdict, check::Verdict::None);
     EXPECT_TRUE(none.rows.empty());
     EXPECT_EQ(check::SummaryLines(none),
-              (std::vector<std::string>{"No verdict: no protocol was written",
+              (std::vector<std::string>{"No verdict", "No protocol was written.",
                                         "The series cannot be judged: measurement 2 ..."}));
     // Notes follow the figures.
     auto withNote = check::SummarizeReport(Compose(check_test::kSixEntries), "p");
