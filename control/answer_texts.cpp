@@ -5,6 +5,7 @@
 
 #include "check/measurement_series.h"
 #include "check/number_format.h"
+#include "link/packets.h"
 
 namespace {
 
@@ -78,6 +79,21 @@ QString CommandAnswerText(std::int32_t command, std::int32_t status) {
 
 QString ErrorAnswerText(std::int32_t command, std::int32_t error) {
     return QString::asprintf("OnErrorAnswer, command %d, error %d\n", command, error);
+}
+
+QString RefusedCommandAdvice(std::int32_t command) {
+    switch (static_cast<TrackerApi::CommandCode>(command)) {
+        case TrackerApi::CommandCode::StartMeasurement:
+            return QStringLiteral(
+                "The tracker refused the measurement (StartMeasurement): check that it is locked "
+                "on the target, then press Measure again; Initialization may help.");
+        case TrackerApi::CommandCode::PositionRelativeHV:
+            return QStringLiteral(
+                "The tracker refused the half turn (PositionRelativeHV): check that the head can "
+                "move freely, then press Rotate +200g again.");
+        default:
+            return QString();
+    }
 }
 
 QString ReduceTrackerName(const void* units) {

@@ -297,6 +297,7 @@ struct CMySocket::Impl final : FramerSink {
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> nestedDrain;
     StreamFramer framer;
+    std::function<void(const void*, int)> sentObserver;
 };
 
 CMySocket::CMySocket() : m_impl(std::make_unique<Impl>()) {}
@@ -410,7 +411,14 @@ int CMySocket::Send(const void* data, int size) {
         return -1;
     }
     linktap::PacketSent(static_cast<const std::uint8_t*>(data), size);
+    if (m_impl->sentObserver) {
+        m_impl->sentObserver(data, size);
+    }
     return sent;
+}
+
+void CMySocket::SetSentObserver(std::function<void(const void* data, int size)> observer) {
+    m_impl->sentObserver = std::move(observer);
 }
 
 void CMySocket::Close() {

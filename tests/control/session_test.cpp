@@ -247,7 +247,7 @@ TEST_F(Session, ALostLinkKeepsTheSeriesAndItsEnd) {
     m_server.CloseClient();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_host.session.Connected(); }));
     EXPECT_EQ(m_host.view.status, QStringLiteral("Connection lost"));
-    EXPECT_EQ(Shown(), control::EnableStatesFor(SessionState{}, true));
+    EXPECT_EQ(Shown(), control::EnableStatesFor(SessionState{}, true, true));
     EXPECT_EQ(m_host.session.Check().Series().Count(), 4u);
 
     m_host.session.Connect();

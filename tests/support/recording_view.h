@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 
+#include "check/result_summary.h"
 #include "control/tracker_session.h"
 #include "control/tracker_view.h"
 #include "platform/main_window.h"
@@ -24,6 +25,12 @@ class RecordingView : public control::ITrackerView {
     // check::ICheckView
     void SetStatusText(const QString& text) override { status = text; }
     void AddListLine(const QString& line) override { listLines << line; }
+    void RemoveListLine(const QString& line) override { listLines.removeOne(line); }
+    void ClearList() override { listLines.clear(); }
+    void ShowResult(const check::ResultSummary& summary) override {
+        result = summary;
+        ++resultsShown;
+    }
     void ShowPicture(const QString& bareFileName) override { pictures << bareFileName; }
 
     // control::ITrackerView
@@ -71,8 +78,10 @@ class RecordingView : public control::ITrackerView {
 
     // What the session showed.
     QString status;
-    QStringList listLines;  // in the order added (the window sorts them)
-    QStringList pictures;   // every picture shown, in order
+    QStringList listLines;        // in the order added (the window sorts them)
+    QStringList pictures;         // every picture shown, in order
+    check::ResultSummary result;  // the last one shown (no verdict text: hidden)
+    int resultsShown = 0;
     std::map<control::Label, QString> labels;
     std::map<control::Label, int> labelSets;  // how often each was set
     std::map<control::Caption, QString> captions;
