@@ -1,11 +1,13 @@
 #include "app/quillet_app.h"
 
 #include <QCommandLineParser>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/quillet_dlg.h"
 #include "platform/main_window.h"
 #include "platform/trace.h"
+#include "records/register_location.h"
 
 CQuilletApp::CQuilletApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
@@ -22,6 +24,12 @@ int CQuilletApp::Run() {
         QStringLiteral("Pre-fills the tracker address (default 127.0.0.1, port 700)."),
         QStringLiteral("HOST[:PORT]"));
     parser.addOption(address);
+    const QCommandLineOption registerFile(
+        QStringLiteral("register"),
+        QStringLiteral("The check register that keeps every series and check (default: "
+                       "register.sqlite in the user's data folder)."),
+        QStringLiteral("FILE"));
+    parser.addOption(registerFile);
 
     QStringList arguments;
     for (int i = 0; i < m_argc; ++i) {
@@ -43,6 +51,7 @@ int CQuilletApp::Run() {
     if (parser.isSet(address)) {
         m_address = parser.value(address);
     }
+    m_registerPath = parser.value(registerFile);
 
     m_application.emplace(m_argc, m_argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
@@ -54,6 +63,13 @@ bool CQuilletApp::InitInstance() {
     {
         CQuilletDlg dlg(m_address);
         platform::SetMainWnd(&dlg);
+        // Once the window shows: what is said about the register, and the question about an
+        // unfinished series, appear over it.
+        QTimer::singleShot(0, &dlg, [this, &dlg] {
+            dlg.UseRegister(m_registerPath.isEmpty() ? records::DefaultRegisterPath()
+                                                     : records::Result<QString>(m_registerPath));
+            dlg.OfferResume();
+        });
         const int result = dlg.OnInitDialog() ? dlg.exec() : QDialog::Rejected;
         if (result == -1) {
             platform::Trace(

@@ -24,4 +24,5 @@ class CQuilletApp {
     char** m_argv;
     std::optional<QApplication> m_application;
     QString m_address = QStringLiteral("127.0.0.1");
+    QString m_registerPath;  // empty: the user's register
 };

@@ -14,6 +14,8 @@
 #include "app/dialog_template.h"
 #include "control/measurement_modes.h"
 #include "platform/desktop.h"
+#include "records/check_recorder.h"
+#include "records/register.h"
 
 namespace {
 
@@ -162,6 +164,13 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
         OnBnClickedInclinationOff();
     });
     connect(m_btnChangeMode, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedChangeMode);
+
+    // Bottom right, level with Close and flush with the list's right edge.
+    m_btnHistory = new QPushButton(QStringLiteral("History"), this);
+    m_btnHistory->setObjectName(QStringLiteral("history"));
+    m_btnHistory->setAutoDefault(false);
+    m_btnHistory->setGeometry(units.Rect(416, 319, 50, 14));
+    connect(m_btnHistory, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedHistory);
 
     platform::SetMainWnd(this);
 }

@@ -18,9 +18,15 @@ std::string Utf8(const QString& text) {
 
 }  // namespace
 
-CheckRun::Guidance CheckRun::Store(const MeasurementResult& measurement, bool stabilityControl) {
+CheckRun::Guidance CheckRun::Store(const MeasurementResult& measurement, bool stabilityControl,
+                                   const StoreContext& context) {
     m_series.Append(measurement);
     const std::size_t n = m_series.Count();
+    if (m_journal) {
+        StoreContext kept = context;
+        kept.stabilityControl = stabilityControl;
+        m_journal->Stored(n, measurement, kept);
+    }
     m_view.AddListLine(QString::fromStdString(ListLine(n, measurement)));
 
     // Two measurements per stand: after the second of a stand the next stand is asked for,
@@ -69,6 +75,9 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
     std::string reason;
     const std::optional<ComposedReport> report =
         ComposeReport(m_series, texts, std::time(nullptr), &reason);
+    if (report && m_journal) {
+        m_journal->Protocolled(m_series, texts, *report);
+    }
     if (!report || !ReplaceFile(kReportFileName, report->bytes, &reason)) {
         const QString why = QString::fromStdString(reason);
         m_view.SetStatusText(QStringLiteral("Protocol not created"));

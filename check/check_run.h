@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstddef>
 
+#include "check/check_journal.h"
 #include "check/check_view.h"
 #include "check/measurement_series.h"
 
@@ -36,10 +37,15 @@ class CheckRun {
 
     explicit CheckRun(ICheckView& view) : m_view(view) {}
 
+    // Keeps every Store and Protocol from now on (nullptr: nothing is kept).
+    void SetJournal(ICheckJournal* journal) { m_journal = journal; }
+
     // Appends the measurement, lists it and shows the next stand. The "stability control"
     // choice is read only when the fourth measurement is stored. A ChangePosition box runs
-    // a nested event loop; the caller checks afterwards whether the link survived it.
-    Guidance Store(const MeasurementResult& measurement, bool stabilityControl);
+    // a nested event loop; the caller checks afterwards whether the link survived it. The
+    // journal has kept the measurement, with the context, before its line is listed.
+    Guidance Store(const MeasurementResult& measurement, bool stabilityControl,
+                   const StoreContext& context = {});
 
     // Evaluates the series, writes the report file and opens it. A compensation that is not
     // a number, or a file that cannot be written, is told to the operator; the status line
@@ -57,6 +63,7 @@ class CheckRun {
 
   private:
     ICheckView& m_view;
+    ICheckJournal* m_journal = nullptr;
     MeasurementSeries m_series;
     bool m_seriesEnded = false;
 };

@@ -32,6 +32,13 @@ class RealDesktop : public Desktop {
                         QMessageBox::Ok, parent);
         box.exec();
     }
+    bool Ask(const QString& question) override {
+        QWidget* parent = dynamic_cast<QWidget*>(AfxGetMainWnd());
+        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes;
+    }
     void Beep(int frequencyHz, int durationMs) override {
         if (!PlayTone(frequencyHz, durationMs)) {
             QApplication::beep();

@@ -18,6 +18,8 @@ class Desktop {
     // Modal box with one OK button and the warning icon, titled with the application name.
     // Runs a nested event loop: socket notifications are handled while it is open.
     virtual void MessageBox(const QString& text) = 0;
+    // Modal box with Yes and No and the question icon, titled like MessageBox; true for Yes.
+    virtual bool Ask(const QString& question) = 0;
     // A tone of the given frequency and length. Never fails or blocks for long when there is
     // no sound device.
     virtual void Beep(int frequencyHz, int durationMs) = 0;
@@ -42,12 +44,18 @@ class RecordingDesktop : public Desktop {
             onMessageBox(text);
         }
     }
+    bool Ask(const QString& question) override {
+        questions.push_back(question);
+        return answer;
+    }
     void Beep(int frequencyHz, int durationMs) override {
         beeps.emplace_back(frequencyHz, durationMs);
     }
     void OpenFile(const QString& path) override { opened.push_back(path); }
 
     QStringList messages;
+    QStringList questions;
+    bool answer = false;  // to every question
     std::vector<std::pair<int, int>> beeps;
     QStringList opened;
     std::function<void(const QString&)> onMessageBox;
