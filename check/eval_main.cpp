@@ -9,6 +9,7 @@
 #include <QFile>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 #include "check/evaluation.h"
@@ -16,11 +17,13 @@
 #include "check/protocol_report.h"
 #include "check/report_file.h"
 #include "check/series_csv.h"
+#include "cli/command_line.h"
 #include "records/stored_check.h"
 
 namespace {
 
 enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3, kDiffers = 4 };
+static_assert(kRefused == cli::kExitUsage, "a refused input is answered as a usage error");
 
 struct TextOption {
     const char* name;
@@ -41,8 +44,9 @@ const TextOption kTextOptions[] = {
     {"pressure", "Pressure text (default: -).", &check::ReportTexts::pressure},
 };
 
-int Refuse(const QString& message) {
-    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(message));
+// An input that is well formed on the command line but cannot be evaluated.
+int Refuse(const QString& reason) {
+    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
     return kRefused;
 }
 
@@ -95,18 +99,18 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("morvane-eval"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Evaluates an additive-constant check series and writes its protocol report.\n"
-        "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
-        "measurement in storing order (mm and gon); lines starting with # are comments.\n"
-        "Exit status: 0 check OK, 1 check NOT OK, 2 input refused (nothing written),\n"
-        "3 report not written, 4 the stored check's report differs from its re-evaluation."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // The options, all declared here.
+    cli::CommandLine line(
+        QStringLiteral("morvane-eval"),
+        QStringLiteral(
+            "Evaluates an additive-constant check series and writes its protocol report.\n"
+            "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
+            "measurement in storing order (mm and gon); lines starting with # are comments.\n"
+            "Exit status: 0 check OK, 1 check NOT OK, 2 input refused (nothing written),\n"
+            "3 report not written, 4 the stored check's report differs from its re-evaluation."));
     for (const TextOption& option : kTextOptions) {
-        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
-                                            QString::fromUtf8(option.description),
-                                            QStringLiteral("TEXT")));
+        line.Add(QCommandLineOption(QString::fromLatin1(option.name),
+                                    QString::fromUtf8(option.description), QStringLiteral("TEXT")));
     }
     const QCommandLineOption out(QStringLiteral("out"),
                                  QStringLiteral("Report file (default: %1 in the current "
@@ -114,7 +118,7 @@ int main(int argc, char* argv[]) {
                                      .arg(QString::fromLatin1(check::kReportFileName)),
                                  QStringLiteral("FILE"),
                                  QString::fromLatin1(check::kReportFileName));
-    parser.addOption(out);
+    line.Add(out);
     const QCommandLineOption registerFile(
         QStringLiteral("register"),
         QStringLiteral("The check register (default: the user's register)."),
@@ -124,26 +128,24 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Re-evaluates check ID of the register from its stored measurements and "
                        "texts, instead of SERIES.csv and the text options."),
         QStringLiteral("ID"));
-    parser.addOptions({registerFile, checkId});
-    parser.addPositionalArgument(QStringLiteral("SERIES.csv"),
-                                 QStringLiteral("The stored measurements."));
+    line.Add(registerFile);
+    line.Add(checkId);
+    line.AddPositional(QStringLiteral("SERIES.csv"), QStringLiteral("The stored measurements."));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        return Refuse(parser.errorText() + QStringLiteral(" (see --help)"));
+    if (const std::optional<int> answered =
+            line.Answer(line.Parse(QCoreApplication::arguments()))) {
+        return *answered;
     }
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return kOk;
-    }
+    const QCommandLineParser& parser = line.Parser();
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(checkId) || parser.isSet(registerFile)) {
         return ReEvaluate(parser, checkId, registerFile, out);
     }
     if (positional.size() != 1) {
-        return Refuse(QStringLiteral("expected one SERIES.csv (see --help)"));
+        return line.Refuse(QStringLiteral("expected one SERIES.csv"));
     }
     if (!parser.isSet(QStringLiteral("compensation"))) {
-        return Refuse(QStringLiteral(
+        return line.Refuse(QStringLiteral(
             "no current compensation given: pass --compensation TEXT (in mm, for example "
             "0.0150)"));
     }
@@ -160,6 +162,16 @@ int main(int argc, char* argv[]) {
     std::ifstream in(QFile::encodeName(seriesPath).toStdString(), std::ios::binary);
     if (!in) {
         return Refuse(QStringLiteral("cannot open %1").arg(seriesPath));
+    }
+    const std::string outPath = QFile::encodeName(parser.value(out)).toStdString();
+    // The same file under another name too (a link, a path through another folder): the
+    // report would replace the measurements.
+    std::error_code notComparable;
+    if (std::filesystem::equivalent(QFile::encodeName(seriesPath).toStdString(), outPath,
+                                    notComparable)) {
+        return Refuse(QStringLiteral("--out %1 is the series file %2 itself; the report would "
+                                     "replace the measurements")
+                          .arg(parser.value(out), seriesPath));
     }
     std::string error;
     const std::optional<MeasurementSeries> series = check::ReadSeriesCsv(in, &error);

@@ -1,62 +1,10 @@
-// Store on the real dialog: the guidance through the stands, the list lines and what a Store
-// changes when it may not run.
+// Store on the real dialog: the list lines, the pictures and what a Store changes when it may
+// not run. The guidance through the stands is tested on the session (tests/control).
 #include "dialog_fixture.h"
 
 namespace {
 
-using check_test::ConnectedDialog;
 using check_test::kSixEntries;
-
-struct StoreCase {
-    const char* name;
-    std::size_t n;             // measurements stored
-    bool stability;            // the box as the fourth is stored
-    bool clearBoxAfterFourth;  // and cleared afterwards
-    int prompts;               // "Change position!" boxes in all
-    const char* picture;       // the status picture afterwards
-    bool protocolEnabled;
-    bool measureEnabled;
-};
-
-TEST(Store, GuidesThroughTheStands) {
-    const StoreCase rows[] = {
-        {"first", 1, false, false, 0, "first.bmp", false, true},
-        {"second", 2, false, false, 1, "second.bmp", false, true},
-        {"third", 3, false, false, 1, "second.bmp", false, true},
-        {"fourth, box not ticked", 4, false, false, 1, "second.bmp", true, false},
-        {"fourth, box ticked", 4, true, false, 2, "first.bmp", false, true},
-        {"sixth, box ticked", 6, true, false, 2, "first.bmp", true, false},
-        {"sixth, box cleared after the fourth", 6, true, true, 2, "first.bmp", true, false},
-        {"fifth after an ended series", 5, false, false, 1, "second.bmp", true, true},
-    };
-    for (const StoreCase& row : rows) {
-        SCOPED_TRACE(row.name);
-        ConnectedDialog d;
-        ASSERT_TRUE(d.Started());
-        Controls(d.dlg).m_chkStability->setChecked(row.stability);
-        // The picture at the moment each box is shown: it is put up before the prompt.
-        std::vector<QImage> picturesAtPrompt;
-        d.desktop.onMessageBox = [&](const QString&) { picturesAtPrompt.push_back(d.Picture()); };
-        for (std::size_t i = 0; i < row.n; ++i) {
-            d.Store(kSixEntries[i % kSixEntries.size()]);
-            if (i == 3 && row.clearBoxAfterFourth) {
-                Controls(d.dlg).m_chkStability->setChecked(false);
-            }
-        }
-        EXPECT_EQ(d.dlg.Session().Check().Series().Count(), row.n);
-        EXPECT_EQ(Controls(d.dlg).m_listMeasurements->count(), static_cast<int>(row.n));
-        EXPECT_EQ(d.desktop.messages, QStringList(row.prompts, QStringLiteral("Change position!")));
-        EXPECT_EQ(d.Picture(), d.PictureFile(row.picture));
-        if (row.prompts > 0) {
-            EXPECT_EQ(picturesAtPrompt.front(), d.PictureFile("second.bmp"));
-            EXPECT_EQ(picturesAtPrompt.back(), d.PictureFile(row.picture));
-        }
-        EXPECT_EQ(Controls(d.dlg).m_btnProtocol->isEnabled(), row.protocolEnabled);
-        EXPECT_EQ(Controls(d.dlg).m_btnMeasure->isEnabled(), row.measureEnabled);
-        EXPECT_FALSE(Controls(d.dlg).m_btnStore->isEnabled());
-        EXPECT_EQ(Controls(d.dlg).m_txtStatus->text(), QStringLiteral("Measurement stored"));
-    }
-}
 
 class StoreOne : public check_test::CheckDialog {};
 
