@@ -15,6 +15,8 @@
 #include "app/result_panel.h"
 #include "control/measurement_modes.h"
 #include "platform/desktop.h"
+#include "records/check_recorder.h"
+#include "records/register.h"
 
 namespace {
 
@@ -166,6 +168,13 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     connect(m_btnChangeMode, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedChangeMode);
     connect(m_btnRemoveLast, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedRemoveLast);
     connect(m_btnNewSeries, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedNewSeries);
+
+    // Bottom right, level with Close and flush with the list's right edge.
+    m_btnHistory = new QPushButton(QStringLiteral("History"), this);
+    m_btnHistory->setObjectName(QStringLiteral("history"));
+    m_btnHistory->setAutoDefault(false);
+    m_btnHistory->setGeometry(units.Rect(416, 319, 50, 14));
+    connect(m_btnHistory, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedHistory);
 
     platform::SetMainWnd(this);
 }

@@ -245,6 +245,28 @@ std::vector<Row> Rows(const Results& results) {
                     GoalKind::ValueAtMost,
                     1000,
                     QStringLiteral("<= 1000 us")});
+    rows.push_back({QStringLiteral("register: a Store committed to disk"),
+                    QStringLiteral("us"),
+                    {QStringLiteral("register/store"), QStringLiteral("time"), 1e3},
+                    Measure{QStringLiteral("register/reference-durable-write/120"),
+                            QStringLiteral("time"), 1e3},
+                    GoalKind::RatioAtMost,
+                    3,
+                    QStringLiteral("<= 3x report write")});
+    rows.push_back({QStringLiteral("register: a whole check kept (series, 6 Stores, check)"),
+                    QStringLiteral("us"),
+                    {QStringLiteral("register/whole-check"), QStringLiteral("time"), 1e3},
+                    std::nullopt,
+                    GoalKind::None,
+                    0,
+                    QStringLiteral("(information)")});
+    rows.push_back({QStringLiteral("register: file size per check"),
+                    QStringLiteral("B"),
+                    {QStringLiteral("register/whole-check"), QStringLiteral("bytes_per_check")},
+                    std::nullopt,
+                    GoalKind::None,
+                    0,
+                    QStringLiteral("(information)")});
     // Errors against long double in units of the report's last digit, 0.0001 mm; the reference
     // is the same formulas in double, the least error of any double evaluation in that order.
     for (const char* quantity : {"k", "sigma_k", "c_plus_k"}) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_journal.h"
 #include "check/check_view.h"
 #include "check/evaluation.h"
 #include "check/measurement_series.h"
@@ -51,11 +52,17 @@ class CheckRun {
 
     explicit CheckRun(ICheckView& view) : m_view(view) {}
 
+    // Keeps every Store, Remove last, New series and Protocol from now on (nullptr: nothing
+    // is kept).
+    void SetJournal(ICheckJournal* journal) { m_journal = journal; }
+
     // Judges the measurement against its stand; if it fits, appends it, lists it and shows
     // the next stand. A refusal is told in a box that says what to do. The "stability
     // control" choice is read only when the fourth measurement is stored. A box runs a
-    // nested event loop; the caller checks afterwards whether the link survived it.
-    Guidance Store(const MeasurementResult& measurement, bool stabilityControl);
+    // nested event loop; the caller checks afterwards whether the link survived it. The
+    // journal has kept the measurement, with the context, before its line is listed.
+    Guidance Store(const MeasurementResult& measurement, bool stabilityControl,
+                   const StoreContext& context = {});
 
     // Takes the last stored measurement back: off the series and the list; the picture and
     // the status line show what to measure next. False when nothing is stored.
@@ -94,6 +101,7 @@ class CheckRun {
     void Changed();
 
     ICheckView& m_view;
+    ICheckJournal* m_journal = nullptr;
     MeasurementSeries m_series;
     bool m_seriesEnded = false;
     // The "stability control" choice as the fourth measurement was stored.

@@ -238,7 +238,17 @@ void TrackerSession::Store() {
     m_state.measureReady = true;
     Refresh();
 
-    const check::CheckRun::Guidance guidance = m_check.Store(m_result, m_view.StabilityControl());
+    check::StoreContext context;
+    context.trackerAddress = m_view.InputText(Input::Address);
+    context.productName = m_view.LabelText(Label::ProductName);
+    context.trackerSerial = m_view.LabelText(Label::SerialNumber);
+    context.target = m_view.ReflectorText();
+    context.targetSerial = m_view.InputText(Input::TargetSerial);
+    context.temperature = m_view.LabelText(Label::Temperature);
+    context.pressure = m_view.LabelText(Label::Pressure);
+    context.humidity = m_view.LabelText(Label::Humidity);
+    const check::CheckRun::Guidance guidance =
+        m_check.Store(m_result, m_view.StabilityControl(), context);
     Refresh();
     if (guidance == check::CheckRun::Guidance::Refused) {
         return;  // the check run has said why; the measurement is not kept for a second try
