@@ -2,10 +2,11 @@
 // the same report, without a tracker or a window.
 //
 // Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused (nothing written),
-// 3 the report could not be written.
+// 3 the report or the certificate could not be written (the report is written first, and
+// stays written when only the certificate fails).
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "check/protocol_report.h"
 #include "check/report_file.h"
 #include "check/series_csv.h"
+#include "records/certificate.h"
 
 namespace {
 
@@ -47,7 +49,11 @@ int Refuse(const QString& message) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    // The certificate's fonts need a GUI application; it never opens a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("morvane-eval"));
 
     QCommandLineParser parser;
@@ -56,7 +62,7 @@ int main(int argc, char* argv[]) {
         "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
         "measurement in storing order (mm and gon); lines starting with # are comments.\n"
         "Exit status: 0 check OK, 1 check NOT OK, 2 input refused (nothing written),\n"
-        "3 report not written."));
+        "3 report or certificate not written."));
     const QCommandLineOption help = parser.addHelpOption();
     for (const TextOption& option : kTextOptions) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
@@ -70,6 +76,10 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("FILE"),
                                  QString::fromLatin1(check::kReportFileName));
     parser.addOption(out);
+    const QCommandLineOption pdf(QStringLiteral("pdf"),
+                                 QStringLiteral("Also write the check certificate (PDF) to FILE."),
+                                 QStringLiteral("FILE"));
+    parser.addOption(pdf);
     parser.addPositionalArgument(QStringLiteral("SERIES.csv"),
                                  QStringLiteral("The stored measurements."));
 
@@ -110,8 +120,9 @@ int main(int argc, char* argv[]) {
     }
 
     std::string refusal;
+    const std::time_t now = std::time(nullptr);
     const std::optional<check::ComposedReport> report =
-        check::ComposeReport(*series, texts, std::time(nullptr), &refusal);
+        check::ComposeReport(*series, texts, now, &refusal);
     if (!report) {
         return Refuse(QString::fromStdString(refusal));
     }
@@ -121,8 +132,22 @@ int main(int argc, char* argv[]) {
         return kNotWritten;
     }
 
+    bool certificateWritten = true;
+    if (parser.isSet(pdf)) {
+        records::CertificateInput certificate{texts, *series, report->evaluation,
+                                              report->compensation, now};
+        const std::string pdfPath = QFile::encodeName(parser.value(pdf)).toStdString();
+        certificateWritten = records::WriteCertificate(pdfPath, certificate, &error);
+        if (!certificateWritten) {
+            std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
+        }
+    }
+
     const double k = report->evaluation.k;
     std::printf("RESULT:%s\nDeviation: %smm\n", std::string(check::ResultText(k)).c_str(),
                 check::FormatFixed(k, 4).c_str());
+    if (!certificateWritten) {
+        return kNotWritten;
+    }
     return check::IsCheckOk(k) ? kOk : kNotOk;
 }
