@@ -1,5 +1,7 @@
 #include "check/geometry.h"
 
+#include <utility>
+
 #include "check/number_format.h"
 
 namespace check {
@@ -94,6 +96,18 @@ std::optional<std::string> SteepSightWarning(const GeometryIndicators& g) {
                   amount + " mm of an error at the tolerance stays hidden.";
     return sight + what + " Set the stands up so that the sights are nearly level (zenith near " +
            "100 gon).";
+}
+
+std::vector<std::string> GeometryResultLines(const MeasurementSeries& series) {
+    const std::optional<GeometryIndicators> indicators = SeriesIndicators(series);
+    if (!indicators) {
+        return {};
+    }
+    std::vector<std::string> lines = IndicatorLines(*indicators);
+    if (std::optional<std::string> warning = SteepSightWarning(*indicators)) {
+        lines.push_back(std::move(*warning));
+    }
+    return lines;
 }
 
 }  // namespace check

@@ -54,4 +54,8 @@ std::vector<std::string> IndicatorLines(const GeometryIndicators& indicators);
 // "Warning: steep sight ..." when SteepSight(), otherwise nullopt.
 std::optional<std::string> SteepSightWarning(const GeometryIndicators& indicators);
 
+// What the result of a check shows of its geometry: the indicator lines, then the warning
+// when there is one. Empty for a series of fewer than four entries.
+std::vector<std::string> GeometryResultLines(const MeasurementSeries& series);
+
 }  // namespace check

@@ -149,4 +149,16 @@ TEST(Geometry, SteepFarSightAloneIsWarnedAsOverReading) {
         << *warning;
 }
 
+TEST(Geometry, ResultLinesEndWithTheWarningOfASteepSeries) {
+    const std::vector<std::string> level =
+        check::GeometryResultLines(check_test::SeriesOf(check_test::kSixEntries, 6));
+    const std::vector<std::string> steep = check::GeometryResultLines(Layout(1500, 1000, 0));
+    ASSERT_EQ(level.size(), 4u);
+    EXPECT_EQ(level[0].rfind("Inside stand: ", 0), 0u);
+    ASSERT_EQ(steep.size(), 5u);
+    EXPECT_EQ(steep[4].rfind("Warning: steep sight (measurement 4", 0), 0u) << steep[4];
+    EXPECT_TRUE(
+        check::GeometryResultLines(check_test::SeriesOf(check_test::kSixEntries, 3)).empty());
+}
+
 }  // namespace
