@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <cmath>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -48,13 +47,30 @@ ReadBack WriteAndRead(const records::CertificateInput& input) {
     return {Poppler("pdftotext", {file, QStringLiteral("-")}), Poppler("pdfinfo", {file})};
 }
 
-// Every number in a text, as written (sign and decimals included).
+// Every number in a text, as written: an optional minus, digits, and decimals after a full
+// stop.
 std::multiset<std::string> Numbers(const std::string& text) {
-    static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
+    auto digit = [&text](std::size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
     std::multiset<std::string> numbers;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
-         it != std::sregex_iterator(); ++it) {
-        numbers.insert(it->str());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        if (text[i] == '-' && digit(i + 1)) {
+            ++i;
+        }
+        if (!digit(i)) {
+            i = start + 1;
+            continue;
+        }
+        while (digit(i)) {
+            ++i;
+        }
+        if (i < text.size() && text[i] == '.' && digit(i + 1)) {
+            for (++i; digit(i); ++i) {
+            }
+        }
+        numbers.insert(text.substr(start, i - start));
     }
     return numbers;
 }
