@@ -51,6 +51,8 @@ QFont Font(double points, bool bold = false) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(points);
     font.setBold(bold);
+    // No ligatures: the text of the PDF reads and searches as typed ("fi", not one glyph).
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -104,18 +106,24 @@ class Sheet {
 
     double Y() const { return m_y; }
     void Down(double mm) { m_y += mm; }
-    // Starts a new page when less than height mm remain on this one.
+    // Starts a new page when less than height mm remain on this one; a later page opens
+    // with a line saying which check it continues.
     void Room(double height) {
         if (m_y + height > kPageHeight - kMargin) {
             m_writer.newPage();
             m_y = kMargin;
+            Paragraph(m_continued, Font(8), kFaint);
+            Line(kMargin, m_y + 0.8, kMargin + kWidth, m_y + 0.8, 0.25, kRule);
+            m_y += 3;
         }
     }
+    void SetContinuation(const QString& text) { m_continued = text; }
 
   private:
     QPdfWriter& m_writer;
     QPainter m_painter;
     double m_y = kMargin;
+    QString m_continued;
 };
 
 using Rows = std::vector<std::pair<QString, QString>>;
@@ -533,6 +541,10 @@ QByteArray CertificatePdf(const CertificateInput& input) {
             return {};
         }
         const Decision decision = Decide(input.evaluation);
+        sheet.SetContinuation(QStringLiteral("Additive-constant check certificate, continued: ") +
+                              Q(input.texts.productName) + QStringLiteral(" ") +
+                              Q(input.texts.serialNumber) + QStringLiteral(", ") +
+                              Q(check::ReportTime(input.time)));
         Header(sheet, input);
         Identification(sheet, input);
         Verdict(sheet, input, decision);

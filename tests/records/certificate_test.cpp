@@ -81,7 +81,7 @@ check::ReportTexts TrackerTexts(const char* compensation) {
     texts.ipAddress = "127.0.0.1";
     texts.productName = "Demo tracker 900";
     texts.serialNumber = "SN 4711";
-    texts.target = "Ball 1.5in";
+    texts.target = "Ball 1.5in, fine nest";
     texts.targetSerial = "R-17";
     texts.temperature = "21.5 \u00B0C";
     texts.humidity = "45 %";
@@ -152,6 +152,9 @@ TEST(Certificate, HoldsTheTextReportsNumbersDataAndVerdictOnOneA4Page) {
         }
         EXPECT_EQ(pdf.text.find("CHECK OK") != std::string::npos, row.ok) << row.name;
         EXPECT_EQ(pdf.text.find("CHECK NOT OK") != std::string::npos, !row.ok) << row.name;
+        // Read as typed, without ligature glyphs.
+        EXPECT_NE(pdf.text.find("Additive-constant check certificate"), std::string::npos)
+            << row.name;
         EXPECT_NE(pdf.text.find("Checked by"), std::string::npos) << row.name;
         EXPECT_NE(pdf.text.find("Signature"), std::string::npos) << row.name;
     }
