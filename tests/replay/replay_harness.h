@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "control/my_tracker_receive.h"
 #include "platform/desktop.h"
@@ -25,7 +26,10 @@ namespace replay {
 
 class ReplayDialog : public CQuilletDlg {
   public:
-    using CQuilletDlg::CQuilletDlg;
+    explicit ReplayDialog(const QString& defaultAddress = QStringLiteral("127.0.0.1"))
+        : CQuilletDlg(defaultAddress) {
+        m_logging.Attach(&Session());
+    }
     TrackerApi::CTrackerReceive& MainReceiver() override { return m_logging; }
     LoggingReceive<CMyTrackerReceive> m_logging;
 };
