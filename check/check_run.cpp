@@ -8,6 +8,7 @@
 #include "check/report.h"
 #include "check/report_file.h"
 #include "platform/desktop.h"
+#include "records/certificate.h"
 
 namespace check {
 namespace {
@@ -67,8 +68,8 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
     texts.pressure = Utf8(inputs.pressure);
 
     std::string reason;
-    const std::optional<ComposedReport> report =
-        ComposeReport(m_series, texts, std::time(nullptr), &reason);
+    const std::time_t time = std::time(nullptr);
+    const std::optional<ComposedReport> report = ComposeReport(m_series, texts, time, &reason);
     if (!report || !ReplaceFile(kReportFileName, report->bytes, &reason)) {
         const QString why = QString::fromStdString(reason);
         m_view.SetStatusText(QStringLiteral("Protocol not created"));
@@ -76,7 +77,17 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
             report ? QStringLiteral("The protocol could not be written.\n") + why : why);
         return false;
     }
+    // The certificate comes second: whether or not it can be written, the report stands.
+    const records::CertificateInput certificate{texts, m_series, report->evaluation,
+                                                report->compensation, time};
+    const bool certified = records::WriteCertificate(
+        records::CertificatePathBeside(kReportFileName), certificate, &reason);
     m_view.SetStatusText(QStringLiteral("Protocol created"));
+    if (!certified) {
+        platform::TheDesktop().MessageBox(
+            QStringLiteral("The certificate could not be written.\n") +
+            QString::fromStdString(reason));
+    }
     platform::TheDesktop().OpenFile(QString::fromLatin1(kReportFileName));
     return true;
 }

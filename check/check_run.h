@@ -41,9 +41,11 @@ class CheckRun {
     // a nested event loop; the caller checks afterwards whether the link survived it.
     Guidance Store(const MeasurementResult& measurement, bool stabilityControl);
 
-    // Evaluates the series, writes the report file and opens it. A compensation that is not
-    // a number, or a file that cannot be written, is told to the operator; the status line
-    // claims "Protocol created" only for a report that is on disk. True when written.
+    // Evaluates the series, writes the report file and the certificate beside it, and opens
+    // the report. A compensation that is not a number, or a file that cannot be written, is
+    // told to the operator; the status line claims "Protocol created" only for a report that
+    // is on disk, and a certificate that fails does not hold the report back. True when the
+    // report is written.
     bool Protocol(const ProtocolInputs& inputs);
 
     // Takes over a series stored earlier (a check resumed after a restart): lists its lines
