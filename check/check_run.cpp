@@ -68,8 +68,8 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
     texts.pressure = Utf8(inputs.pressure);
 
     std::string reason;
-    const std::time_t time = std::time(nullptr);
-    const std::optional<ComposedReport> report = ComposeReport(m_series, texts, time, &reason);
+    const std::optional<ComposedReport> report =
+        ComposeReport(m_series, texts, std::time(nullptr), &reason);
     if (!report || !ReplaceFile(kReportFileName, report->bytes, &reason)) {
         const QString why = QString::fromStdString(reason);
         m_view.SetStatusText(QStringLiteral("Protocol not created"));
@@ -78,10 +78,9 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
         return false;
     }
     // The certificate comes second: whether or not it can be written, the report stands.
-    const records::CertificateInput certificate{texts, m_series, report->evaluation,
-                                                report->compensation, time};
-    const bool certified = records::WriteCertificate(
-        records::CertificatePathBeside(kReportFileName), certificate, &reason);
+    const bool certified =
+        records::WriteCertificate(records::CertificatePathBeside(kReportFileName),
+                                  records::CertificateOf(*report, texts, m_series), &reason);
     m_view.SetStatusText(QStringLiteral("Protocol created"));
     if (!certified) {
         platform::TheDesktop().MessageBox(

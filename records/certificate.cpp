@@ -177,7 +177,7 @@ void Identification(Sheet& sheet, const CertificateInput& in) {
     const double x = kMargin + column + 8;
     double right = ColumnBlock(
         sheet, x, y, column, QStringLiteral("Check"),
-        {{QStringLiteral("Date and time"), Q(check::ReportTime(in.time))},
+        {{QStringLiteral("Date and time"), Q(in.time)},
          {QStringLiteral("Measurements"), QString::number(in.series.Count())},
          {QStringLiteral("Software"), QStringLiteral("Morvane ") + Q(in.softwareVersion)}});
     right += 2;
@@ -543,8 +543,7 @@ QByteArray CertificatePdf(const CertificateInput& input) {
         const Decision decision = Decide(input.evaluation);
         sheet.SetContinuation(QStringLiteral("Additive-constant check certificate, continued: ") +
                               Q(input.texts.productName) + QStringLiteral(" ") +
-                              Q(input.texts.serialNumber) + QStringLiteral(", ") +
-                              Q(check::ReportTime(input.time)));
+                              Q(input.texts.serialNumber) + QStringLiteral(", ") + Q(input.time));
         Header(sheet, input);
         Identification(sheet, input);
         Verdict(sheet, input, decision);

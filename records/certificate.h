@@ -7,11 +7,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <ctime>
 #include <string>
 
 #include "check/evaluation.h"
 #include "check/measurement_series.h"
+#include "check/protocol_report.h"
 #include "check/report.h"
 
 namespace records {
@@ -31,9 +31,16 @@ struct CertificateInput {
     MeasurementSeries series;      // every stored measurement
     check::Evaluation evaluation;  // of entries 0 to 3
     double compensation = 0;       // the value read from texts.compensation
-    std::time_t time = 0;          // of the Protocol click
+    std::string time;              // the report's time line ("14:05, 21-12-2024")
     std::string softwareVersion = SoftwareVersion();
 };
+
+// The certificate of a composed report, from the texts and series it was composed of.
+inline CertificateInput CertificateOf(const check::ComposedReport& report,
+                                      const check::ReportTexts& texts,
+                                      const MeasurementSeries& series) {
+    return {texts, series, report.evaluation, report.compensation, report.time};
+}
 
 // The verdict of the text report and how close it was: simple acceptance against the
 // tolerance, U shown beside it.

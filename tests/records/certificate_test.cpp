@@ -3,35 +3,22 @@
 // A4 page (pdfinfo); steep sights are warned about. And the decision beside the verdict.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <cmath>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "check/protocol_report.h"
 #include "records/certificate.h"
 #include "tests/check/example_series.h"
 #include "tests/check/report_lines.h"
+#include "tests/records/pdf_text.h"
 
 namespace {
 
 using check_test::TempDir;
-
-// Output of a poppler tool on a file; a tool that is missing fails the test.
-std::string Poppler(const char* tool, const QStringList& args) {
-    QProcess process;
-    process.start(QString::fromLatin1(tool), args);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        ADD_FAILURE() << tool << " failed (scripts/setup installs poppler-utils): "
-                      << process.errorString().toStdString()
-                      << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput().toStdString();
-}
+using records_test::Numbers;
+using records_test::Poppler;
 
 struct ReadBack {
     std::string text;  // pdftotext
@@ -45,34 +32,6 @@ ReadBack WriteAndRead(const records::CertificateInput& input) {
     EXPECT_TRUE(records::WriteCertificate(path, input, &reason)) << reason;
     const QString file = QString::fromStdString(path);
     return {Poppler("pdftotext", {file, QStringLiteral("-")}), Poppler("pdfinfo", {file})};
-}
-
-// Every number in a text, as written: an optional minus, digits, and decimals after a full
-// stop.
-std::multiset<std::string> Numbers(const std::string& text) {
-    auto digit = [&text](std::size_t i) {
-        return i < text.size() && text[i] >= '0' && text[i] <= '9';
-    };
-    std::multiset<std::string> numbers;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        if (text[i] == '-' && digit(i + 1)) {
-            ++i;
-        }
-        if (!digit(i)) {
-            i = start + 1;
-            continue;
-        }
-        while (digit(i)) {
-            ++i;
-        }
-        if (i < text.size() && text[i] == '.' && digit(i + 1)) {
-            for (++i; digit(i); ++i) {
-            }
-        }
-        numbers.insert(text.substr(start, i - start));
-    }
-    return numbers;
 }
 
 check::ReportTexts TrackerTexts(const char* compensation) {
@@ -103,8 +62,7 @@ Check Composed(const MeasurementSeries& series, const check::ReportTexts& texts)
     if (!report) {
         return {};
     }
-    return {{texts, series, report->evaluation, report->compensation, time},
-            check_test::SplitCrLf(report->bytes)};
+    return {records::CertificateOf(*report, texts, series), check_test::SplitCrLf(report->bytes)};
 }
 
 struct CertificateCase {
