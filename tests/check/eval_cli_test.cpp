@@ -193,7 +193,9 @@ TEST(EvalCli, OutChoosesTheFileAndAFailedWriteIsReported) {
 TEST(EvalCli, PdfWritesTheCertificateBesideTheReport) {
     TempDir dir;
     Put(dir / "series.csv", SeriesCsv(check_test::kSixEntries, 6));
-    EvalRun run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--pdf", "cert.pdf"});
+    // The certificate needs no display: the program picks the offscreen platform itself.
+    EvalRun run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--pdf", "cert.pdf"},
+                          {"QT_QPA_PLATFORM=none"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     ExpectLines(Contents(dir / check::kReportFileName), kSixEntryLines, "--pdf");
     EXPECT_EQ(Contents(dir / "cert.pdf").rfind("%PDF-", 0), 0u);
