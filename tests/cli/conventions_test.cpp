@@ -20,6 +20,9 @@ const Program kPrograms[] = {
     {"morvane-eval", MORVANE_EVAL_PATH},
     {"morvane-sim", MORVANE_SIM_PATH},
     {"morvane-demo", MORVANE_DEMO_PATH},
+#ifdef MORVANE_SYNC_PATH
+    {"morvane-sync", MORVANE_SYNC_PATH},
+#endif
 };
 
 struct ProgramRun {
