@@ -12,6 +12,8 @@
 #include <QRadioButton>
 
 #include "app/dialog_template.h"
+#include "check/report_file.h"
+#include "records/certificate.h"
 #include "app/result_panel.h"
 #include "control/measurement_modes.h"
 #include "platform/desktop.h"
@@ -147,6 +149,13 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     DoDataExchange();
     AddControlsBesideTheTemplate(units);
     m_hIcon = QIcon(QStringLiteral(":/icons/icon132.png"));
+    // The certificate goes beside every report the check run writes.
+    m_session.Check().SetCompanion([](const check::ComposedReport& report,
+                                      const check::ReportTexts& texts,
+                                      const MeasurementSeries& series, std::string* reason) {
+        return records::WriteCertificate(records::CertificatePathBeside(check::kReportFileName),
+                                         records::CertificateOf(report, texts, series), reason);
+    });
     connect(m_btnConnect, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedConnect);
     connect(m_btnMeasure, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedMeasure);
     connect(m_btnInitialization, &QPushButton::clicked, this,

@@ -14,6 +14,7 @@ namespace {
 using check_test::SplitCrLf;
 
 constexpr const char* kFile = "protocol_file.txt";
+constexpr const char* kCertificate = "protocol_file.pdf";
 
 class Protocol : public check_test::CheckDialog {
   protected:
@@ -47,6 +48,7 @@ class Protocol : public check_test::CheckDialog {
         EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol not created"));
         EXPECT_TRUE(m_d.desktop.opened.isEmpty());
         EXPECT_EQ(m_d.Read(kFile), fileBefore);
+        EXPECT_FALSE(m_d.Exists(kCertificate));
     }
 };
 
@@ -100,6 +102,8 @@ TEST_F(Protocol, SixEntrySeriesWritesTheReportAndOpensIt) {
     EXPECT_EQ(m_d.desktop.opened, QStringList{QString::fromLatin1(kFile)});
     EXPECT_TRUE(m_d.desktop.messages.isEmpty());
     EXPECT_TRUE(Controls(m_d.dlg).m_btnProtocol->isEnabled());
+    // The certificate lies beside the report.
+    EXPECT_EQ(m_d.Read(kCertificate).rfind("%PDF-", 0), 0u);
 }
 
 // Four entries: the zero lines are printed, the series stays four long, and a second
@@ -175,6 +179,26 @@ TEST_F(Protocol, UnwritableReportIsToldWithItsReason) {
     EXPECT_TRUE(message.contains(QStringLiteral("Is a directory"))) << message.toStdString();
     EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol not created"));
     EXPECT_TRUE(m_d.desktop.opened.isEmpty());
+    EXPECT_FALSE(m_d.Exists(kCertificate));
+}
+
+// A certificate that cannot be written is told like a report that cannot be, and the report
+// is written and opened all the same.
+TEST_F(Protocol, UnwritableCertificateIsToldAndTheReportStands) {
+    m_d.StoreExample(6, true);
+    FillTexts(QStringLiteral("0.0150"));
+    m_d.MakeDirectory(kCertificate);
+    m_d.MakeDirectory(std::string(kCertificate) + "/inside");
+    m_d.desktop.messages.clear();
+    EXPECT_EQ(ClickProtocol().size(), 29u);
+    ASSERT_EQ(m_d.desktop.messages.size(), 1);
+    const QString message = m_d.desktop.messages.front();
+    EXPECT_TRUE(message.contains(QStringLiteral("certificate could not be written")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLatin1(kCertificate))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Is a directory"))) << message.toStdString();
+    EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol created"));
+    EXPECT_EQ(m_d.desktop.opened, QStringList{QString::fromLatin1(kFile)});
 }
 
 TEST_F(Protocol, NotConnectedDoesNothing) {
