@@ -6,13 +6,17 @@
 #include <QString>
 #include <optional>
 
+// The address the dialog starts with: --address when given, else the one of the last
+// successful Connect, else 127.0.0.1.
+QString StartAddress(const std::optional<QString>& option, const QString& remembered);
+
 class CQuilletApp {
   public:
     CQuilletApp(int& argc, char** argv);
 
-    // Reads the command line, then InitInstance. Returns the process exit code: 0 after the
-    // dialog has been closed. --help, --version and a bad command line are answered without
-    // a display, with exit codes 0, 0 and 1.
+    // Reads the command line (app_options.h), then InitInstance. Returns the process exit
+    // code: 0 after the dialog has been closed. --help, --version and a bad command line are
+    // answered without a display, with exit codes 0, 0 and 2.
     int Run();
 
     // Builds the dialog, records it as the main window, initialises it and runs it modally.
@@ -23,5 +27,6 @@ class CQuilletApp {
     int& m_argc;
     char** m_argv;
     std::optional<QApplication> m_application;
-    QString m_address = QStringLiteral("127.0.0.1");
+    std::optional<QString> m_address;  // --address
+    QString m_registerPath;  // empty: the user's register
 };

@@ -1,23 +1,26 @@
-// CQuilletDlg: the main dialog and the hub of the tool. It holds all state for its whole
-// life; the link objects and the answer handlers reach it as the main window.
-//
-// Its operations are defined where their subject lives: the template, initialisation and
-// Connect in app/, the tracker buttons and FillReflectorCombo in control/, Store and
-// Protocol in check/.
+// CQuilletDlg: the main dialog. It builds the controls of the template, owns them and the
+// tracker session, shows what the session asks (it is the session's view) and forwards the
+// buttons to it. It is the hub the link reaches as the application's main window: the
+// session's socket and receiver are handed out from here.
 #pragma once
 
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
 #include <QString>
-#include <cstdint>
+#include <memory>
 
-#include "check/measurement_series.h"
-#include "control/my_tracker_receive.h"
-#include "link/my_socket.h"
-#include "link/my_tracker_command.h"
-#include "link/packets.h"
+#include "app/dialog_template.h"
+#include "control/tracker_session.h"
+#include "control/tracker_view.h"
 #include "platform/main_window.h"
+#include "platform/remembered_entries.h"
+#include "records/register_result.h"
+
+namespace records {
+class CheckRecorder;
+class Register;
+}  // namespace records
 
 class QCheckBox;
 class QComboBox;
@@ -26,82 +29,123 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class ResultPanel;
 
-inline constexpr int kMaxReflectors = 24;
+// Controls beside the template's: not part of template 102, found by these ids all the same.
+inline constexpr int kRemoveLastId = 1100;
+inline constexpr int kNewSeriesId = 1101;
+inline constexpr int kResultPanelId = 1102;
 
-// Life cycle: the constructor builds every control of the template (so all control members
-// are valid right after construction) and registers the dialog as the main window; it opens
-// no socket. OnInitDialog runs the start-up steps; CQuilletApp::InitInstance calls it once
-// before exec(), and a test that needs the started dialog calls it itself, once. The
-// destructor unregisters the dialog.
-class CQuilletDlg : public QDialog, public platform::IMainWindow {
+// Life cycle: the constructor builds every control of the template and registers the dialog
+// as the main window; it opens no socket. OnInitDialog runs the start-up steps;
+// CQuilletApp::InitInstance calls it once before exec(), and a test that needs the started
+// dialog calls it itself, once. The destructor unregisters the dialog.
+class CQuilletDlg : public QDialog, public platform::IMainWindow, public control::ITrackerView {
   public:
     // defaultAddress pre-fills the address field ("HOST[:PORT]").
     explicit CQuilletDlg(const QString& defaultAddress = QStringLiteral("127.0.0.1"));
     ~CQuilletDlg() override;
+    CQuilletDlg(const CQuilletDlg&) = delete;
+    CQuilletDlg& operator=(const CQuilletDlg&) = delete;
 
     // Runs the initialisation of the dialog (socket, address, enable states, mode list,
-    // picture, icon). Called once the controls exist; false when the dialog must end (the
-    // socket layer failed: the operator has been told and the result is Rejected).
+    // picture, icon). False when the dialog must end (the socket layer failed: the operator
+    // has been told and the result is Rejected).
     bool OnInitDialog();
     void FillModeCombo();
-    void FillReflectorCombo();
+    void FillReflectorCombo() { m_session.FillReflectorCombo(); }
+    // Where the last tracker address and the target serial are kept between runs (nothing
+    // is kept unless this is called). Pre-fills an empty target serial field.
+    void KeepEntriesIn(const platform::RememberedEntries& entries);
 
     // Button handlers.
     void OnBnClickedConnect();
-    void OnBnClickedMeasure();
-    void OnBnClickedInitialization();
-    void OnBnClickedApply();
-    void OnBnClickedRotate();
-    void OnBnClickedInclinationOn();
-    void OnBnClickedInclinationOff();
-    void OnBnClickedChangeMode();
-    void OnBnClickedStore();
+    void OnBnClickedMeasure() { m_session.Measure(); }
+    void OnBnClickedInitialization() { m_session.Initialization(); }
+    void OnBnClickedApply() { m_session.Apply(); }
+    void OnBnClickedRotate() { m_session.Rotate(); }
+    void OnBnClickedInclinationOn() { m_session.InclinationOn(); }
+    void OnBnClickedInclinationOff() { m_session.InclinationOff(); }
+    void OnBnClickedChangeMode() { m_session.ChangeMode(); }
+    void OnBnClickedStore() { m_session.Store(); }
     void OnBnClickedProtocol();
+    void OnBnClickedRemoveLast() { m_session.RemoveLast(); }
+    void OnBnClickedNewSeries() { m_session.NewSeries(); }
 
+    // Close, Escape and the close box end here: a stored series that has not gone into a
+    // protocol is thrown away only after the operator agreed.
+    void done(int result) override;
+
+    // The program's icon (from the resources), which the window shows.
+    const QIcon& Icon() const { return m_hIcon; }
     // The control of the template with this id (nullptr for an unknown id).
     QWidget* Control(int id) const;
+    control::TrackerSession& Session() { return m_session; }
+    const control::TrackerSession& Session() const { return m_session; }
+
+    // ---- The check register (app/register_link.cpp); a dialog without one keeps nothing.
+    // Opens the register at path (or tells why there is none, once) and keeps every Store,
+    // undo, new series and Protocol in it from now on.
+    void UseRegister(const records::Result<QString>& path);
+    // Offers an unfinished series of the register for resuming with one question: Yes lists
+    // its measurements and goes on with the next, No marks it discarded.
+    void OfferResume();
+    // The "History" button: the register's checks of the connected tracker.
+    void OnBnClickedHistory();
+    records::Register* Register() const { return m_register.get(); }
 
     // Loads the picture by bare file name (platform::LoadBitmap) into the status picture
     // 1052, which takes its size; a missing file leaves the picture empty.
     void ShowStatusPicture(const QString& bareFileName);
 
     // platform::IMainWindow
-    CMySocket& MainSocket() override { return m_socket; }
-    TrackerApi::CTrackerReceive& MainReceiver() override { return m_receive; }
-    void OnConnectionLost(const QString& reason) override;
-    void OnLinkNotice(const QString& text) override;
+    CMySocket& MainSocket() override { return m_session.Socket(); }
+    TrackerApi::CTrackerReceive& MainReceiver() override { return m_session.Receiver(); }
+    void OnConnectionLost(const QString& reason) override { m_session.OnConnectionLost(reason); }
+    void OnLinkNotice(const QString& text) override { m_session.OnLinkNotice(text); }
 
-    // ---- Members, in declaration order.
+    // control::ITrackerView
+    void SetStatusText(const QString& text) override;
+    void AddListLine(const QString& line) override;
+    void RemoveListLine(const QString& line) override;
+    void ClearList() override;
+    void ShowResult(const check::ResultSummary& summary) override;
+    void ShowPicture(const QString& bareFileName) override { ShowStatusPicture(bareFileName); }
+    void SetLabel(control::Label label, const QString& text) override;
+    QString LabelText(control::Label label) const override;
+    void SetCaption(control::Caption caption, const QString& text) override;
+    void ShowEnableStates(const control::EnableStates& states) override;
+    void SetReflectorItems(const QStringList& names) override;
+    void SetReflectorIndex(int index) override;
+    int ReflectorIndex() const override;
+    QString ReflectorText() const override;
+    void SetModeIndex(int index) override;
+    QString ModeText() const override;
+    void SetInclinationMark(bool on) override;
+    QString InputText(control::Input input) const override;
+    bool StabilityControl() const override;
+
+  private:
+    QLabel* LabelOf(control::Label label) const;
+    // Attaches the control members to their controls, in member order.
+    void DoDataExchange();
+    void AddControlsBesideTheTemplate(const dialog_template::DialogUnits& units);
+
     QIcon m_hIcon;
-    bool m_bConnected = false;
-    CMyTrackerCommand m_command;
-    CMySocket m_socket;
-    CMyTrackerReceive m_receive;
-    QLineEdit* m_editIpAddress = nullptr;        // 1003
-    QLabel* m_txtStatus = nullptr;               // 1002
-    QPushButton* m_btnConnect = nullptr;         // 1000
-    QLabel* m_txtPosition = nullptr;             // 1006
-    QLabel* m_txtResult = nullptr;               // 1010
-    QListWidget* m_listMeasurements = nullptr;   // 1005, sorted
-    QPushButton* m_btnStore = nullptr;           // 1028
-    QPushButton* m_btnProtocol = nullptr;        // 1008
-    QLabel* m_picStatus = nullptr;               // 1052
-    QPushButton* m_btnInitialization = nullptr;  // 1025
-    QPushButton* m_btnMeasure = nullptr;         // 1024
-    QPushButton* m_btnApply = nullptr;           // 1004
-    QLabel* m_txtSerialNumber = nullptr;         // 1053
-    QComboBox* m_comboReflector = nullptr;       // 1001
-    std::int32_t m_reflectorCount = 0;
-    std::int32_t m_reflectorIds[kMaxReflectors] = {};
-    QString m_reflectorNames[kMaxReflectors];
-    TrackerApi::SystemSettings m_systemSettings = {};
-    // False until a GetSystemSettings answer has filled m_systemSettings.
-    bool m_systemSettingsKnown = false;
-    // Raised by one for each GetReflectors answer; -1 before the first of a connection.
-    std::int32_t m_reflectorAnswerCounter = -1;
-    MeasurementResult m_result;
-    MeasurementSeries m_series;
+    QLineEdit* m_editIpAddress = nullptr;         // 1003
+    QLabel* m_txtStatus = nullptr;                // 1002
+    QPushButton* m_btnConnect = nullptr;          // 1000
+    QLabel* m_txtPosition = nullptr;              // 1006
+    QLabel* m_txtResult = nullptr;                // 1010
+    QListWidget* m_listMeasurements = nullptr;    // 1005, sorted
+    QPushButton* m_btnStore = nullptr;            // 1028
+    QPushButton* m_btnProtocol = nullptr;         // 1008
+    QLabel* m_picStatus = nullptr;                // 1052
+    QPushButton* m_btnInitialization = nullptr;   // 1025
+    QPushButton* m_btnMeasure = nullptr;          // 1024
+    QPushButton* m_btnApply = nullptr;            // 1004
+    QLabel* m_txtSerialNumber = nullptr;          // 1053
+    QComboBox* m_comboReflector = nullptr;        // 1001
     QLabel* m_txtProductName = nullptr;           // 1054
     QLineEdit* m_editReflectorSerial = nullptr;   // 1026
     QCheckBox* m_chkStability = nullptr;          // 1055
@@ -114,21 +158,18 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow {
     QComboBox* m_comboMode = nullptr;             // 1064
     QPushButton* m_btnRotate = nullptr;           // 1057
     QPushButton* m_btnChangeMode = nullptr;       // 1063
+    QPushButton* m_btnRemoveLast = nullptr;       // beside the template
+    QPushButton* m_btnNewSeries = nullptr;
+    ResultPanel* m_resultPanel = nullptr;
+    platform::RememberedEntries m_remembered;
 
-  private:
-    // Attaches the control members to their controls, in member order.
-    void DoDataExchange();
-    // The tracker buttons that only a connection enables.
-    void SetTrackerButtonsEnabled(bool enabled);
+    QPushButton* m_btnHistory = nullptr;  // beside the template's controls, not one of them
 
     QString m_defaultAddress;
     QHash<int, QWidget*> m_controls;
-    // The series had ended (Protocol enabled) when the link was lost: a new Connect brings
-    // back the end-of-series state instead of asking for more measurements.
-    bool m_seriesEndedBeforeLoss = false;
+    control::TrackerSession m_session;
+    std::unique_ptr<records::Register> m_register;
+    std::unique_ptr<records::CheckRecorder> m_recorder;
+    // Why there is no register, for the History button.
+    QString m_registerProblem;
 };
-
-// The registered main dialog, or nullptr (for the answer handlers and button code).
-inline CQuilletDlg* TheDialog() {
-    return dynamic_cast<CQuilletDlg*>(platform::AfxGetMainWnd());
-}

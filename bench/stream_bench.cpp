@@ -5,6 +5,9 @@
 // reference, in the same run, is a plain loop that reads the same bytes from a socket in
 // large chunks and does nothing with them.
 //
+// Both rates are taken over the CPU time of the reading thread, not the wall clock: the machine
+// may be busy with other work, and what counts is what a byte costs the reader.
+//
 // The tracker side also answers GetSystemSettings first, so that every single measurement
 // makes the dialog send its SetSystemSettings follow-up as it would at the tracker, and it
 // reads whatever the dialog sends. After the last packet it closes its side: the dialog
@@ -14,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -30,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "control/answer_texts.h"
 #include "link/packets.h"
@@ -39,6 +44,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
+
+// CPU time of the calling thread.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Two streams, each with one single measurement among this many packets and reflector
 // positions otherwise. Continuous mode: the tracker streams positions while single
@@ -53,8 +65,9 @@ constexpr int kGiveUpMs = 120000;
 
 template <typename Record>
 void Append(Bytes& bytes, const Record& record) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&record);
-    bytes.insert(bytes.end(), p, p + sizeof record);
+    const std::size_t at = bytes.size();
+    bytes.resize(at + sizeof record);
+    std::memcpy(bytes.data() + at, &record, sizeof record);
 }
 
 struct Stream {
@@ -215,7 +228,7 @@ void ThroughDialog(benchmark::State& state, int measurementEvery) {
         desktop.onMessageBox = nullptr;
         dlg.OnBnClickedConnect();
         const int fd = listener.Accept();
-        if (!dlg.m_bConnected || fd < 0) {
+        if (!dlg.Session().Connected() || fd < 0) {
             state.SkipWithError("the dialog did not connect");
             return;
         }
@@ -228,11 +241,10 @@ void ThroughDialog(benchmark::State& state, int measurementEvery) {
         QEventLoop loop;
         desktop.onMessageBox = [&loop](const QString&) { loop.quit(); };
         QTimer::singleShot(kGiveUpMs, &loop, &QEventLoop::quit);
-        const Clock::time_point start = Clock::now();
+        const double start = ThreadCpuSeconds();
         sender.Go();
         loop.exec();
-        const Clock::time_point end = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(ThreadCpuSeconds() - start);
 
         // Whatever the dialog made of the stream must be all of it, and nothing rejected.
         const bool lost = desktop.messages.size() == 1 &&
@@ -242,12 +254,12 @@ void ThroughDialog(benchmark::State& state, int measurementEvery) {
         const QString lastPosition =
             ReflectorPositionText(stream.lastHz, stream.lastV, stream.lastDistance);
         const Clock::time_point shownBy = Clock::now() + std::chrono::seconds(1);
-        while (dlg.m_txtPosition->text() != lastPosition && Clock::now() < shownBy) {
+        while (Controls(dlg).m_txtPosition->text() != lastPosition && Clock::now() < shownBy) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         }
-        const bool complete = dlg.m_result.distance == last.distance &&
-                              dlg.m_result.hz == last.hz &&
-                              dlg.m_txtPosition->text() == lastPosition;
+        const bool complete = dlg.Session().LastMeasurement().distance == last.distance &&
+                              dlg.Session().LastMeasurement().hz == last.hz &&
+                              Controls(dlg).m_txtPosition->text() == lastPosition;
         if (!lost || !complete || !desktop.beeps.empty()) {
             state.SkipWithError("the dialog did not take the whole stream cleanly");
             return;
@@ -277,13 +289,13 @@ void PlainLoop(benchmark::State& state, int measurementEvery) {
         std::size_t received = 0;
         {
             Sender sender(fd, stream.bytes);
-            const Clock::time_point start = Clock::now();
+            const double start = ThreadCpuSeconds();
             sender.Go();
             ssize_t n;
             while ((n = ::recv(client, buffer.data(), buffer.size(), 0)) > 0) {
                 received += static_cast<std::size_t>(n);
             }
-            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+            state.SetIterationTime(ThreadCpuSeconds() - start);
             ::close(client);
         }
         if (received != stream.bytes.size()) {

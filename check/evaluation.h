@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,12 +60,20 @@ inline bool IsCheckOk(double k) {
 inline std::string_view ResultText(double k) {
     return IsCheckOk(k) ? kResultOk : kResultNotOk;
 }
+// A verdict needs a deviation and a standard deviation that are numbers: a series whose
+// evaluation gives anything else (coinciding target positions, a projection of zero length)
+// gets none.
+inline bool IsJudgeable(const Evaluation& e) {
+    return std::isfinite(e.k) && std::isfinite(e.sigmaK);
+}
 // The deviation in per cent of the tolerance.
 inline double TolerancePercent(double k) {
     return k * 20000.0;
 }
 
-// With six entries exactly, ((D0 + D1) - D4) - D5 as "%0.4fmm"; otherwise "not included".
+// With six entries exactly, ((D0 + D1) - D4) - D5; otherwise nullopt.
+std::optional<double> StabilityValue(const MeasurementSeries& series);
+// The stability value as "%0.4fmm", or "not included".
 std::string StabilityText(const MeasurementSeries& series);
 
 }  // namespace check

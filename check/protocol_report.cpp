@@ -1,17 +1,42 @@
 #include "check/protocol_report.h"
 
 #include "check/compensation.h"
+#include "check/number_format.h"
+#include "check/plausibility.h"
 
 namespace check {
 
 std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
                                             const ReportTexts& texts, std::time_t time,
                                             std::string* refusal) {
+    return ComposeReportAt(series, texts, ReportTime(time), refusal);
+}
+
+std::optional<ComposedReport> ComposeReportAt(const MeasurementSeries& series,
+                                              const ReportTexts& texts, std::string_view time,
+                                              std::string* refusal) {
     const std::optional<Evaluation> evaluation = EvaluateSeries(series);
     if (!evaluation) {
         if (refusal) {
             *refusal = "The series holds " + std::to_string(series.Count()) +
                        " measurements; the protocol needs at least four.";
+        }
+        return std::nullopt;
+    }
+    if (const std::optional<ImplausibleEntry> entry = FirstImplausibleEntry(series)) {
+        if (refusal) {
+            *refusal = "The series cannot be judged: measurement " +
+                       std::to_string(entry->index + 1) + " does not fit the check. " +
+                       entry->refusal.finding;
+        }
+        return std::nullopt;
+    }
+    if (!IsJudgeable(*evaluation)) {
+        if (refusal) {
+            *refusal = "The series cannot be judged: its deviation is " +
+                       FormatFixed(evaluation->k, 4) + "mm, its standard deviation " +
+                       FormatFixed(evaluation->sigmaK, 4) +
+                       "mm. Check the stored measurements and measure the series again.";
         }
         return std::nullopt;
     }
@@ -25,8 +50,8 @@ std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
     ComposedReport report;
     report.evaluation = *evaluation;
     report.compensation = *compensation;
-    report.bytes =
-        EncodeReport(ReportLines(series, *evaluation, texts, *compensation, ReportTime(time)));
+    report.time = std::string(time);
+    report.bytes = EncodeReport(ReportLines(series, *evaluation, texts, *compensation, time));
     return report;
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "check/evaluation.h"
 #include "check/measurement_series.h"
@@ -16,14 +17,20 @@ namespace check {
 struct ComposedReport {
     Evaluation evaluation;
     double compensation = 0;  // the value read from the typed text
+    std::string time;         // the time line's text ("14:05, 21-12-2024")
     std::string bytes;        // the whole file
 };
 
 // The report of the series at the given time, or nullopt with a reason for the operator when
-// the series has fewer than four entries or the compensation text is not a number. The series
-// is only read, so every run on the same series gives the same report but for the time line.
+// the series has fewer than four entries, holds an entry its stand refuses (plausibility.h),
+// cannot be judged (IsJudgeable), or the compensation text is not a number. The series is
+// only read, so every run on the same series gives the same report but for the time line.
 std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
                                             const ReportTexts& texts, std::time_t time,
                                             std::string* refusal);
+// The same with the time line's text given, for a report composed again from a stored check.
+std::optional<ComposedReport> ComposeReportAt(const MeasurementSeries& series,
+                                              const ReportTexts& texts, std::string_view time,
+                                              std::string* refusal);
 
 }  // namespace check

@@ -31,6 +31,15 @@ SimProcess::SimProcess(const QStringList& extraArguments) {
     m_address = match.captured(1);
 }
 
+QString SimProcess::Command(const QString& line) {
+    m_process.write((line + QLatin1Char('\n')).toUtf8());
+    const QDeadlineTimer deadline(10000);
+    while (!m_process.canReadLine() && !deadline.hasExpired() &&
+           m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+    }
+    return QString::fromUtf8(m_process.readLine()).trimmed();
+}
+
 SimProcess::~SimProcess() {
     if (m_process.state() == QProcess::NotRunning) {
         return;

@@ -18,6 +18,9 @@ class SimProcess {
     SimProcess& operator=(const SimProcess&) = delete;
 
     const QString& Address() const { return m_address; }
+    // Writes one control line to the simulator's standard input ("stand outside") and gives
+    // its answer line (empty when none came).
+    QString Command(const QString& line);
     const QString& Error() const { return m_error; }
 
   private:

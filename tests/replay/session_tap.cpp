@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "link/packets.h"
 #include "platform/net.h"
 
 namespace replay {
@@ -68,24 +67,6 @@ net::Socket ConnectToLoopback(std::uint16_t port) {
 }
 
 }  // namespace
-
-std::vector<QByteArray> CutIntoPackets(const QByteArray& stream) {
-    std::vector<QByteArray> packets;
-    qsizetype at = 0;
-    while (stream.size() - at >= 4) {
-        std::int32_t size = 0;
-        std::memcpy(&size, stream.constData() + at, sizeof size);
-        if (size < 8 || size > TrackerApi::kMaxPacketSize || size > stream.size() - at) {
-            break;
-        }
-        packets.push_back(stream.mid(at, size));
-        at += size;
-    }
-    if (at < stream.size()) {
-        packets.push_back(stream.mid(at));
-    }
-    return packets;
-}
 
 SessionTap::SessionTap(std::uint16_t serverPort) : m_serverPort(serverPort) {
     m_listenFd = net::Startup() ? net::OpenTcp(AF_INET) : net::kNoSocket;

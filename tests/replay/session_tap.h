@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/net.h"
-#include "tests/replay/session_file.h"
+#include "recording/session_file.h"
 
 namespace replay {
 
@@ -59,8 +59,5 @@ class SessionTap {
     };
     std::vector<Raw> m_connections;
 };
-
-// Cuts a connection's stream into packet lines as described at Recorded().
-std::vector<QByteArray> CutIntoPackets(const QByteArray& stream);
 
 }  // namespace replay
