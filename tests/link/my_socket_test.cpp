@@ -412,15 +412,14 @@ TEST_F(SocketTest, ConnectsByHostName) {
 }
 
 TEST_F(SocketTest, ConnectsToIpv6Loopback) {
-    const int listener = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_TRUE(net::Startup());
+    const net::Socket listener = net::OpenTcp(AF_INET6);
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_loopback;
-    if (listener < 0 ||
+    if (listener == net::kNoSocket ||
         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (listener >= 0) {
-            close(listener);
-        }
+        net::Close(listener);
         GTEST_SKIP() << "no IPv6 loopback on this machine";
     }
     ASSERT_EQ(listen(listener, 1), 0);
@@ -429,18 +428,21 @@ TEST_F(SocketTest, ConnectsToIpv6Loopback) {
     QString reason;
     const bool connected = window.socket.Connect(
         QStringLiteral("[::1]:%1").arg(ntohs(address.sin6_port)), kWaitMs, &reason);
-    const int accepted = accept(listener, nullptr, nullptr);
+    sockaddr_storage peer{};
+    net::Socket accepted = net::kNoSocket;
+    WaitUntil([&] { return (accepted = net::Accept(listener, &peer)) != net::kNoSocket; },
+              kWaitMs);
     EXPECT_TRUE(connected) << reason.toStdString();
-    EXPECT_GE(accepted, 0);
+    EXPECT_NE(accepted, net::kNoSocket);
     EXPECT_TRUE(window.socket.IsConnected());
-    if (accepted >= 0) {
+    if (accepted != net::kNoSocket) {
         const Bytes a = framing::Packet(12, 1);
-        EXPECT_EQ(::send(accepted, a.data(), a.size(), 0), 12);
+        EXPECT_EQ(net::Send(accepted, a.data(), a.size()), 12);
         EXPECT_TRUE(WaitUntil([&] { return window.receive.packets == std::vector<Bytes>{a}; }));
-        close(accepted);
+        net::Close(accepted);
     }
     window.socket.Close();
-    close(listener);
+    net::Close(listener);
 }
 
 TEST_F(SocketTest, ConnectWaitIsBoundedAndKeepsTheEventLoopRunning) {

@@ -2,10 +2,12 @@
 // the reports and exports it writes.
 #include <gtest/gtest.h>
 
+#ifndef MORVANE_NO_CHARTS
 #include <QAreaSeries>
 #include <QChart>
-#include <QComboBox>
 #include <QLineSeries>
+#endif
+#include <QComboBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -24,6 +26,7 @@ namespace {
 
 using records::HistoryWindow;
 
+#ifndef MORVANE_NO_CHARTS
 std::vector<QLineSeries*> LineSeriesNamed(QChart* chart, const char* name) {
     std::vector<QLineSeries*> found;
     for (QAbstractSeries* series : chart->series()) {
@@ -34,6 +37,11 @@ std::vector<QLineSeries*> LineSeriesNamed(QChart* chart, const char* name) {
     }
     return found;
 }
+#else
+constexpr const char* kNoPlot =
+    "this build has no Qt Charts (its source was not to be had for Windows): the history "
+    "window shows the table without the plot";
+#endif
 
 class HistoryWindowTest : public ::testing::Test {
   protected:
@@ -105,6 +113,9 @@ TEST_F(HistoryWindowTest, RowsOfTheChosenTrackerNewestFirst) {
 }
 
 TEST_F(HistoryWindowTest, PlotHoldsDeviationBarsAndBand) {
+#ifdef MORVANE_NO_CHARTS
+    GTEST_SKIP() << kNoPlot;
+#else
     HistoryWindow window(*m_reg, QStringLiteral("AT-1"));
     std::vector<records::CheckSummary> checks = Expected("AT-1");
     std::reverse(checks.begin(), checks.end());  // oldest first, as plotted
@@ -168,6 +179,7 @@ TEST_F(HistoryWindowTest, PlotHoldsDeviationBarsAndBand) {
     ASSERT_EQ(upper.size(), 2);
     EXPECT_LT(upper[0].x(), points.front().x());
     EXPECT_GT(upper[1].x(), points.back().x());
+#endif
 }
 
 TEST_F(HistoryWindowTest, ReportsAndExportsAreWrittenFromTheRegister) {

@@ -340,9 +340,11 @@ TEST_F(RegisterTest, ReadOnlyFileIsRefusedUntouched) {
                           QFile::ReadGroup | QFile::ExeGroup | QFile::WriteOwner));
     QProcess child;
     QStringList args{"open", Path()};
+#ifndef _WIN32
     if (::geteuid() == 0) {
-        args << "nobody";
+        args << "nobody";  // root writes where the permissions say no
     }
+#endif
     child.start(QStringLiteral(MORVANE_REGISTER_CHILD), args);
     ASSERT_TRUE(child.waitForFinished(20000));
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
