@@ -62,15 +62,20 @@ std::span<const Row> Rows() {
 QFont DialogFont() {
     // Windows has no DejaVu Sans of its own: the copy built into the program there is made
     // known once (elsewhere the resource is absent and the system's font is used).
-    static const bool known = QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")) ||
-                              QFontDatabase::addApplicationFont(
-                                  QStringLiteral(":/fonts/DejaVuSans.ttf")) >= 0;
+    static const bool known =
+        QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")) ||
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/DejaVuSans.ttf")) >= 0;
     static_cast<void>(known);
     QFont font(QStringLiteral("DejaVu Sans"));
     // 8 point on a 96 dpi screen, fixed in pixels so that the screen's resolution setting
     // cannot move the controls.
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);
+#ifdef _WIN32
+    // Glyphs as drawn on Linux (outline widths, not widened to whole pixels by the system's
+    // hinting), so that the captions fit their controls as they do there.
+    font.setHintingPreference(QFont::PreferNoHinting);
+#endif
     return font;
 }
 

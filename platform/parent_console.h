@@ -7,4 +7,9 @@ namespace platform {
 
 void UseParentConsole();
 
+// Qt logs to standard error on Windows only where a console window shows it, otherwise to the
+// debugger. The trace goes to standard error wherever that leads somewhere (a console, a pipe,
+// a file), as on Linux; without one it stays the debugger's output.
+void LogToStandardErrorWhereOpen();
+
 }  // namespace platform

@@ -12,30 +12,8 @@ if [[ $(id -u) -ne 0 ]]; then
     win_sudo=(sudo)
 fi
 
-win_packages=(
-    build-essential cmake ninja-build pkg-config dpkg-dev xz-utils
-    qt6-base-dev qt6-base-dev-tools
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    googletest tcl
-    wine wine64
-    nsis zip
-    xvfb xauth
-)
-
 win_install_packages() {
-    local missing=() p
-    for p in "${win_packages[@]}"; do
-        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-            missing+=("$p")
-        fi
-    done
-    if ((${#missing[@]} == 0)); then
-        return 0
-    fi
-    echo "windows: installing ${missing[*]}"
-    "${win_sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${win_sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" </dev/null
+    "$win_root/scripts/setup" --windows
 }
 
 # `apt-get source` needs a deb-src entry. Add one for exactly the archive apt already takes

@@ -26,7 +26,11 @@ SimulatorProcess::SimulatorProcess(const QStringList& extraArguments) {
 
 SimulatorProcess::~SimulatorProcess() {
     if (m_process.state() != QProcess::NotRunning) {
+#ifdef _WIN32
+        m_process.kill();  // a console program there has no window to be asked to close
+#else
         m_process.terminate();
+#endif
         if (!m_process.waitForFinished(3000)) {
             m_process.kill();
             m_process.waitForFinished(3000);

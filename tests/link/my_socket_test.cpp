@@ -22,6 +22,7 @@
 #include "tests/link/framing_cases.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/wine.h"
 
 namespace {
 
@@ -376,10 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The hosts file that decides where "localhost" goes; empty where the system itself answers.
 QString HostsFileOfTheResolver() {
 #ifdef _WIN32
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    const bool underWine =
-        ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-    return underWine ? QStringLiteral("Z:/etc/hosts") : QString();
+    return testsupport::UnderWine() ? QStringLiteral("Z:/etc/hosts") : QString();
 #else
     return QStringLiteral("/etc/hosts");
 #endif
@@ -430,8 +428,7 @@ TEST_F(SocketTest, ConnectsToIpv6Loopback) {
         QStringLiteral("[::1]:%1").arg(ntohs(address.sin6_port)), kWaitMs, &reason);
     sockaddr_storage peer{};
     net::Socket accepted = net::kNoSocket;
-    WaitUntil([&] { return (accepted = net::Accept(listener, &peer)) != net::kNoSocket; },
-              kWaitMs);
+    WaitUntil([&] { return (accepted = net::Accept(listener, &peer)) != net::kNoSocket; }, kWaitMs);
     EXPECT_TRUE(connected) << reason.toStdString();
     EXPECT_NE(accepted, net::kNoSocket);
     EXPECT_TRUE(window.socket.IsConnected());

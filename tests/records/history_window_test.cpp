@@ -227,6 +227,7 @@ TEST_F(HistoryWindowTest, ReportsAndExportsAreWrittenFromTheRegister) {
 // Any past check's certificate, made again from the register: the numbers of its stored
 // report, and its verdict.
 TEST_F(HistoryWindowTest, CertificateOfAPastCheckCarriesItsStoredNumbers) {
+    MORVANE_READS_PDF_BACK();
     HistoryWindow window(*m_reg, QStringLiteral("AT-1"));
     for (const int row : {0, 3}) {  // the NOT OK one of November, the four-entry one of March
         SCOPED_TRACE(row);

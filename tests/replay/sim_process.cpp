@@ -34,7 +34,11 @@ SimProcess::SimProcess(const QString& program, const QStringList& arguments)
 
 SimProcess::~SimProcess() {
     if (m_process.state() != QProcess::NotRunning) {
+#ifdef _WIN32
+        m_process.kill();  // a console program there has no window to be asked to close
+#else
         m_process.terminate();
+#endif
         if (!m_process.waitForFinished(3000)) {
             m_process.kill();
             m_process.waitForFinished(3000);

@@ -77,9 +77,6 @@ class SimProcess {
         }
         std::string line = m_out.substr(0, end);
         m_out.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();  // standard output is a text stream on Windows
-        }
         return line;
     }
     // The port of the "listening on 127.0.0.1:PORT" line, 0 when the line is not that.
@@ -97,17 +94,12 @@ class SimProcess {
         m_process.setReadChannel(QProcess::StandardError);
         while (m_process.waitForReadyRead(50)) {
         }
-        std::string all = m_process.readAllStandardError().toStdString();
-        for (std::size_t at; (at = all.find("\r\n")) != std::string::npos;) {
-            all.erase(at, 1);
-        }
-        return all;
+        return m_process.readAllStandardError().toStdString();
     }
     // Waits for the exit; the exit code, or -1 when it did not end in time or was killed.
     int Wait() {
         // It may have ended already, while its output was read.
-        if ((m_process.state() != QProcess::NotRunning &&
-             !m_process.waitForFinished(kTimeoutMs)) ||
+        if ((m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(kTimeoutMs)) ||
             m_process.exitStatus() != QProcess::NormalExit) {
             return -1;
         }
