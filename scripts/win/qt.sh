@@ -38,7 +38,7 @@ source_of() {
     dir=$(find "$src" -maxdepth 1 -type d -name "$package-[0-9]*" | sort | tail -n1)
     if [[ -z $dir ]]; then
         win_ensure_deb_src
-        (cd "$src" && apt-get source -qq "$package${version:+=$version}" >/dev/null) || return 1
+        (cd "$src" && apt-get source -qq "$package${version:+=$version}" >/dev/null 2>&1) || return 1
         dir=$(find "$src" -maxdepth 1 -type d -name "$package-[0-9]*" | sort | tail -n1)
     fi
     echo "$dir"
@@ -179,6 +179,7 @@ build_sqldrivers
 # and the programs are built without what needs Qt Charts (tried again on the next run).
 build_qtcharts || log "Qt Charts left out"
 build_googletest
+rm -rf "$work"  # the sources stay in $src for the next recipe
 if ((SECONDS - start > 5)); then
     log "built in $((SECONDS - start)) s"
 fi
