@@ -1,6 +1,7 @@
 #include "app/dialog_template.h"
 
-#include <QFontDatabase>
+#include "platform/dejavu_font.h"
+
 #include <QFontMetrics>
 #include <array>
 
@@ -60,12 +61,7 @@ std::span<const Row> Rows() {
 }
 
 QFont DialogFont() {
-    // Windows has no DejaVu Sans of its own: the copy built into the program there is made
-    // known once (elsewhere the resource is absent and the system's font is used).
-    static const bool known =
-        QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")) ||
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/DejaVuSans.ttf")) >= 0;
-    static_cast<void>(known);
+    platform::EnsureDejaVuSans();
     QFont font(QStringLiteral("DejaVu Sans"));
     // 8 point on a 96 dpi screen, fixed in pixels so that the screen's resolution setting
     // cannot move the controls.

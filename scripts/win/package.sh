@@ -9,7 +9,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-build=$1 qt=$2 out=$3 version=$4
+build=$(realpath "$1") qt=$(realpath "$2") out=$(realpath -m "$3") version=$4
 name=morvane-$version
 stage=$out/$name
 rm -rf "$stage" && mkdir -p "$stage"
