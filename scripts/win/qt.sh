@@ -32,20 +32,30 @@ log() { echo "windows-qt: $*"; }
 done_already() { [[ -e $stamps/$1 ]]; }
 mark_done() { touch "$stamps/$1"; }
 
-# Debian's source of a package, unpacked once (with Debian's patches applied) into $src.
+# Debian's source of a package, unpacked once (with Debian's patches applied) into $src. The
+# versions named are tried in turn (an archive may list a source it cannot hand out), then
+# whatever apt chooses.
 source_of() {
-    local package=$1 version=${2:-} dir
+    local package=$1 dir version
+    shift
     dir=$(find "$src" -maxdepth 1 -type d -name "$package-[0-9]*" | sort | tail -n1)
     if [[ -z $dir ]]; then
         win_ensure_deb_src
-        (cd "$src" && apt-get source -qq "$package${version:+=$version}" >/dev/null 2>&1) || return 1
+        for version in "$@" ""; do
+            (cd "$src" && apt-get source -qq "$package${version:+=$version}" >/dev/null 2>&1) &&
+                break
+        done
         dir=$(find "$src" -maxdepth 1 -type d -name "$package-[0-9]*" | sort | tail -n1)
     fi
-    echo "$dir"
+    [[ -n $dir ]] && echo "$dir"
 }
 
-# The version apt installs for the host, so the Windows side carries the same source.
-host_version() { apt-cache policy "$1" | awk '/Candidate:/ {print $2}'; }
+# The versions of a binary package the host has and would install, so that the Windows side
+# carries the same source.
+host_versions() {
+    dpkg-query -W -f='${Version}\n' "$1" 2>/dev/null || true
+    apt-cache policy "$1" | awk '/Candidate:/ {print $2}'
+}
 
 cross_cmake=(
     cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMORVANE_NO_EMULATOR=ON
@@ -55,7 +65,7 @@ cross_cmake=(
 build_qtbase() {
     done_already qtbase && return 0
     local qtsrc
-    qtsrc=$(source_of qt6-base)
+    qtsrc=$(source_of qt6-base $(host_versions qt6-base-dev)) || return 1
     log "qtbase from $qtsrc"
     rm -rf "$work/qtbase" && mkdir -p "$work/qtbase"
     # The host's Qt tools (moc, rcc, uic) do the generating. Debian's source has no wintab
@@ -83,7 +93,7 @@ build_qtbase() {
 build_sqlite() {
     done_already sqlite && return 0
     local sqsrc
-    sqsrc=$(source_of sqlite3 "$(host_version libsqlite3-0)")
+    sqsrc=$(source_of sqlite3 $(host_versions libsqlite3-0)) || return 1
     log "sqlite from $sqsrc"
     rm -rf "$work/sqlite" && mkdir -p "$work/sqlite" "$prefix/deps/include" "$prefix/deps/lib"
     (cd "$work/sqlite" && "$sqsrc/configure" --disable-tcl >configure.log 2>&1 &&
@@ -100,7 +110,7 @@ build_sqlite() {
 build_libpq() {
     done_already libpq && return 0
     local pgsrc
-    pgsrc=$(source_of postgresql-15 "$(host_version libpq5)")
+    pgsrc=$(source_of postgresql-15 $(host_versions libpq5)) || return 1
     log "libpq from $pgsrc"
     rm -rf "$work/libpq" && mkdir -p "$work/libpq"
     (cd "$work/libpq" && "$pgsrc/configure" --host="$win_triplet" --prefix="$prefix/deps" \
@@ -119,12 +129,14 @@ build_libpq() {
 }
 
 build_sqldrivers() {
-    done_already sqldrivers && return 0
-    local qtsrc psql_args=()
-    qtsrc=$(source_of qt6-base)
+    # Made again once libpq is there: the PostgreSQL driver joins then.
+    local stamp=sqldrivers qtsrc psql_args=()
     if done_already libpq; then
+        stamp=sqldrivers-psql
         psql_args=(-DFEATURE_sql_psql=ON -DPostgreSQL_ROOT="$prefix/deps")
     fi
+    done_already $stamp && return 0
+    qtsrc=$(source_of qt6-base) || return 1
     log "SQL drivers"
     rm -rf "$work/sqldrivers" && mkdir -p "$work/sqldrivers"
     "${cross_cmake[@]}" -S "$qtsrc/src/plugins/sqldrivers" -B "$work/sqldrivers" \
@@ -139,7 +151,7 @@ build_sqldrivers() {
     cmake --build "$work/sqldrivers" --parallel "$jobs" >"$work/sqldrivers-build.log" 2>&1 ||
         { tail -n 40 "$work/sqldrivers-build.log"; return 1; }
     cmake --install "$work/sqldrivers" >/dev/null
-    mark_done sqldrivers
+    mark_done $stamp
 }
 
 build_qtcharts() {
