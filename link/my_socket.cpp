@@ -171,8 +171,8 @@ net::Socket ConnectTo(const Peer& peer, Clock::time_point deadline, QString* why
         return net::kNoSocket;
     }
     net::SetNoDelay(fd);
-    int error = net::StartConnect(fd, reinterpret_cast<const sockaddr*>(&peer.address),
-                                  peer.length);
+    int error =
+        net::StartConnect(fd, reinterpret_cast<const sockaddr*>(&peer.address), peer.length);
     if (error != 0 && net::ConnectPending(error)) {
         if (!WaitWhileRepainting([fd] { return net::ConnectFinished(fd); }, deadline)) {
             why->clear();  // the caller says which address did not answer in time

@@ -47,9 +47,7 @@ class ConnectedDialog {
     ConnectedDialog(const ConnectedDialog&) = delete;
     ConnectedDialog& operator=(const ConnectedDialog&) = delete;
 
-    bool Started() const {
-        return m_started && QDir::currentPath() == QtPath(m_dir.Path());
-    }
+    bool Started() const { return m_started && QDir::currentPath() == QtPath(m_dir.Path()); }
 
     // A measurement arrives (its answer enables Store) and the operator clicks Store.
     void Store(const MeasurementResult& m) {
@@ -85,9 +83,7 @@ class ConnectedDialog {
         return image.convertToFormat(QImage::Format_RGB32);
     }
     QImage Picture() const { return Normalised(Controls(dlg).m_picStatus->pixmap().toImage()); }
-    QImage PictureFile(const char* name) const {
-        return Normalised(QImage(QtPath(m_dir / name)));
-    }
+    QImage PictureFile(const char* name) const { return Normalised(QImage(QtPath(m_dir / name))); }
 
     bool Exists(const std::string& name) const { return std::filesystem::exists(m_dir / name); }
     std::string Read(const std::string& name) const {

@@ -138,11 +138,13 @@ void SessionTap::Run() {
         if (fds[1].revents & POLLIN) {
             Accept();
         }
-        if (count == 4 && m_link.server != net::kNoSocket && (fds[3].revents & (POLLIN | POLLHUP | POLLERR)) &&
+        if (count == 4 && m_link.server != net::kNoSocket &&
+            (fds[3].revents & (POLLIN | POLLHUP | POLLERR)) &&
             !Relay(m_link.server, m_link.client, true)) {
             CloseLink(true);
         }
-        if (count == 4 && m_link.client != net::kNoSocket && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) &&
+        if (count == 4 && m_link.client != net::kNoSocket &&
+            (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) &&
             !Relay(m_link.client, m_link.server, false)) {
             CloseLink(false);
         }
