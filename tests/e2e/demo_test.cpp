@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/e2e/sim_process.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ DemoRun RunDemo(const QStringList& arguments) {
 }
 
 TEST(Demo, RunsAWholeCheckAndPrintsTheProtocolItWrote) {
-    e2e::SimProcess sim({"--additive-error", "0.002", "--seed", "1", "--measure-time", "40"});
+    SimulatorProcess sim({"--additive-error", "0.002", "--seed", "1", "--measure-time", "40"});
     ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -95,7 +95,7 @@ TEST(Demo, EndsWithItsOwnCodeWhenTheCheckCannotBeTrusted) {
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.legend);
-        std::optional<e2e::SimProcess> sim;
+        std::optional<SimulatorProcess> sim;
         QString address = QString::fromLatin1(c.address);
         if (!c.simulator.isEmpty()) {
             sim.emplace(c.simulator);
