@@ -1,5 +1,5 @@
-// The main dialog: the controls of template 102, the start-up steps and the return to Not
-// connected when the link is lost.
+// The main dialog: the controls of template 102, built from the template table, and the view
+// the tracker session shows itself in.
 #include "app/quillet_dlg.h"
 
 #include <QCheckBox>
@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "app/dialog_template.h"
+#include "control/measurement_modes.h"
 #include "platform/desktop.h"
 
 namespace {
@@ -93,6 +94,17 @@ QRect ControlRect(const Row& row, const dialog_template::DialogUnits& units) {
     return units.Rect(row.x, row.y, row.w, h);
 }
 
+// The labels beside "Product name:", "Temperature:" and the others are narrow in the
+// template; with the pinned font a pressure such as "1013.3mBar" or a long product name would
+// be cut. They have free room to their right, so they widen (never narrow) to show the text.
+void ShowFitting(QLabel* label, const QString& text) {
+    label->setText(text);
+    const int needed = label->sizeHint().width();
+    if (needed > label->width()) {
+        label->resize(needed, label->height());
+    }
+}
+
 template <typename Widget>
 void Attach(Widget*& member, QWidget* control) {
     member = qobject_cast<Widget*>(control);
@@ -101,7 +113,8 @@ void Attach(Widget*& member, QWidget* control) {
 
 }  // namespace
 
-CQuilletDlg::CQuilletDlg(const QString& defaultAddress) : m_defaultAddress(defaultAddress) {
+CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
+    : m_defaultAddress(defaultAddress), m_session(*this) {
     setWindowTitle(QStringLiteral("Morvane"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -193,33 +206,19 @@ QWidget* CQuilletDlg::Control(int id) const {
 }
 
 bool CQuilletDlg::OnInitDialog() {
-    bool usable = true;
-    if (!m_socket.Create()) {
-        platform::TheDesktop().MessageBox(
-            QStringLiteral("Failed to create socket - fatal error, exiting"));
-        done(QDialog::Rejected);
-        usable = false;
-    }
     m_editIpAddress->setText(m_defaultAddress);
-    m_btnStore->setEnabled(false);
-    m_btnProtocol->setEnabled(false);
-    SetTrackerButtonsEnabled(false);
     FillModeCombo();
-    ShowStatusPicture(QStringLiteral("baseline.bmp"));
+    const bool usable = m_session.Start();
+    if (!usable) {
+        done(QDialog::Rejected);
+    }
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon128.png")));
     return usable;
 }
 
-void CQuilletDlg::SetTrackerButtonsEnabled(bool enabled) {
-    for (QPushButton* button :
-         {m_btnInitialization, m_btnMeasure, m_btnApply, m_btnRotate, m_btnChangeMode}) {
-        button->setEnabled(enabled);
-    }
-}
-
 void CQuilletDlg::FillModeCombo() {
-    for (const char* mode : {"Standard", "Fast", "Precise", "Outdoor"}) {
-        m_comboMode->addItem(QString::fromLatin1(mode));
+    for (const MeasurementMode& mode : kMeasurementModes) {
+        m_comboMode->addItem(QString::fromLatin1(mode.text));
     }
     m_comboMode->setCurrentIndex(-1);
 }
@@ -234,35 +233,114 @@ void CQuilletDlg::ShowStatusPicture(const QString& bareFileName) {
     m_picStatus->resize(picture.size());
 }
 
-void CQuilletDlg::OnLinkNotice(const QString& text) {
+// ---- The view.
+
+void CQuilletDlg::SetStatusText(const QString& text) {
     m_txtStatus->setText(text);
 }
 
-void CQuilletDlg::OnConnectionLost(const QString& reason) {
-    // Back to Not connected first, so that nothing clicked while the box is open reaches the
-    // dead link. The series stays: the check can go on after a new Connect.
-    m_bConnected = false;
-    m_seriesEndedBeforeLoss = m_btnProtocol->isEnabled();
-    m_btnConnect->setEnabled(true);
-    m_btnStore->setEnabled(false);
-    m_btnProtocol->setEnabled(false);
-    SetTrackerButtonsEnabled(false);
-    m_btnApply->setText(QStringLiteral("Apply"));
-    m_btnChangeMode->setText(QStringLiteral("Change mode"));
+void CQuilletDlg::AddListLine(const QString& line) {
+    m_listMeasurements->addItem(line);
+}
 
-    // The next Connect rebuilds the reflector list from nothing.
-    m_comboReflector->clear();
-    m_comboReflector->setEnabled(true);
-    m_reflectorCount = 0;
-    m_reflectorAnswerCounter = -1;
-    m_systemSettingsKnown = false;
-    m_comboMode->setEnabled(true);
-    m_comboMode->setCurrentIndex(-1);
-
-    m_txtStatus->setText(QStringLiteral("Connection lost"));
-    QString text = QStringLiteral("Connection lost");
-    if (!reason.isEmpty()) {
-        text += QLatin1Char('\n') + reason;
+QLabel* CQuilletDlg::LabelOf(control::Label label) const {
+    using control::Label;
+    switch (label) {
+        case Label::Position:
+            return m_txtPosition;
+        case Label::Result:
+            return m_txtResult;
+        case Label::SerialNumber:
+            return m_txtSerialNumber;
+        case Label::ProductName:
+            return m_txtProductName;
+        case Label::Temperature:
+            return m_txtTemperature;
+        case Label::Pressure:
+            return m_txtPressure;
+        case Label::Humidity:
+            return m_txtHumidity;
     }
-    platform::TheDesktop().MessageBox(text);
+    return m_txtStatus;
+}
+
+void CQuilletDlg::SetLabel(control::Label label, const QString& text) {
+    QLabel* shown = LabelOf(label);
+    if (label == control::Label::Position || label == control::Label::Result) {
+        shown->setText(text);
+    } else {
+        ShowFitting(shown, text);
+    }
+}
+
+QString CQuilletDlg::LabelText(control::Label label) const {
+    return LabelOf(label)->text();
+}
+
+void CQuilletDlg::SetCaption(control::Caption caption, const QString& text) {
+    (caption == control::Caption::Apply ? m_btnApply : m_btnChangeMode)->setText(text);
+}
+
+void CQuilletDlg::ShowEnableStates(const control::EnableStates& states) {
+    const std::pair<QWidget*, bool control::EnableStates::*> controls[] = {
+        {m_btnConnect, &control::EnableStates::connect},
+        {m_btnInitialization, &control::EnableStates::initialization},
+        {m_btnMeasure, &control::EnableStates::measure},
+        {m_btnApply, &control::EnableStates::apply},
+        {m_btnRotate, &control::EnableStates::rotate},
+        {m_btnChangeMode, &control::EnableStates::changeMode},
+        {m_btnStore, &control::EnableStates::store},
+        {m_btnProtocol, &control::EnableStates::protocol},
+        {m_comboReflector, &control::EnableStates::reflectorCombo},
+        {m_comboMode, &control::EnableStates::modeCombo},
+    };
+    for (const auto& [widget, state] : controls) {
+        widget->setEnabled(states.*state);
+    }
+}
+
+void CQuilletDlg::SetReflectorItems(const QStringList& names) {
+    m_comboReflector->clear();
+    m_comboReflector->addItems(names);
+}
+
+void CQuilletDlg::SetReflectorIndex(int index) {
+    m_comboReflector->setCurrentIndex(index);
+}
+
+int CQuilletDlg::ReflectorIndex() const {
+    return m_comboReflector->currentIndex();
+}
+
+QString CQuilletDlg::ReflectorText() const {
+    return m_comboReflector->currentText();
+}
+
+void CQuilletDlg::SetModeIndex(int index) {
+    m_comboMode->setCurrentIndex(index);
+}
+
+QString CQuilletDlg::ModeText() const {
+    return m_comboMode->currentText();
+}
+
+void CQuilletDlg::SetInclinationMark(bool on) {
+    m_radInclinationOn->setChecked(on);
+    m_radInclinationOff->setChecked(!on);
+}
+
+QString CQuilletDlg::InputText(control::Input input) const {
+    switch (input) {
+        case control::Input::Address:
+            return m_editIpAddress->text();
+        case control::Input::Compensation:
+            return m_editCompensation->text();
+        case control::Input::TargetSerial:
+            return m_editReflectorSerial->text();
+    }
+    return QString();
+}
+
+bool CQuilletDlg::StabilityControl() const {
+    return m_chkStability->isChecked();
 }

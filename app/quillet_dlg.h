@@ -1,22 +1,16 @@
-// CQuilletDlg: the main dialog and the hub of the tool. It holds all state for its whole
-// life; the link objects and the answer handlers reach it as the main window.
-//
-// Its operations are defined where their subject lives: the template, initialisation and
-// Connect in app/, the tracker buttons and FillReflectorCombo in control/, Store and
-// Protocol in check/.
+// CQuilletDlg: the main dialog. It builds the controls of the template, owns them and the
+// tracker session, shows what the session asks (it is the session's view) and forwards the
+// buttons to it. It is the hub the link reaches as the application's main window: the
+// session's socket and receiver are handed out from here.
 #pragma once
 
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
 #include <QString>
-#include <cstdint>
 
-#include "check/measurement_series.h"
-#include "control/my_tracker_receive.h"
-#include "link/my_socket.h"
-#include "link/my_tracker_command.h"
-#include "link/packets.h"
+#include "control/tracker_session.h"
+#include "control/tracker_view.h"
 #include "platform/main_window.h"
 
 class QCheckBox;
@@ -27,81 +21,90 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 
-inline constexpr int kMaxReflectors = 24;
-
-// Life cycle: the constructor builds every control of the template (so all control members
-// are valid right after construction) and registers the dialog as the main window; it opens
-// no socket. OnInitDialog runs the start-up steps; CQuilletApp::InitInstance calls it once
-// before exec(), and a test that needs the started dialog calls it itself, once. The
-// destructor unregisters the dialog.
-class CQuilletDlg : public QDialog, public platform::IMainWindow {
+// Life cycle: the constructor builds every control of the template and registers the dialog
+// as the main window; it opens no socket. OnInitDialog runs the start-up steps;
+// CQuilletApp::InitInstance calls it once before exec(), and a test that needs the started
+// dialog calls it itself, once. The destructor unregisters the dialog.
+class CQuilletDlg : public QDialog, public platform::IMainWindow, public control::ITrackerView {
   public:
     // defaultAddress pre-fills the address field ("HOST[:PORT]").
     explicit CQuilletDlg(const QString& defaultAddress = QStringLiteral("127.0.0.1"));
     ~CQuilletDlg() override;
 
     // Runs the initialisation of the dialog (socket, address, enable states, mode list,
-    // picture, icon). Called once the controls exist; false when the dialog must end (the
-    // socket layer failed: the operator has been told and the result is Rejected).
+    // picture, icon). False when the dialog must end (the socket layer failed: the operator
+    // has been told and the result is Rejected).
     bool OnInitDialog();
     void FillModeCombo();
-    void FillReflectorCombo();
+    void FillReflectorCombo() { m_session.FillReflectorCombo(); }
 
     // Button handlers.
-    void OnBnClickedConnect();
-    void OnBnClickedMeasure();
-    void OnBnClickedInitialization();
-    void OnBnClickedApply();
-    void OnBnClickedRotate();
-    void OnBnClickedInclinationOn();
-    void OnBnClickedInclinationOff();
-    void OnBnClickedChangeMode();
-    void OnBnClickedStore();
-    void OnBnClickedProtocol();
+    void OnBnClickedConnect() { m_session.Connect(); }
+    void OnBnClickedMeasure() { m_session.Measure(); }
+    void OnBnClickedInitialization() { m_session.Initialization(); }
+    void OnBnClickedApply() { m_session.Apply(); }
+    void OnBnClickedRotate() { m_session.Rotate(); }
+    void OnBnClickedInclinationOn() { m_session.InclinationOn(); }
+    void OnBnClickedInclinationOff() { m_session.InclinationOff(); }
+    void OnBnClickedChangeMode() { m_session.ChangeMode(); }
+    void OnBnClickedStore() { m_session.Store(); }
+    void OnBnClickedProtocol() { m_session.Protocol(); }
 
+    // The program's icon (from the resources), which the window shows.
+    const QIcon& Icon() const { return m_hIcon; }
     // The control of the template with this id (nullptr for an unknown id).
     QWidget* Control(int id) const;
+    control::TrackerSession& Session() { return m_session; }
+    const control::TrackerSession& Session() const { return m_session; }
 
     // Loads the picture by bare file name (platform::LoadBitmap) into the status picture
     // 1052, which takes its size; a missing file leaves the picture empty.
     void ShowStatusPicture(const QString& bareFileName);
 
     // platform::IMainWindow
-    CMySocket& MainSocket() override { return m_socket; }
-    TrackerApi::CTrackerReceive& MainReceiver() override { return m_receive; }
-    void OnConnectionLost(const QString& reason) override;
-    void OnLinkNotice(const QString& text) override;
+    CMySocket& MainSocket() override { return m_session.Socket(); }
+    TrackerApi::CTrackerReceive& MainReceiver() override { return m_session.Receiver(); }
+    void OnConnectionLost(const QString& reason) override { m_session.OnConnectionLost(reason); }
+    void OnLinkNotice(const QString& text) override { m_session.OnLinkNotice(text); }
 
-    // ---- Members, in declaration order.
+    // control::ITrackerView
+    void SetStatusText(const QString& text) override;
+    void AddListLine(const QString& line) override;
+    void ShowPicture(const QString& bareFileName) override { ShowStatusPicture(bareFileName); }
+    void SetLabel(control::Label label, const QString& text) override;
+    QString LabelText(control::Label label) const override;
+    void SetCaption(control::Caption caption, const QString& text) override;
+    void ShowEnableStates(const control::EnableStates& states) override;
+    void SetReflectorItems(const QStringList& names) override;
+    void SetReflectorIndex(int index) override;
+    int ReflectorIndex() const override;
+    QString ReflectorText() const override;
+    void SetModeIndex(int index) override;
+    QString ModeText() const override;
+    void SetInclinationMark(bool on) override;
+    QString InputText(control::Input input) const override;
+    bool StabilityControl() const override;
+
+  private:
+    QLabel* LabelOf(control::Label label) const;
+    // Attaches the control members to their controls, in member order.
+    void DoDataExchange();
+
     QIcon m_hIcon;
-    bool m_bConnected = false;
-    CMyTrackerCommand m_command;
-    CMySocket m_socket;
-    CMyTrackerReceive m_receive;
-    QLineEdit* m_editIpAddress = nullptr;        // 1003
-    QLabel* m_txtStatus = nullptr;               // 1002
-    QPushButton* m_btnConnect = nullptr;         // 1000
-    QLabel* m_txtPosition = nullptr;             // 1006
-    QLabel* m_txtResult = nullptr;               // 1010
-    QListWidget* m_listMeasurements = nullptr;   // 1005, sorted
-    QPushButton* m_btnStore = nullptr;           // 1028
-    QPushButton* m_btnProtocol = nullptr;        // 1008
-    QLabel* m_picStatus = nullptr;               // 1052
-    QPushButton* m_btnInitialization = nullptr;  // 1025
-    QPushButton* m_btnMeasure = nullptr;         // 1024
-    QPushButton* m_btnApply = nullptr;           // 1004
-    QLabel* m_txtSerialNumber = nullptr;         // 1053
-    QComboBox* m_comboReflector = nullptr;       // 1001
-    std::int32_t m_reflectorCount = 0;
-    std::int32_t m_reflectorIds[kMaxReflectors] = {};
-    QString m_reflectorNames[kMaxReflectors];
-    TrackerApi::SystemSettings m_systemSettings = {};
-    // False until a GetSystemSettings answer has filled m_systemSettings.
-    bool m_systemSettingsKnown = false;
-    // Raised by one for each GetReflectors answer; -1 before the first of a connection.
-    std::int32_t m_reflectorAnswerCounter = -1;
-    MeasurementResult m_result;
-    MeasurementSeries m_series;
+    QLineEdit* m_editIpAddress = nullptr;         // 1003
+    QLabel* m_txtStatus = nullptr;                // 1002
+    QPushButton* m_btnConnect = nullptr;          // 1000
+    QLabel* m_txtPosition = nullptr;              // 1006
+    QLabel* m_txtResult = nullptr;                // 1010
+    QListWidget* m_listMeasurements = nullptr;    // 1005, sorted
+    QPushButton* m_btnStore = nullptr;            // 1028
+    QPushButton* m_btnProtocol = nullptr;         // 1008
+    QLabel* m_picStatus = nullptr;                // 1052
+    QPushButton* m_btnInitialization = nullptr;   // 1025
+    QPushButton* m_btnMeasure = nullptr;          // 1024
+    QPushButton* m_btnApply = nullptr;            // 1004
+    QLabel* m_txtSerialNumber = nullptr;          // 1053
+    QComboBox* m_comboReflector = nullptr;        // 1001
     QLabel* m_txtProductName = nullptr;           // 1054
     QLineEdit* m_editReflectorSerial = nullptr;   // 1026
     QCheckBox* m_chkStability = nullptr;          // 1055
@@ -115,20 +118,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow {
     QPushButton* m_btnRotate = nullptr;           // 1057
     QPushButton* m_btnChangeMode = nullptr;       // 1063
 
-  private:
-    // Attaches the control members to their controls, in member order.
-    void DoDataExchange();
-    // The tracker buttons that only a connection enables.
-    void SetTrackerButtonsEnabled(bool enabled);
-
     QString m_defaultAddress;
     QHash<int, QWidget*> m_controls;
-    // The series had ended (Protocol enabled) when the link was lost: a new Connect brings
-    // back the end-of-series state instead of asking for more measurements.
-    bool m_seriesEndedBeforeLoss = false;
+    control::TrackerSession m_session;
 };
-
-// The registered main dialog, or nullptr (for the answer handlers and button code).
-inline CQuilletDlg* TheDialog() {
-    return dynamic_cast<CQuilletDlg*>(platform::AfxGetMainWnd());
-}

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "control/answer_texts.h"
 #include "link/packets.h"
@@ -215,7 +216,7 @@ void ThroughDialog(benchmark::State& state, int measurementEvery) {
         desktop.onMessageBox = nullptr;
         dlg.OnBnClickedConnect();
         const int fd = listener.Accept();
-        if (!dlg.m_bConnected || fd < 0) {
+        if (!dlg.Session().Connected() || fd < 0) {
             state.SkipWithError("the dialog did not connect");
             return;
         }
@@ -242,12 +243,12 @@ void ThroughDialog(benchmark::State& state, int measurementEvery) {
         const QString lastPosition =
             ReflectorPositionText(stream.lastHz, stream.lastV, stream.lastDistance);
         const Clock::time_point shownBy = Clock::now() + std::chrono::seconds(1);
-        while (dlg.m_txtPosition->text() != lastPosition && Clock::now() < shownBy) {
+        while (Controls(dlg).m_txtPosition->text() != lastPosition && Clock::now() < shownBy) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         }
-        const bool complete = dlg.m_result.distance == last.distance &&
-                              dlg.m_result.hz == last.hz &&
-                              dlg.m_txtPosition->text() == lastPosition;
+        const bool complete = dlg.Session().LastMeasurement().distance == last.distance &&
+                              dlg.Session().LastMeasurement().hz == last.hz &&
+                              Controls(dlg).m_txtPosition->text() == lastPosition;
         if (!lost || !complete || !desktop.beeps.empty()) {
             state.SkipWithError("the dialog did not take the whole stream cleanly");
             return;

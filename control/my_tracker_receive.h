@@ -1,5 +1,7 @@
-// CMyTrackerReceive: the tool's reactions to the tracker's answers. Each handler reaches the
-// dialog as the application's main window and sends follow-up commands through m_followUp.
+// CMyTrackerReceive: the tool's reactions to the tracker's answers. Each handler copies its
+// packet's record out and hands it to the tracker session it is attached to; with none
+// attached (a decoder used on its own) the reactions have nothing to show and do nothing.
+// Follow-up commands go through m_followUp, never through the session's own encoder.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +9,16 @@
 #include "link/my_tracker_command.h"
 #include "link/tracker_receive.h"
 
+namespace control {
+class TrackerSession;
+}
+
 class CMyTrackerReceive : public TrackerApi::CTrackerReceive {
   public:
     CMyTrackerReceive();
+
+    // The session whose state the reactions change (nullptr: none).
+    void Attach(control::TrackerSession* session) { m_session = session; }
 
     void OnCommandAnswer(const std::uint8_t* packet) override;
     void OnErrorAnswer(const std::uint8_t* packet) override;
@@ -36,4 +45,7 @@ class CMyTrackerReceive : public TrackerApi::CTrackerReceive {
                                 std::int32_t value156, std::int32_t value160) override;
 
     CMyTrackerCommand m_followUp;
+
+  private:
+    control::TrackerSession* m_session = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "check/report_file.h"
 #include "demo/unattended_desktop.h"
@@ -63,13 +64,13 @@ bool CheckDriver::Run(const CheckPlan& plan) {
 
 bool CheckDriver::Connect() {
     if (!m_plan.address.isEmpty()) {
-        m_dlg.m_editIpAddress->setText(m_plan.address);
+        Controls(m_dlg).m_editIpAddress->setText(m_plan.address);
     }
-    m_log(QStringLiteral("address field: %1").arg(m_dlg.m_editIpAddress->text()));
-    if (!Press(m_dlg.m_btnConnect, QStringLiteral("Connect"))) {
+    m_log(QStringLiteral("address field: %1").arg(Controls(m_dlg).m_editIpAddress->text()));
+    if (!Press(Controls(m_dlg).m_btnConnect, QStringLiteral("Connect"))) {
         return false;
     }
-    if (!m_dlg.m_bConnected) {
+    if (!m_dlg.Session().Connected()) {
         return Fail(QStringLiteral("Connect failed: %1")
                         .arg(Quoted(m_desktop.Messages().mid(m_boxesSeen))));
     }
@@ -80,32 +81,36 @@ bool CheckDriver::Connect() {
     // are back to showing; GetUnits is answered before the last of them, so its SetUnits
     // (millimetres) is on the wire before any measurement is started.
     const bool filled = WaitFor(QStringLiteral("the answers to the start-up commands"), [this] {
-        return m_dlg.m_systemSettingsKnown && !m_dlg.m_comboReflector->isEnabled() &&
-               !m_dlg.m_comboMode->isEnabled() &&
-               (m_dlg.m_radInclinationOn->isChecked() || m_dlg.m_radInclinationOff->isChecked()) &&
-               m_dlg.m_txtSerialNumber->text() != QStringLiteral("-") &&
-               m_dlg.m_txtProductName->text() != QStringLiteral("-");
+        return m_dlg.Session().SystemSettingsKnown() &&
+               !Controls(m_dlg).m_comboReflector->isEnabled() &&
+               !Controls(m_dlg).m_comboMode->isEnabled() &&
+               (Controls(m_dlg).m_radInclinationOn->isChecked() ||
+                Controls(m_dlg).m_radInclinationOff->isChecked()) &&
+               Controls(m_dlg).m_txtSerialNumber->text() != QStringLiteral("-") &&
+               Controls(m_dlg).m_txtProductName->text() != QStringLiteral("-");
     });
     if (!filled) {
         return false;
     }
     m_log(QStringLiteral("  tracker: \"%1\", serial number %2; reflector \"%3\"; mode %4; "
                          "inclination sensor %5")
-              .arg(m_dlg.m_txtProductName->text(), m_dlg.m_txtSerialNumber->text(),
-                   m_dlg.m_comboReflector->currentText(), m_dlg.m_comboMode->currentText(),
-                   m_dlg.m_radInclinationOn->isChecked() ? QStringLiteral("on")
-                                                         : QStringLiteral("off")));
+              .arg(Controls(m_dlg).m_txtProductName->text(),
+                   Controls(m_dlg).m_txtSerialNumber->text(),
+                   Controls(m_dlg).m_comboReflector->currentText(),
+                   Controls(m_dlg).m_comboMode->currentText(),
+                   Controls(m_dlg).m_radInclinationOn->isChecked() ? QStringLiteral("on")
+                                                                   : QStringLiteral("off")));
     StepDone(QStringLiteral("connected"));
     return true;
 }
 
 bool CheckDriver::TypeEntries() {
-    m_dlg.m_editCompensation->setText(m_plan.compensation);
-    m_dlg.m_editReflectorSerial->setText(m_plan.targetSerial);
-    if (m_dlg.m_chkStability->isChecked() != m_plan.stabilityControl) {
-        m_dlg.m_chkStability->click();
+    Controls(m_dlg).m_editCompensation->setText(m_plan.compensation);
+    Controls(m_dlg).m_editReflectorSerial->setText(m_plan.targetSerial);
+    if (Controls(m_dlg).m_chkStability->isChecked() != m_plan.stabilityControl) {
+        Controls(m_dlg).m_chkStability->click();
     }
-    if (m_dlg.m_chkStability->isChecked() != m_plan.stabilityControl) {
+    if (Controls(m_dlg).m_chkStability->isChecked() != m_plan.stabilityControl) {
         return Fail(QStringLiteral("the \"stability control\" box does not take a click"));
     }
     m_log(QStringLiteral("typed: current compensation %1, target serial number %2; "
@@ -118,26 +123,27 @@ bool CheckDriver::TypeEntries() {
 }
 
 bool CheckDriver::Measure(const QString& what) {
-    if (!Press(m_dlg.m_btnMeasure, QStringLiteral("Measure: ") + what) ||
+    if (!Press(Controls(m_dlg).m_btnMeasure, QStringLiteral("Measure: ") + what) ||
         !ExpectBoxes(QStringLiteral("Measure"), {})) {
         return false;
     }
     const bool measured = WaitFor(QStringLiteral("the measurement"), [this] {
-        return m_dlg.m_btnStore->isEnabled() &&
-               m_dlg.m_txtStatus->text() == QStringLiteral("Measurement Done!");
+        return Controls(m_dlg).m_btnStore->isEnabled() &&
+               Controls(m_dlg).m_txtStatus->text() == QStringLiteral("Measurement Done!");
     });
     if (!measured) {
         return false;
     }
     m_log(QStringLiteral("  %1  %2")
-              .arg(m_dlg.m_txtStatus->text(), OneLine(m_dlg.m_txtResult->text())));
+              .arg(Controls(m_dlg).m_txtStatus->text(),
+                   OneLine(Controls(m_dlg).m_txtResult->text())));
     StepDone(QStringLiteral("measured"));
     return true;
 }
 
 bool CheckDriver::Store() {
-    const int n = static_cast<int>(m_dlg.m_series.Count()) + 1;
-    if (!Press(m_dlg.m_btnStore, QStringLiteral("Store"))) {
+    const int n = static_cast<int>(m_dlg.Session().Check().Series().Count()) + 1;
+    if (!Press(Controls(m_dlg).m_btnStore, QStringLiteral("Store"))) {
         return false;
     }
     // Where the series stands after this entry, by the operator's plan: a prompt for the next
@@ -148,26 +154,30 @@ bool CheckDriver::Store() {
     if (!ExpectBoxes(step, prompts ? QStringList{kChangePosition} : QStringList{})) {
         return false;
     }
-    if (static_cast<int>(m_dlg.m_series.Count()) != n || m_dlg.m_listMeasurements->count() != n) {
+    if (static_cast<int>(m_dlg.Session().Check().Series().Count()) != n ||
+        Controls(m_dlg).m_listMeasurements->count() != n) {
         return Fail(QStringLiteral("%1: the series holds %2 entries and the list %3 lines")
                         .arg(step)
-                        .arg(m_dlg.m_series.Count())
-                        .arg(m_dlg.m_listMeasurements->count()));
+                        .arg(m_dlg.Session().Check().Series().Count())
+                        .arg(Controls(m_dlg).m_listMeasurements->count()));
     }
-    if (m_dlg.m_txtStatus->text() != QStringLiteral("Measurement stored")) {
+    if (Controls(m_dlg).m_txtStatus->text() != QStringLiteral("Measurement stored")) {
         return Fail(QStringLiteral("%1: the status line reads \"%2\"")
-                        .arg(step, m_dlg.m_txtStatus->text()));
+                        .arg(step, Controls(m_dlg).m_txtStatus->text()));
     }
-    if (m_dlg.m_btnProtocol->isEnabled() != ends || m_dlg.m_btnMeasure->isEnabled() == ends) {
-        return Fail(QStringLiteral("%1: Protocol is %2 and Measure %3")
-                        .arg(step,
-                             m_dlg.m_btnProtocol->isEnabled() ? QStringLiteral("enabled")
-                                                              : QStringLiteral("disabled"),
-                             m_dlg.m_btnMeasure->isEnabled() ? QStringLiteral("enabled")
-                                                             : QStringLiteral("disabled")));
+    if (Controls(m_dlg).m_btnProtocol->isEnabled() != ends ||
+        Controls(m_dlg).m_btnMeasure->isEnabled() == ends) {
+        return Fail(
+            QStringLiteral("%1: Protocol is %2 and Measure %3")
+                .arg(step,
+                     Controls(m_dlg).m_btnProtocol->isEnabled() ? QStringLiteral("enabled")
+                                                                : QStringLiteral("disabled"),
+                     Controls(m_dlg).m_btnMeasure->isEnabled() ? QStringLiteral("enabled")
+                                                               : QStringLiteral("disabled")));
     }
     // The list is sorted as text; up to nine lines that is the order of storing.
-    m_log(QStringLiteral("  list: %1").arg(m_dlg.m_listMeasurements->item(n - 1)->text()));
+    m_log(
+        QStringLiteral("  list: %1").arg(Controls(m_dlg).m_listMeasurements->item(n - 1)->text()));
     if (ends) {
         m_log(QStringLiteral("  the series is complete: Protocol enabled, Measure disabled"));
     }
@@ -176,32 +186,32 @@ bool CheckDriver::Store() {
 }
 
 bool CheckDriver::Rotate() {
-    if (!Press(m_dlg.m_btnRotate, QStringLiteral("Rotate +200g")) ||
+    if (!Press(Controls(m_dlg).m_btnRotate, QStringLiteral("Rotate +200g")) ||
         !ExpectBoxes(QStringLiteral("Rotate +200g"), {})) {
         return false;
     }
     const bool found = WaitFor(QStringLiteral("the reflector after the turn"), [this] {
-        return m_dlg.m_btnRotate->isEnabled() &&
-               m_dlg.m_txtStatus->text() == QStringLiteral("Reflector found");
+        return Controls(m_dlg).m_btnRotate->isEnabled() &&
+               Controls(m_dlg).m_txtStatus->text() == QStringLiteral("Reflector found");
     });
     if (!found) {
         return false;
     }
-    m_log(QStringLiteral("  %1").arg(m_dlg.m_txtStatus->text()));
+    m_log(QStringLiteral("  %1").arg(Controls(m_dlg).m_txtStatus->text()));
     StepDone(QStringLiteral("rotated"));
     return true;
 }
 
 bool CheckDriver::Protocol() {
     m_log(QStringLiteral("-- the series is complete --"));
-    if (!Press(m_dlg.m_btnProtocol, QStringLiteral("Protocol")) ||
+    if (!Press(Controls(m_dlg).m_btnProtocol, QStringLiteral("Protocol")) ||
         !ExpectBoxes(QStringLiteral("Protocol"), {})) {
         return false;
     }
     const QString fileName = QString::fromLatin1(check::kReportFileName);
-    if (m_dlg.m_txtStatus->text() != QStringLiteral("Protocol created")) {
+    if (Controls(m_dlg).m_txtStatus->text() != QStringLiteral("Protocol created")) {
         return Fail(QStringLiteral("Protocol: the status line reads \"%1\"")
-                        .arg(m_dlg.m_txtStatus->text()));
+                        .arg(Controls(m_dlg).m_txtStatus->text()));
     }
     if (m_desktop.Opened() != QStringList{fileName}) {
         return Fail(QStringLiteral("Protocol: asked to open %1 instead of %2")
@@ -212,7 +222,7 @@ bool CheckDriver::Protocol() {
         return Fail(QStringLiteral("Protocol: no %1 in %2").arg(fileName, report.absolutePath()));
     }
     m_reportPath = report.absoluteFilePath();
-    m_log(QStringLiteral("  %1: %2").arg(m_dlg.m_txtStatus->text(), m_reportPath));
+    m_log(QStringLiteral("  %1: %2").arg(Controls(m_dlg).m_txtStatus->text(), m_reportPath));
     StepDone(QStringLiteral("protocol"));
     return true;
 }
@@ -221,7 +231,7 @@ bool CheckDriver::Press(QAbstractButton* button, const QString& name) {
     if (!button->isEnabled()) {
         return Fail(QStringLiteral("%1 is disabled when the operator wants to press it (status "
                                    "line: \"%2\")")
-                        .arg(name, m_dlg.m_txtStatus->text()));
+                        .arg(name, Controls(m_dlg).m_txtStatus->text()));
     }
     m_log(QStringLiteral("[%1]").arg(name));
     button->click();
@@ -240,7 +250,7 @@ bool CheckDriver::ExpectBoxes(const QString& step, const QStringList& expected) 
 
 bool CheckDriver::WaitFor(const QString& what, const std::function<bool()>& done) {
     const auto interrupted = [this] {
-        return !m_dlg.m_bConnected || m_desktop.Messages().size() > m_boxesSeen;
+        return !m_dlg.Session().Connected() || m_desktop.Messages().size() > m_boxesSeen;
     };
     if (!done() && !interrupted()) {
         QEventLoop loop;
@@ -263,8 +273,8 @@ bool CheckDriver::WaitFor(const QString& what, const std::function<bool()>& done
         const QStringList shown = m_desktop.Messages().mid(m_boxesSeen);
         return Fail(QStringLiteral("while waiting for %1 %2: %3")
                         .arg(what,
-                             m_dlg.m_bConnected ? QStringLiteral("the dialog showed")
-                                                : QStringLiteral("the link was lost"),
+                             m_dlg.Session().Connected() ? QStringLiteral("the dialog showed")
+                                                         : QStringLiteral("the link was lost"),
                              Quoted(shown)));
     }
     if (done()) {
@@ -272,7 +282,7 @@ bool CheckDriver::WaitFor(const QString& what, const std::function<bool()>& done
     }
     return Fail(QStringLiteral("timed out after %1 ms waiting for %2 (status line: \"%3\")")
                     .arg(m_plan.stepTimeoutMs)
-                    .arg(what, m_dlg.m_txtStatus->text()));
+                    .arg(what, Controls(m_dlg).m_txtStatus->text()));
 }
 
 void CheckDriver::Pause(int milliseconds) {

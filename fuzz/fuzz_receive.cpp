@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "control/answer_texts.h"
 #include "link/stream_framer.h"
@@ -73,11 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ToDialog sink;
     framer.Feed({data, size}, sink);
 
-    Require(dlg->m_reflectorCount >= 0 && dlg->m_reflectorCount <= kMaxReflectors);
-    Require(dlg->m_comboReflector->count() <= kMaxReflectors);
-    Require(dlg->m_comboReflector->count() <= dlg->m_reflectorCount ||
-            dlg->m_comboReflector->count() == 0);
-    for (const QString& name : dlg->m_reflectorNames) {
+    Require(dlg->Session().ReflectorCount() >= 0 &&
+            dlg->Session().ReflectorCount() <= control::kMaxReflectors);
+    Require(Controls(*dlg).m_comboReflector->count() <= control::kMaxReflectors);
+    Require(Controls(*dlg).m_comboReflector->count() <= dlg->Session().ReflectorCount() ||
+            Controls(*dlg).m_comboReflector->count() == 0);
+    for (const QString& name : dlg->Session().ReflectorNames()) {
         Require(name.size() <= kTrackerNameUnits && !name.contains(QChar(0)));
     }
     // The recording desktop would otherwise grow with every input.

@@ -10,26 +10,36 @@
 //
 // Both the virtual declarations (tracker_receive.h) and the unpacking and dispatch
 // (tracker_receive.cpp) are generated from this list, so an argument list lives only here.
-// Whole<M> gives the bytes a handler of the whole packet needs: the answer header for command
-// answers and errors, the fields read for the status change, single measurement and
-// reflector position, the packet header for the kinds nothing interprets.
+// Whole<M> gives the bytes a handler of the whole packet needs, as the size of its record in
+// link/packets.h: the answer header for command answers, the error, status change, single
+// measurement and reflector position records, the packet header for the kinds nothing
+// interprets.
 #pragma once
 
 // clang-format off
 #define MORVANE_ANSWER_HANDLERS(X) \
-    X(OnCommandAnswer, DataType, Command, Whole<16>) \
-    X(OnErrorAnswer, DataType, Error, Whole<16>) \
-    X(OnSystemStatusChange, DataType, SystemStatusChange, Whole<12>) \
+    X(OnCommandAnswer, DataType, Command, Whole<sizeof(TrackerApi::AnswerHeader)>) \
+    X(OnErrorAnswer, DataType, Error, Whole<sizeof(TrackerApi::ErrorPacket)>) \
+    X(OnSystemStatusChange, DataType, SystemStatusChange, \
+        Whole<sizeof(TrackerApi::SystemStatusChangePacket)>) \
     X(OnUnknownAnswer, CommandCode, Unknown) \
-    X(OnSingleMeasurementAnswer, DataType, SingleMeasurement, Whole<156>) \
-    X(OnStationaryProbeMeasurementAnswer, DataType, StationaryProbeMeasurement, Whole<8>) \
-    X(OnMultiMeasurementAnswer, DataType, MultiMeasurement, Whole<8>) \
-    X(OnContinuousProbeMeasurementAnswer, DataType, ContinuousProbeMeasurement, Whole<8>) \
-    X(OnNivelMeasurementAnswer, DataType, NivelMeasurement, Whole<8>) \
-    X(OnReflectorPosAnswer, DataType, ReflectorPos, Whole<36>) \
-    X(OnSingleMeasurement2Answer, DataType, SingleMeasurement2, Whole<8>) \
-    X(OnMultiMeasurement2Answer, DataType, MultiMeasurement2, Whole<8>) \
-    X(OnProbePosAnswer, DataType, ProbePos, Whole<8>) \
+    X(OnSingleMeasurementAnswer, DataType, SingleMeasurement, \
+        Whole<sizeof(TrackerApi::SingleMeasurementPacket)>) \
+    X(OnStationaryProbeMeasurementAnswer, DataType, StationaryProbeMeasurement, \
+        Whole<sizeof(TrackerApi::PacketHeader)>) \
+    X(OnMultiMeasurementAnswer, DataType, MultiMeasurement, \
+        Whole<sizeof(TrackerApi::PacketHeader)>) \
+    X(OnContinuousProbeMeasurementAnswer, DataType, ContinuousProbeMeasurement, \
+        Whole<sizeof(TrackerApi::PacketHeader)>) \
+    X(OnNivelMeasurementAnswer, DataType, NivelMeasurement, \
+        Whole<sizeof(TrackerApi::PacketHeader)>) \
+    X(OnReflectorPosAnswer, DataType, ReflectorPos, \
+        Whole<sizeof(TrackerApi::ReflectorPosPacket)>) \
+    X(OnSingleMeasurement2Answer, DataType, SingleMeasurement2, \
+        Whole<sizeof(TrackerApi::PacketHeader)>) \
+    X(OnMultiMeasurement2Answer, DataType, MultiMeasurement2, \
+        Whole<sizeof(TrackerApi::PacketHeader)>) \
+    X(OnProbePosAnswer, DataType, ProbePos, Whole<sizeof(TrackerApi::PacketHeader)>) \
     X(OnExitApplicationAnswer, CommandCode, ExitApplication) \
     X(OnGetSystemStatusAnswer, CommandCode, GetSystemStatus, I32<16>, I32<20>, I32<24>, I32<28>, \
         Rec12<32>, I32<44>, I32<48>, I32<52>) \

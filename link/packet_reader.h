@@ -59,6 +59,15 @@ class PacketReader {
     std::int32_t m_size;
 };
 
+// A record of link/packets.h copied out of a packet (or a field) at least sizeof(Record)
+// bytes long: the decoder's minimum lengths guarantee that for every handler it calls.
+template <typename Record>
+Record CopyRecord(const void* bytes) {
+    return PacketReader(static_cast<const std::uint8_t*>(bytes),
+                        static_cast<std::int32_t>(sizeof(Record)))
+        .read<Record>(0);
+}
+
 #pragma pack(push, 4)
 // The 12 bytes at +32 of the GetSystemStatus answer, passed on by value and not interpreted.
 struct Record12 {

@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "link/packets.h"
 #include "link/tracker_command.h"
 #include "platform/desktop.h"
+#include "tests/control/tracker_packets.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_server.h"
 
@@ -53,7 +55,7 @@ class ConnectTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_dlg.OnInitDialog());
-        m_dlg.m_editIpAddress->setText(m_server.Address());
+        Controls(m_dlg).m_editIpAddress->setText(m_server.Address());
     }
 
     void ExpectButtons(const std::vector<ButtonState>& states) {
@@ -65,12 +67,14 @@ class ConnectTest : public testing::Test {
 
     // Clicks Connect and waits for the server to see the whole start-up sequence.
     void ConnectAndWait() {
-        m_dlg.m_btnConnect->click();
+        Controls(m_dlg).m_btnConnect->click();
         ASSERT_TRUE(m_server.WaitForClient(5000));
         ASSERT_TRUE(m_server.WaitForReceived(StartupCommands().size(), 5000));
     }
 
-    bool IsNotConnected() { return !m_dlg.m_bConnected && m_dlg.m_btnConnect->isEnabled(); }
+    bool IsNotConnected() {
+        return !m_dlg.Session().Connected() && Controls(m_dlg).m_btnConnect->isEnabled();
+    }
 
     const std::vector<ButtonState> m_connected{
         {1000, false}, {1025, true}, {1004, true},  {1024, true},
@@ -87,25 +91,30 @@ class ConnectTest : public testing::Test {
 };
 
 TEST_F(ConnectTest, RefusedConnectionKeepsTheDialogNotConnected) {
-    m_dlg.m_editIpAddress->setText(QStringLiteral("127.0.0.1:%1").arg(UnusedLoopbackPort()));
-    const QImage picture = m_dlg.m_picStatus->pixmap().toImage();
-    m_dlg.m_btnConnect->click();
+    Controls(m_dlg).m_editIpAddress->setText(
+        QStringLiteral("127.0.0.1:%1").arg(UnusedLoopbackPort()));
+    const QImage picture = Controls(m_dlg).m_picStatus->pixmap().toImage();
+    Controls(m_dlg).m_btnConnect->click();
 
-    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection failed"));
+    EXPECT_EQ(Controls(m_dlg).m_txtStatus->text(), QStringLiteral("Connection failed"));
     ASSERT_EQ(m_desktop.messages.size(), 1);
     EXPECT_TRUE(m_desktop.messages[0].startsWith(kFailedBox))
         << m_desktop.messages[0].toStdString();
     ExpectButtons(m_notConnected);
-    EXPECT_FALSE(m_dlg.m_bConnected);
-    EXPECT_EQ(m_dlg.m_picStatus->pixmap().toImage(), picture);
+    EXPECT_FALSE(m_dlg.Session().Connected());
+    EXPECT_EQ(Controls(m_dlg).m_picStatus->pixmap().toImage(), picture);
 }
 
 TEST_F(ConnectTest, MalformedAddressFailsLikeARefusal) {
-    m_dlg.m_editIpAddress->setText(QStringLiteral("127.0.0.1:notaport"));
-    m_dlg.m_btnConnect->click();
-    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection failed"));
+    Controls(m_dlg).m_editIpAddress->setText(QStringLiteral("127.0.0.1:notaport"));
+    Controls(m_dlg).m_btnConnect->click();
+    EXPECT_EQ(Controls(m_dlg).m_txtStatus->text(), QStringLiteral("Connection failed"));
     ASSERT_EQ(m_desktop.messages.size(), 1);
     EXPECT_TRUE(m_desktop.messages[0].startsWith(kFailedBox));
+    EXPECT_TRUE(
+        m_desktop.messages[0].endsWith(QStringLiteral("\nInvalid port \"notaport\": a "
+                                                      "port is a number from 1 to 65535")))
+        << m_desktop.messages[0].toStdString();
     ExpectButtons(m_notConnected);
     EXPECT_EQ(m_server.ClientsAccepted(), 0);
 }
@@ -117,53 +126,58 @@ TEST_F(ConnectTest, SendsTheSevenStartupCommandsBeforeTheSuccessBox) {
     m_desktop.onMessageBox = [&](const QString&) {
         m_server.WaitForReceived(expected.size(), 5000);
         atBox = m_server.Received();
-        statusAtBox = m_dlg.m_txtStatus->text();
+        statusAtBox = Controls(m_dlg).m_txtStatus->text();
     };
-    m_dlg.m_btnConnect->click();
+    Controls(m_dlg).m_btnConnect->click();
 
     EXPECT_EQ(m_desktop.messages, QStringList{QStringLiteral("Connection succesful")});
     EXPECT_EQ(atBox.toHex().toStdString(), expected.toHex().toStdString());
     EXPECT_EQ(m_server.Packets().size(), 7u);
     EXPECT_NE(statusAtBox, QStringLiteral("Connection succesful"));
-    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection succesful"));
-    EXPECT_TRUE(m_dlg.m_bConnected);
+    EXPECT_EQ(Controls(m_dlg).m_txtStatus->text(), QStringLiteral("Connection succesful"));
+    EXPECT_TRUE(m_dlg.Session().Connected());
     ExpectButtons(m_connected);
     const QImage first = platform::LoadBitmap(QStringLiteral("first.bmp")).toImage();
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(m_dlg.m_picStatus->pixmap().toImage(), first);
+    EXPECT_EQ(Controls(m_dlg).m_picStatus->pixmap().toImage(), first);
 }
 
 TEST_F(ConnectTest, PeerCloseReturnsToNotConnectedAndTheNextConnectStartsAfresh) {
     ConnectAndWait();
-    ASSERT_TRUE(m_dlg.m_bConnected);
-    m_dlg.m_series.Append({1000.1, 0.01, 1.0, 0.001, 100.0, 0.001});
-    m_dlg.m_comboReflector->addItems({QStringLiteral("CCR 1.5in"), QStringLiteral("TBR 0.5in")});
-    m_dlg.m_reflectorCount = 2;
-    m_dlg.m_reflectorAnswerCounter = 1;
+    ASSERT_TRUE(m_dlg.Session().Connected());
+    MeasurementSeries stored;
+    stored.Append({1000.1, 0.01, 1.0, 0.001, 100.0, 0.001});
+    m_dlg.Session().ResumeSeries(stored, false);
+    // The reflector list of this connection, as the tracker sends it.
+    m_server.Send(trackerpackets::ReflectorEntry(2, 7, u"CCR 1.5in") +
+                  trackerpackets::ReflectorEntry(2, 9, u"TBR 0.5in"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_dlg.Session().ReflectorCount() == 2; }));
+    ASSERT_EQ(Controls(m_dlg).m_comboReflector->count(), 2);
     m_desktop.messages.clear();
 
     m_server.CloseClient();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return IsNotConnected(); }, 5000));
 
-    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection lost"));
+    EXPECT_EQ(Controls(m_dlg).m_txtStatus->text(), QStringLiteral("Connection lost"));
     ASSERT_EQ(m_desktop.messages.size(), 1);
     EXPECT_TRUE(m_desktop.messages[0].startsWith(QStringLiteral("Connection lost")));
     ExpectButtons(m_notConnected);
-    EXPECT_EQ(m_dlg.m_series.Count(), 1u);
-    EXPECT_EQ(m_dlg.m_comboReflector->count(), 0);
-    EXPECT_EQ(m_dlg.m_reflectorCount, 0);
-    EXPECT_EQ(m_dlg.m_reflectorAnswerCounter, -1);
-    EXPECT_TRUE(m_dlg.m_comboReflector->isEnabled());
-    EXPECT_TRUE(m_dlg.m_comboMode->isEnabled());
-    EXPECT_EQ(m_dlg.m_btnApply->text(), QStringLiteral("Apply"));
+    EXPECT_EQ(m_dlg.Session().Check().Series().Count(), 1u);
+    EXPECT_EQ(Controls(m_dlg).m_comboReflector->count(), 0);
+    EXPECT_EQ(m_dlg.Session().ReflectorCount(), 0);
+    EXPECT_EQ(m_dlg.Session().ReflectorAnswerCounter(), -1);
+    EXPECT_TRUE(Controls(m_dlg).m_comboReflector->isEnabled());
+    EXPECT_TRUE(Controls(m_dlg).m_comboMode->isEnabled());
+    EXPECT_EQ(Controls(m_dlg).m_btnApply->text(), QStringLiteral("Apply"));
 
     const QByteArray startup = StartupCommands();
-    m_dlg.m_btnConnect->click();
-    ASSERT_TRUE(m_server.WaitForReceived(2 * startup.size(), 5000));
+    const int firstConnection = static_cast<int>(m_server.Received().size());
+    Controls(m_dlg).m_btnConnect->click();
+    ASSERT_TRUE(m_server.WaitForReceived(firstConnection + startup.size(), 5000));
     EXPECT_EQ(m_server.ClientsAccepted(), 2);
-    EXPECT_EQ(m_server.Received().mid(startup.size()).toHex().toStdString(),
+    EXPECT_EQ(m_server.Received().mid(firstConnection).toHex().toStdString(),
               startup.toHex().toStdString());
-    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection succesful"));
+    EXPECT_EQ(Controls(m_dlg).m_txtStatus->text(), QStringLiteral("Connection succesful"));
     EXPECT_EQ(m_desktop.messages.last(), QStringLiteral("Connection succesful"));
     ExpectButtons(m_connected);
 }
@@ -171,21 +185,23 @@ TEST_F(ConnectTest, PeerCloseReturnsToNotConnectedAndTheNextConnectStartsAfresh)
 TEST_F(ConnectTest, SeriesEndedBeforeTheLossCanStillBeReportedAfterReconnecting) {
     ConnectAndWait();
     // The state Store leaves at the end of a series.
+    MeasurementSeries stored;
     for (int i = 0; i < 4; ++i) {
-        m_dlg.m_series.Append({1000.0 + i, 0.01, 1.0, 0.001, 100.0, 0.001});
+        stored.Append({1000.0 + i, 0.01, 1.0, 0.001, 100.0, 0.001});
     }
-    m_dlg.m_btnProtocol->setEnabled(true);
-    m_dlg.m_btnMeasure->setEnabled(false);
+    m_dlg.Session().ResumeSeries(stored, false);
+    ASSERT_TRUE(Controls(m_dlg).m_btnProtocol->isEnabled());
+    ASSERT_FALSE(Controls(m_dlg).m_btnMeasure->isEnabled());
 
     m_server.CloseClient();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return IsNotConnected(); }, 5000));
-    EXPECT_FALSE(m_dlg.m_btnProtocol->isEnabled());
-    m_dlg.m_btnConnect->click();
-    ASSERT_TRUE(m_dlg.m_bConnected);
+    EXPECT_FALSE(Controls(m_dlg).m_btnProtocol->isEnabled());
+    Controls(m_dlg).m_btnConnect->click();
+    ASSERT_TRUE(m_dlg.Session().Connected());
 
-    EXPECT_TRUE(m_dlg.m_btnProtocol->isEnabled());
-    EXPECT_FALSE(m_dlg.m_btnMeasure->isEnabled());
-    EXPECT_EQ(m_dlg.m_series.Count(), 4u);
+    EXPECT_TRUE(Controls(m_dlg).m_btnProtocol->isEnabled());
+    EXPECT_FALSE(Controls(m_dlg).m_btnMeasure->isEnabled());
+    EXPECT_EQ(m_dlg.Session().Check().Series().Count(), 4u);
 }
 
 TEST_F(ConnectTest, LinkLostWhileTheSuccessBoxIsOpenIsNotCalledSuccessful) {
@@ -199,10 +215,10 @@ TEST_F(ConnectTest, LinkLostWhileTheSuccessBoxIsOpenIsNotCalledSuccessful) {
         m_server.CloseClient();
         testsupport::WaitUntil([&] { return IsNotConnected(); }, 5000);
     };
-    m_dlg.m_btnConnect->click();
+    Controls(m_dlg).m_btnConnect->click();
 
     ASSERT_TRUE(closed);
-    EXPECT_EQ(m_dlg.m_txtStatus->text(), QStringLiteral("Connection lost"));
+    EXPECT_EQ(Controls(m_dlg).m_txtStatus->text(), QStringLiteral("Connection lost"));
     ExpectButtons(m_notConnected);
     ASSERT_EQ(m_desktop.messages.size(), 2);
     EXPECT_TRUE(m_desktop.messages[1].startsWith(QStringLiteral("Connection lost")));
@@ -210,7 +226,7 @@ TEST_F(ConnectTest, LinkLostWhileTheSuccessBoxIsOpenIsNotCalledSuccessful) {
 
 TEST_F(ConnectTest, AnswersKeepBeingHandledWhileAFailureBoxIsOpen) {
     ConnectAndWait();
-    m_dlg.m_txtPosition->clear();
+    Controls(m_dlg).m_txtPosition->clear();
     m_desktop.messages.clear();
     QString positionWhileOpen;
     m_desktop.onMessageBox = [&](const QString& text) {
@@ -218,8 +234,9 @@ TEST_F(ConnectTest, AnswersKeepBeingHandledWhileAFailureBoxIsOpen) {
             return;
         }
         // The operator has not closed the box yet; the tracker goes on sending.
-        testsupport::WaitUntil([&] { return !m_dlg.m_txtPosition->text().isEmpty(); }, 3000);
-        positionWhileOpen = m_dlg.m_txtPosition->text();
+        testsupport::WaitUntil([&] { return !Controls(m_dlg).m_txtPosition->text().isEmpty(); },
+                               3000);
+        positionWhileOpen = Controls(m_dlg).m_txtPosition->text();
     };
     const TrackerApi::ErrorPacket error{sizeof(TrackerApi::ErrorPacket),
                                         TrackerApi::DataType::Error,

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <vector>
 
+#include "app/dialog_controls.h"
 #include "app/dialog_template.h"
 #include "app/quillet_dlg.h"
 #include "platform/desktop.h"
@@ -87,19 +88,19 @@ TEST_F(DialogTest, EveryTemplateRowIsAControlWithItsIdAndCaption) {
 
 TEST_F(DialogTest, MembersAreAttachedToTheirControls) {
     const std::vector<std::pair<const QWidget*, int>> members{
-        {m_dlg.m_editIpAddress, 1003},    {m_dlg.m_txtStatus, 1002},
-        {m_dlg.m_btnConnect, 1000},       {m_dlg.m_txtPosition, 1006},
-        {m_dlg.m_txtResult, 1010},        {m_dlg.m_listMeasurements, 1005},
-        {m_dlg.m_btnStore, 1028},         {m_dlg.m_btnProtocol, 1008},
-        {m_dlg.m_picStatus, 1052},        {m_dlg.m_btnInitialization, 1025},
-        {m_dlg.m_btnMeasure, 1024},       {m_dlg.m_btnApply, 1004},
-        {m_dlg.m_txtSerialNumber, 1053},  {m_dlg.m_comboReflector, 1001},
-        {m_dlg.m_txtProductName, 1054},   {m_dlg.m_editReflectorSerial, 1026},
-        {m_dlg.m_chkStability, 1055},     {m_dlg.m_editCompensation, 1007},
-        {m_dlg.m_txtTemperature, 1058},   {m_dlg.m_txtPressure, 1059},
-        {m_dlg.m_txtHumidity, 1060},      {m_dlg.m_radInclinationOff, 1061},
-        {m_dlg.m_radInclinationOn, 1062}, {m_dlg.m_comboMode, 1064},
-        {m_dlg.m_btnRotate, 1057},        {m_dlg.m_btnChangeMode, 1063},
+        {Controls(m_dlg).m_editIpAddress, 1003},    {Controls(m_dlg).m_txtStatus, 1002},
+        {Controls(m_dlg).m_btnConnect, 1000},       {Controls(m_dlg).m_txtPosition, 1006},
+        {Controls(m_dlg).m_txtResult, 1010},        {Controls(m_dlg).m_listMeasurements, 1005},
+        {Controls(m_dlg).m_btnStore, 1028},         {Controls(m_dlg).m_btnProtocol, 1008},
+        {Controls(m_dlg).m_picStatus, 1052},        {Controls(m_dlg).m_btnInitialization, 1025},
+        {Controls(m_dlg).m_btnMeasure, 1024},       {Controls(m_dlg).m_btnApply, 1004},
+        {Controls(m_dlg).m_txtSerialNumber, 1053},  {Controls(m_dlg).m_comboReflector, 1001},
+        {Controls(m_dlg).m_txtProductName, 1054},   {Controls(m_dlg).m_editReflectorSerial, 1026},
+        {Controls(m_dlg).m_chkStability, 1055},     {Controls(m_dlg).m_editCompensation, 1007},
+        {Controls(m_dlg).m_txtTemperature, 1058},   {Controls(m_dlg).m_txtPressure, 1059},
+        {Controls(m_dlg).m_txtHumidity, 1060},      {Controls(m_dlg).m_radInclinationOff, 1061},
+        {Controls(m_dlg).m_radInclinationOn, 1062}, {Controls(m_dlg).m_comboMode, 1064},
+        {Controls(m_dlg).m_btnRotate, 1057},        {Controls(m_dlg).m_btnChangeMode, 1063},
     };
     QSet<const QWidget*> distinct;
     for (const auto& [member, id] : members) {
@@ -125,24 +126,24 @@ TEST_F(DialogTest, StartsNotConnectedWithOnlyCloseConnectAndInputsEnabled) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(m_dlg.Control(c.id)->isEnabled(), c.enabled);
     }
-    EXPECT_FALSE(m_dlg.m_bConnected);
-    EXPECT_EQ(m_dlg.m_editIpAddress->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(m_dlg.Session().Connected());
+    EXPECT_EQ(Controls(m_dlg).m_editIpAddress->text(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(m_desktop.messages.isEmpty());
 }
 
 TEST_F(DialogTest, ModeListHoldsTheFourModesWithNoneChosen) {
     const QStringList expected{"Standard", "Fast", "Precise", "Outdoor"};
     QStringList items;
-    for (int i = 0; i < m_dlg.m_comboMode->count(); ++i) {
-        items << m_dlg.m_comboMode->itemText(i);
+    for (int i = 0; i < Controls(m_dlg).m_comboMode->count(); ++i) {
+        items << Controls(m_dlg).m_comboMode->itemText(i);
     }
     EXPECT_EQ(items, expected);
-    EXPECT_EQ(m_dlg.m_comboMode->currentIndex(), -1);
-    EXPECT_TRUE(m_dlg.m_comboMode->currentText().isEmpty());
+    EXPECT_EQ(Controls(m_dlg).m_comboMode->currentIndex(), -1);
+    EXPECT_TRUE(Controls(m_dlg).m_comboMode->currentText().isEmpty());
 }
 
 TEST_F(DialogTest, CombosAreEditableAndTypingAddsNoItem) {
-    for (QComboBox* combo : {m_dlg.m_comboReflector, m_dlg.m_comboMode}) {
+    for (QComboBox* combo : {Controls(m_dlg).m_comboReflector, Controls(m_dlg).m_comboMode}) {
         SCOPED_TRACE(IdOf(combo));
         ASSERT_TRUE(combo->isEditable());
         const int before = combo->count();
@@ -155,18 +156,18 @@ TEST_F(DialogTest, CombosAreEditableAndTypingAddsNoItem) {
 
 TEST_F(DialogTest, ListBoxKeepsItsLinesSorted) {
     for (const char* line : {"3  2000.0001", "1  1000.0002", "2  1000.0001"}) {
-        m_dlg.m_listMeasurements->addItem(QString::fromLatin1(line));
+        Controls(m_dlg).m_listMeasurements->addItem(QString::fromLatin1(line));
     }
     QStringList shown;
-    for (int i = 0; i < m_dlg.m_listMeasurements->count(); ++i) {
-        shown << m_dlg.m_listMeasurements->item(i)->text();
+    for (int i = 0; i < Controls(m_dlg).m_listMeasurements->count(); ++i) {
+        shown << Controls(m_dlg).m_listMeasurements->item(i)->text();
     }
     EXPECT_EQ(shown, (QStringList{"1  1000.0002", "2  1000.0001", "3  2000.0001"}));
 }
 
 TEST_F(DialogTest, RadioButtonsMoveTheMarkOnClickAndCanBothBeCleared) {
-    QRadioButton* on = m_dlg.m_radInclinationOn;
-    QRadioButton* off = m_dlg.m_radInclinationOff;
+    QRadioButton* on = Controls(m_dlg).m_radInclinationOn;
+    QRadioButton* off = Controls(m_dlg).m_radInclinationOff;
     on->click();
     EXPECT_TRUE(on->isChecked());
     EXPECT_FALSE(off->isChecked());
@@ -203,8 +204,8 @@ TEST_F(DialogTest, TabOrderFollowsTheTemplateAndSkipsTheRadioButtons) {
         w = w->nextInFocusChain();
     } while (w != first && chain.size() <= expected.size() + 1);
     EXPECT_EQ(chain, expected);
-    EXPECT_FALSE(m_dlg.m_radInclinationOn->focusPolicy() & Qt::TabFocus);
-    EXPECT_FALSE(m_dlg.m_radInclinationOff->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(Controls(m_dlg).m_radInclinationOn->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(Controls(m_dlg).m_radInclinationOff->focusPolicy() & Qt::TabFocus);
 }
 
 TEST_F(DialogTest, DialogFontIsThePinnedOne) {
@@ -271,28 +272,29 @@ TEST_F(DialogTest, CaptionsFitTheirControls) {
 }
 
 TEST_F(DialogTest, ResultTextShowsThreeLines) {
-    m_dlg.m_txtResult->setText(QStringLiteral("Hz=1.0000g\nV=100.0000g\nDistance=2000.0000mm"));
-    const QFontMetrics metrics(m_dlg.m_txtResult->font());
-    EXPECT_GE(m_dlg.m_txtResult->contentsRect().height(), 3 * metrics.lineSpacing());
-    EXPECT_EQ(m_dlg.m_txtResult->alignment() & Qt::AlignTop, Qt::AlignTop);
+    Controls(m_dlg).m_txtResult->setText(
+        QStringLiteral("Hz=1.0000g\nV=100.0000g\nDistance=2000.0000mm"));
+    const QFontMetrics metrics(Controls(m_dlg).m_txtResult->font());
+    EXPECT_GE(Controls(m_dlg).m_txtResult->contentsRect().height(), 3 * metrics.lineSpacing());
+    EXPECT_EQ(Controls(m_dlg).m_txtResult->alignment() & Qt::AlignTop, Qt::AlignTop);
 }
 
 TEST_F(DialogTest, BaselinePictureAndIconsAreShown) {
     const QImage expected = platform::LoadBitmap(QStringLiteral("baseline.bmp")).toImage();
     ASSERT_FALSE(expected.isNull());
-    EXPECT_EQ(m_dlg.m_picStatus->pixmap().toImage(), expected);
-    EXPECT_EQ(m_dlg.m_picStatus->size(), expected.size());
+    EXPECT_EQ(Controls(m_dlg).m_picStatus->pixmap().toImage(), expected);
+    EXPECT_EQ(Controls(m_dlg).m_picStatus->size(), expected.size());
     // It fits the room beside the controls on the left, above the weather values.
     const dialog_template::DialogUnits units(m_dlg.font());
-    EXPECT_LE(m_dlg.m_picStatus->geometry().right(), units.X(466));
-    EXPECT_LE(m_dlg.m_picStatus->geometry().bottom(), units.Y(156));
+    EXPECT_LE(Controls(m_dlg).m_picStatus->geometry().right(), units.X(466));
+    EXPECT_LE(Controls(m_dlg).m_picStatus->geometry().bottom(), units.Y(156));
     EXPECT_FALSE(m_dlg.windowIcon().isNull());
-    EXPECT_FALSE(m_dlg.m_hIcon.isNull());
+    EXPECT_FALSE(m_dlg.Icon().isNull());
 }
 
 TEST_F(DialogTest, MissingPictureLeavesItEmpty) {
     m_dlg.ShowStatusPicture(QStringLiteral("no-such-picture.bmp"));
-    EXPECT_TRUE(m_dlg.m_picStatus->pixmap().isNull());
+    EXPECT_TRUE(Controls(m_dlg).m_picStatus->pixmap().isNull());
     EXPECT_TRUE(m_desktop.messages.isEmpty());
 }
 
@@ -322,12 +324,12 @@ TEST_F(DialogTest, CloseAcceptsEscapeAndCloseBoxReject) {
 }
 
 TEST_F(DialogTest, RegistersAsMainWindowForItsLifetime) {
-    EXPECT_EQ(TheDialog(), &m_dlg);
+    EXPECT_EQ(platform::AfxGetMainWnd(), static_cast<platform::IMainWindow*>(&m_dlg));
     {
         CQuilletDlg other;
-        EXPECT_EQ(TheDialog(), &other);
+        EXPECT_EQ(platform::AfxGetMainWnd(), static_cast<platform::IMainWindow*>(&other));
     }
-    EXPECT_EQ(TheDialog(), nullptr);
+    EXPECT_EQ(platform::AfxGetMainWnd(), nullptr);
 }
 
 TEST_F(DialogTest, ScreenshotShowsTheDialog) {

@@ -10,12 +10,16 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "example_series.h"
 #include "platform/desktop.h"
+#include "tests/control/tracker_packets.h"
+#include "tests/support/scripted_server.h"
 
 namespace check_test {
 
@@ -28,9 +32,11 @@ class ConnectedDialog {
         }
         QDir::setCurrent(QString::fromStdString(m_dir.Path().string()));
         m_started = dlg.OnInitDialog();
-        // What a successful Connect leaves: connected, Measure enabled, Store and Protocol not.
-        dlg.m_bConnected = true;
-        dlg.m_btnMeasure->setEnabled(true);
+        // Connected to a stand-in for the tracker that only listens: Measure enabled, Store
+        // and Protocol not.
+        dlg.OnBnClickedConnect();
+        m_started = m_started && dlg.Session().Connected();
+        desktop.messages.clear();
     }
     ~ConnectedDialog() { QDir::setCurrent(m_previousDir); }
     ConnectedDialog(const ConnectedDialog&) = delete;
@@ -42,13 +48,29 @@ class ConnectedDialog {
 
     // A measurement arrives (its answer enables Store) and the operator clicks Store.
     void Store(const MeasurementResult& m) {
-        dlg.m_result = m;
-        dlg.m_btnStore->setEnabled(true);
-        dlg.m_btnStore->click();
+        Deliver(trackerpackets::SingleMeasurement(
+            {m.hz, m.hzSigma, m.v, m.vSigma, m.distance, m.distanceSigma, 20.0, 1013.0, 50.0}));
+        if (Controls(dlg).m_btnStore->isEnabled()) {
+            Controls(dlg).m_btnStore->click();
+        } else {
+            dlg.OnBnClickedStore();
+        }
+    }
+    // The link reports the connection lost; its box is forgotten.
+    void LoseConnection() {
+        dlg.OnConnectionLost(QString());
+        desktop.messages.clear();
+    }
+    // Hands one packet to the dialog's decoder, as the socket would.
+    void Deliver(const QByteArray& packet) {
+        std::vector<std::uint32_t> aligned((packet.size() + 3) / 4);
+        std::memcpy(aligned.data(), packet.constData(), packet.size());
+        dlg.MainReceiver().ReceivePacket(reinterpret_cast<const std::uint8_t*>(aligned.data()),
+                                         static_cast<std::int32_t>(packet.size()));
     }
     // Stores the first n example entries (round again after six); the box is set first.
     void StoreExample(std::size_t n, bool stability) {
-        dlg.m_chkStability->setChecked(stability);
+        Controls(dlg).m_chkStability->setChecked(stability);
         for (std::size_t i = 0; i < n; ++i) {
             Store(kSixEntries[i % kSixEntries.size()]);
         }
@@ -57,7 +79,7 @@ class ConnectedDialog {
     static QImage Normalised(const QImage& image) {
         return image.convertToFormat(QImage::Format_RGB32);
     }
-    QImage Picture() const { return Normalised(dlg.m_picStatus->pixmap().toImage()); }
+    QImage Picture() const { return Normalised(Controls(dlg).m_picStatus->pixmap().toImage()); }
     QImage PictureFile(const char* name) const {
         return Normalised(QImage(QString::fromStdString((m_dir / name).string())));
     }
@@ -77,13 +99,14 @@ class ConnectedDialog {
     }
 
   private:
+    ScriptedServer m_server;
     TempDir m_dir;
     QString m_previousDir;
     bool m_started = false;
 
   public:
     platform::RecordingDesktop desktop;
-    CQuilletDlg dlg;
+    CQuilletDlg dlg{m_server.Address()};
 };
 
 class CheckDialog : public ::testing::Test {

@@ -19,21 +19,21 @@ class Protocol : public check_test::CheckDialog {
   protected:
     // The texts the tracker's answers and the operator put into the dialog.
     void FillTexts(const QString& compensation) {
-        m_d.dlg.m_editCompensation->setText(compensation);
-        m_d.dlg.m_editIpAddress->setText(QStringLiteral("127.0.0.1"));
-        m_d.dlg.m_txtProductName->setText(QStringLiteral("Demo tracker"));
-        m_d.dlg.m_txtSerialNumber->setText(QStringLiteral("4711"));
-        m_d.dlg.m_comboReflector->addItem(QStringLiteral("Ball 1.5in"));
-        m_d.dlg.m_comboReflector->setCurrentIndex(0);
-        m_d.dlg.m_editReflectorSerial->setText(QStringLiteral("R-17 \u03A9"));
-        m_d.dlg.m_txtTemperature->setText(QStringLiteral("21.5 \u00B0C"));
-        m_d.dlg.m_txtHumidity->setText(QStringLiteral("45 %"));
-        m_d.dlg.m_txtPressure->setText(QStringLiteral("1013.2 hPa"));
+        Controls(m_d.dlg).m_editCompensation->setText(compensation);
+        Controls(m_d.dlg).m_editIpAddress->setText(QStringLiteral("127.0.0.1"));
+        Controls(m_d.dlg).m_txtProductName->setText(QStringLiteral("Demo tracker"));
+        Controls(m_d.dlg).m_txtSerialNumber->setText(QStringLiteral("4711"));
+        Controls(m_d.dlg).m_comboReflector->addItem(QStringLiteral("Ball 1.5in"));
+        Controls(m_d.dlg).m_comboReflector->setCurrentIndex(0);
+        Controls(m_d.dlg).m_editReflectorSerial->setText(QStringLiteral("R-17 \u03A9"));
+        Controls(m_d.dlg).m_txtTemperature->setText(QStringLiteral("21.5 \u00B0C"));
+        Controls(m_d.dlg).m_txtHumidity->setText(QStringLiteral("45 %"));
+        Controls(m_d.dlg).m_txtPressure->setText(QStringLiteral("1013.2 hPa"));
     }
     // Clicks Protocol; the report's time line must be the time of the click.
     std::vector<std::string> ClickProtocol() {
         const std::time_t before = std::time(nullptr);
-        m_d.dlg.m_btnProtocol->click();
+        Controls(m_d.dlg).m_btnProtocol->click();
         const std::time_t after = std::time(nullptr);
         std::vector<std::string> lines = SplitCrLf(m_d.Read(kFile));
         if (lines.size() > 1) {
@@ -44,7 +44,7 @@ class Protocol : public check_test::CheckDialog {
         return lines;
     }
     void ExpectNoProtocol(const std::string& fileBefore) {
-        EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("Protocol not created"));
+        EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol not created"));
         EXPECT_TRUE(m_d.desktop.opened.isEmpty());
         EXPECT_EQ(m_d.Read(kFile), fileBefore);
     }
@@ -52,9 +52,9 @@ class Protocol : public check_test::CheckDialog {
 
 TEST_F(Protocol, SixEntrySeriesWritesTheReportAndOpensIt) {
     m_d.Put(kFile, std::string(4000, 'o'));  // an earlier, longer report
-    FillTexts(QStringLiteral("0.0150"));
     m_d.StoreExample(6, true);
-    ASSERT_TRUE(m_d.dlg.m_btnProtocol->isEnabled());
+    FillTexts(QStringLiteral("0.0150"));
+    ASSERT_TRUE(Controls(m_d.dlg).m_btnProtocol->isEnabled());
     m_d.desktop.messages.clear();
 
     const std::vector<std::string> lines = ClickProtocol();
@@ -96,20 +96,20 @@ TEST_F(Protocol, SixEntrySeriesWritesTheReportAndOpensIt) {
             EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
         }
     }
-    EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("Protocol created"));
+    EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol created"));
     EXPECT_EQ(m_d.desktop.opened, QStringList{QString::fromLatin1(kFile)});
     EXPECT_TRUE(m_d.desktop.messages.isEmpty());
-    EXPECT_TRUE(m_d.dlg.m_btnProtocol->isEnabled());
+    EXPECT_TRUE(Controls(m_d.dlg).m_btnProtocol->isEnabled());
 }
 
 // Four entries: the zero lines are printed, the series stays four long, and a second
 // Protocol writes the same report.
 TEST_F(Protocol, RepeatedProtocolOfFourEntriesWritesTheSameReport) {
-    FillTexts(QStringLiteral("0.0150"));
     m_d.StoreExample(4, false);
+    FillTexts(QStringLiteral("0.0150"));
     std::vector<std::string> first = ClickProtocol();
     std::vector<std::string> second = ClickProtocol();
-    EXPECT_EQ(m_d.dlg.m_series.Count(), 4u);
+    EXPECT_EQ(m_d.dlg.Session().Check().Series().Count(), 4u);
     ASSERT_EQ(first.size(), 29u);
     ASSERT_EQ(second.size(), 29u);
     first.erase(first.begin() + 1);
@@ -125,13 +125,13 @@ TEST_F(Protocol, RepeatedProtocolOfFourEntriesWritesTheSameReport) {
 }
 
 TEST_F(Protocol, DecimalCommaCompensationIsRead) {
-    FillTexts(QStringLiteral("0,0150"));
     m_d.StoreExample(6, true);
+    FillTexts(QStringLiteral("0,0150"));
     const std::vector<std::string> lines = ClickProtocol();
     ASSERT_EQ(lines.size(), 29u);
     EXPECT_EQ(lines[6 - 1], "New compensation: 0.0140mm ");
     EXPECT_EQ(lines[8 - 1], "Current compensation: 0,0150mm");
-    EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("Protocol created"));
+    EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol created"));
 }
 
 struct Refused {
@@ -153,7 +153,7 @@ TEST_F(Protocol, CompensationThatIsNotANumberIsRefused) {
         SCOPED_TRACE(row.compensation);
         FillTexts(QString::fromLatin1(row.compensation));
         m_d.desktop.messages.clear();
-        m_d.dlg.m_btnProtocol->click();
+        Controls(m_d.dlg).m_btnProtocol->click();
         ASSERT_EQ(m_d.desktop.messages.size(), 1);
         EXPECT_TRUE(m_d.desktop.messages.front().contains(QString::fromLatin1(row.message)))
             << m_d.desktop.messages.front().toStdString();
@@ -162,30 +162,29 @@ TEST_F(Protocol, CompensationThatIsNotANumberIsRefused) {
 }
 
 TEST_F(Protocol, UnwritableReportIsToldWithItsReason) {
-    FillTexts(QStringLiteral("0.0150"));
     m_d.StoreExample(6, true);
+    FillTexts(QStringLiteral("0.0150"));
     m_d.MakeDirectory(kFile);
     m_d.MakeDirectory(std::string(kFile) + "/inside");  // a directory rename cannot replace
     m_d.desktop.messages.clear();
-    m_d.dlg.m_btnProtocol->click();
+    Controls(m_d.dlg).m_btnProtocol->click();
     ASSERT_EQ(m_d.desktop.messages.size(), 1);
     const QString message = m_d.desktop.messages.front();
     EXPECT_TRUE(message.contains(QStringLiteral("could not be written"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromLatin1(kFile))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Is a directory"))) << message.toStdString();
-    EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("Protocol not created"));
+    EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol not created"));
     EXPECT_TRUE(m_d.desktop.opened.isEmpty());
 }
 
 TEST_F(Protocol, NotConnectedDoesNothing) {
-    FillTexts(QStringLiteral("0.0150"));
     m_d.StoreExample(6, true);
-    m_d.dlg.m_bConnected = false;
-    m_d.dlg.m_txtStatus->setText(QStringLiteral("before"));
-    m_d.desktop.messages.clear();
-    m_d.dlg.m_btnProtocol->click();
+    FillTexts(QStringLiteral("0.0150"));
+    m_d.LoseConnection();
+    Controls(m_d.dlg).m_txtStatus->setText(QStringLiteral("before"));
+    m_d.dlg.OnBnClickedProtocol();
     EXPECT_FALSE(m_d.Exists(kFile));
-    EXPECT_EQ(m_d.dlg.m_txtStatus->text(), QStringLiteral("before"));
+    EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("before"));
     EXPECT_TRUE(m_d.desktop.messages.isEmpty());
     EXPECT_TRUE(m_d.desktop.opened.isEmpty());
 }
@@ -201,10 +200,10 @@ TEST_F(Protocol, CommaLocaleKeepsFullStops) {
     {
         const check_test::CommaLocaleScope comma;
         ASSERT_TRUE(comma.Active());
-        FillTexts(QStringLiteral("0.0150"));
         m_d.StoreExample(6, true);
+        FillTexts(QStringLiteral("0.0150"));
         lines = ClickProtocol();
-        firstListLine = m_d.dlg.m_listMeasurements->item(0)->text();
+        firstListLine = Controls(m_d.dlg).m_listMeasurements->item(0)->text();
     }
 
     EXPECT_EQ(firstListLine,

@@ -47,15 +47,16 @@ TEST_F(Reactions, SuccessfulAnswersShowTheirStatusAndEnableState) {
         {CommandCode::SetMeasurementMode, "Measurement mode changed", 0, false},
         {CommandCode::FindReflector, "Reflector found", 0, false},
     };
+    Connect();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        Dlg().m_txtStatus->setText(kUntouched);
+        Controls(Dlg()).m_txtStatus->setText(kUntouched);
         QWidget* control = c.control != 0 ? Dlg().Control(c.control) : nullptr;
         if (control != nullptr) {
             control->setEnabled(!c.enabledAfter);
         }
         ASSERT_TRUE(Deliver(Answer(c.code, 0)));
-        EXPECT_EQ(Dlg().m_txtStatus->text(), c.status);
+        EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), c.status);
         if (control != nullptr) {
             EXPECT_EQ(control->isEnabled(), c.enabledAfter);
         }
@@ -89,19 +90,19 @@ TEST_F(Reactions, AFailedAnswerBeepsShowsItsLineAndCompletesNothing) {
         SCOPED_TRACE(c.text);
         m_desktop.messages.clear();
         m_desktop.beeps.clear();
-        Dlg().m_txtStatus->setText(kUntouched);
-        Dlg().m_btnMeasure->setEnabled(false);
-        Dlg().m_btnRotate->setEnabled(false);
-        Dlg().m_comboReflector->setEnabled(true);
+        Controls(Dlg()).m_txtStatus->setText(kUntouched);
+        Controls(Dlg()).m_btnMeasure->setEnabled(false);
+        Controls(Dlg()).m_btnRotate->setEnabled(false);
+        Controls(Dlg()).m_comboReflector->setEnabled(true);
         ASSERT_TRUE(Deliver(Answer(c.code, c.status)));
         EXPECT_EQ(m_desktop.beeps, (std::vector<std::pair<int, int>>{{2000, 100}}));
         EXPECT_EQ(m_desktop.messages, QStringList{c.text});
         EXPECT_TRUE(HasTraceLine(m_trace, c.text));
-        EXPECT_EQ(Dlg().m_txtStatus->text(), kUntouched);
+        EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), kUntouched);
         if (c.control != 0) {
             EXPECT_FALSE(Dlg().Control(c.control)->isEnabled());
         }
-        EXPECT_TRUE(Dlg().m_comboReflector->isEnabled());
+        EXPECT_TRUE(Controls(Dlg()).m_comboReflector->isEnabled());
     }
 }
 
@@ -113,12 +114,12 @@ TEST_F(Reactions, AnErrorPacketBeepsAndShowsItsLine) {
 }
 
 TEST_F(Reactions, AStatusChangeIsOnlyTraced) {
-    Dlg().m_txtStatus->setText(kUntouched);
+    Controls(Dlg()).m_txtStatus->setText(kUntouched);
     ASSERT_TRUE(Deliver(StatusChange(7)));
     EXPECT_TRUE(HasTraceLine(m_trace, "OnSystemStatusChange, status 7\n"));
     EXPECT_TRUE(m_desktop.messages.isEmpty());
     EXPECT_TRUE(m_desktop.beeps.empty());
-    EXPECT_EQ(Dlg().m_txtStatus->text(), kUntouched);
+    EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), kUntouched);
 }
 
 // ---- Measurement and position.
@@ -133,28 +134,29 @@ TEST_P(MeasurementReaction, ShowsTheSixEntryValuesAndTheWeather) {
     }
     Connect();
     ReceiveSystemSettings({9, 8, 7, 6, 5, 0, 3, 2, 1});
-    Dlg().m_systemSettings.value[5] = 0;  // as Measure leaves it
-    Dlg().m_btnStore->setEnabled(false);
-    Dlg().m_btnMeasure->setEnabled(false);
+    Dlg().OnBnClickedMeasure();  // leaves value 6 of the settings at 0
+    Sent();
+    Controls(Dlg()).m_btnStore->setEnabled(false);
+    Controls(Dlg()).m_btnMeasure->setEnabled(false);
 
     ASSERT_TRUE(Deliver(SingleMeasurement(
         {123.45678, 0.00012, 98.7654321, 0.0003, 2500.123456, 0.0102, 20.04, 1013.26, 45.0})));
 
-    const MeasurementResult& r = Dlg().m_result;
+    const MeasurementResult& r = Dlg().Session().LastMeasurement();
     EXPECT_EQ((std::vector<double>{r.distance, r.distanceSigma, r.hz, r.hzSigma, r.v, r.vSigma}),
               (std::vector<double>{2500.123456, 0.0102, 123.45678, 0.00012, 98.7654321, 0.0003}));
-    EXPECT_EQ(Dlg().m_txtResult->text(),
+    EXPECT_EQ(Controls(Dlg()).m_txtResult->text(),
               "Hz=123.4568 +-0.0001g\nZ=98.7654 +-0.0003g\nDistance=2500.1235 +-0.0102mm");
-    EXPECT_EQ(Dlg().m_txtStatus->text(), "Measurement Done!");
-    EXPECT_EQ(Dlg().m_txtTemperature->text(), QStringLiteral("20.0\u00B0C"));
-    EXPECT_EQ(Dlg().m_txtPressure->text(), "1013.3mBar");
-    EXPECT_EQ(Dlg().m_txtHumidity->text(), "45.0%");
-    for (const QLabel* label :
-         {Dlg().m_txtResult, Dlg().m_txtTemperature, Dlg().m_txtPressure, Dlg().m_txtHumidity}) {
+    EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), "Measurement Done!");
+    EXPECT_EQ(Controls(Dlg()).m_txtTemperature->text(), QStringLiteral("20.0\u00B0C"));
+    EXPECT_EQ(Controls(Dlg()).m_txtPressure->text(), "1013.3mBar");
+    EXPECT_EQ(Controls(Dlg()).m_txtHumidity->text(), "45.0%");
+    for (const QLabel* label : {Controls(Dlg()).m_txtResult, Controls(Dlg()).m_txtTemperature,
+                                Controls(Dlg()).m_txtPressure, Controls(Dlg()).m_txtHumidity}) {
         EXPECT_TRUE(ShowsInFull(label)) << label->text().toStdString();
     }
-    EXPECT_TRUE(Dlg().m_btnStore->isEnabled());
-    EXPECT_TRUE(Dlg().m_btnMeasure->isEnabled());
+    EXPECT_TRUE(Controls(Dlg()).m_btnStore->isEnabled());
+    EXPECT_TRUE(Controls(Dlg()).m_btnMeasure->isEnabled());
 
     const std::vector<QByteArray> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
@@ -168,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Locales, MeasurementReaction, ::testing::Values(false, 
 
 TEST_F(Reactions, AMeasurementBeforeTheSettingsSendsNoMadeUpSettings) {
     Connect();
-    ASSERT_FALSE(Dlg().m_systemSettingsKnown);
+    ASSERT_FALSE(Dlg().Session().SystemSettingsKnown());
     ASSERT_TRUE(Deliver(SingleMeasurement({1, 0, 2, 0, 3, 0, 4, 5, 6})));
-    EXPECT_EQ(Dlg().m_txtStatus->text(), "Measurement Done!");
+    EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), "Measurement Done!");
     EXPECT_TRUE(Sent().empty());
 }
 
@@ -183,7 +185,7 @@ TEST_F(Reactions, EveryPositionPacketRewritesTheCurrentPosition) {
     // One right after the other: each shows at once.
     for (const auto& [position, shown] : cases) {
         ASSERT_TRUE(Deliver(ReflectorPos(position.hz, position.v, position.distance)));
-        EXPECT_EQ(Dlg().m_txtPosition->text(), shown);
+        EXPECT_EQ(Controls(Dlg()).m_txtPosition->text(), shown);
     }
 }
 
@@ -214,9 +216,9 @@ TEST_F(Reactions, SystemSettingsAreKeptWithValueSixOneAndSentBack) {
     ASSERT_TRUE(
         Deliver(Answer(CommandCode::GetSystemSettings, 0, Int32s({0, 1, 2, 3, 4, 0, 6, 7, 8}))));
     const std::vector<std::int32_t> expected = {0, 1, 2, 3, 4, 1, 6, 7, 8};
-    EXPECT_TRUE(Dlg().m_systemSettingsKnown);
-    EXPECT_EQ(std::vector<std::int32_t>(std::begin(Dlg().m_systemSettings.value),
-                                        std::end(Dlg().m_systemSettings.value)),
+    EXPECT_TRUE(Dlg().Session().SystemSettingsKnown());
+    EXPECT_EQ(std::vector<std::int32_t>(std::begin(Dlg().Session().SystemSettings().value),
+                                        std::end(Dlg().Session().SystemSettings().value)),
               expected);
     const std::vector<QByteArray> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
@@ -242,18 +244,20 @@ TEST_F(Reactions, ReflectorAnswersFillTheListThenAskForTheCurrentOne) {
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(Deliver(ReflectorEntry(3, answers[i].first, answers[i].second)));
         if (i < 2) {
-            EXPECT_EQ(Dlg().m_comboReflector->count(), 0);
+            EXPECT_EQ(Controls(Dlg()).m_comboReflector->count(), 0);
             EXPECT_TRUE(Sent().empty()) << "GetReflector before the list was complete";
         }
     }
-    EXPECT_EQ(Dlg().m_reflectorCount, 3);
-    EXPECT_EQ((std::vector<std::int32_t>(Dlg().m_reflectorIds, Dlg().m_reflectorIds + 3)),
+    EXPECT_EQ(Dlg().Session().ReflectorCount(), 3);
+    EXPECT_EQ((std::vector<std::int32_t>(Dlg().Session().ReflectorIds().begin(),
+                                         Dlg().Session().ReflectorIds().begin() + 3)),
               (std::vector<std::int32_t>{7, 3, 12}));
-    ASSERT_EQ(Dlg().m_comboReflector->count(), 3);
-    EXPECT_EQ(Dlg().m_comboReflector->itemText(0), "Sphere 1.5in");
-    EXPECT_EQ(Dlg().m_comboReflector->itemText(1), "CCR 0.5");
-    EXPECT_EQ(Dlg().m_comboReflector->itemText(2), "Glass prism");
-    EXPECT_EQ(Dlg().m_comboReflector->currentIndex(), -1) << "nothing chosen before the answer";
+    ASSERT_EQ(Controls(Dlg()).m_comboReflector->count(), 3);
+    EXPECT_EQ(Controls(Dlg()).m_comboReflector->itemText(0), "Sphere 1.5in");
+    EXPECT_EQ(Controls(Dlg()).m_comboReflector->itemText(1), "CCR 0.5");
+    EXPECT_EQ(Controls(Dlg()).m_comboReflector->itemText(2), "Glass prism");
+    EXPECT_EQ(Controls(Dlg()).m_comboReflector->currentIndex(), -1)
+        << "nothing chosen before the answer";
     const std::vector<QByteArray> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], FromHex("0C000000 00000000 29000000"));
@@ -270,15 +274,15 @@ TEST_F(Reactions, TheCurrentReflectorAnswerSelectsItsItem) {
     const Case cases[] = {{3, -1, 1}, {7, 2, 0}, {12, 0, 2}, {99, 1, 1}, {99, -1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Dlg().m_comboReflector->setCurrentIndex(c.before);
-        Dlg().m_comboReflector->setEnabled(true);
-        Dlg().m_btnApply->setText("Apply reflector");
-        Dlg().m_txtStatus->setText(kUntouched);
+        Controls(Dlg()).m_comboReflector->setCurrentIndex(c.before);
+        Controls(Dlg()).m_comboReflector->setEnabled(true);
+        Controls(Dlg()).m_btnApply->setText("Apply reflector");
+        Controls(Dlg()).m_txtStatus->setText(kUntouched);
         ASSERT_TRUE(Deliver(Answer(CommandCode::GetReflector, 0, Int32s({c.id}))));
-        EXPECT_EQ(Dlg().m_comboReflector->currentIndex(), c.after);
-        EXPECT_FALSE(Dlg().m_comboReflector->isEnabled());
-        EXPECT_EQ(Dlg().m_btnApply->text(), "Change reflector");
-        EXPECT_EQ(Dlg().m_txtStatus->text(), kUntouched);
+        EXPECT_EQ(Controls(Dlg()).m_comboReflector->currentIndex(), c.after);
+        EXPECT_FALSE(Controls(Dlg()).m_comboReflector->isEnabled());
+        EXPECT_EQ(Controls(Dlg()).m_btnApply->text(), "Change reflector");
+        EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), kUntouched);
     }
 }
 
@@ -289,17 +293,18 @@ TEST_F(Reactions, MoreThanTwentyFourReflectorsKeepTheFirstTwentyFour) {
         ASSERT_TRUE(Deliver(ReflectorEntry(
             kTotal, 100 + i, u"R" + std::u16string(1, static_cast<char16_t>(u'A' + i)))));
     }
-    EXPECT_EQ(Dlg().m_reflectorCount, kMaxReflectors);
-    ASSERT_EQ(Dlg().m_comboReflector->count(), kMaxReflectors);
-    EXPECT_EQ(Dlg().m_reflectorIds[kMaxReflectors - 1], 100 + kMaxReflectors - 1);
-    EXPECT_EQ(Dlg().m_comboReflector->itemText(kMaxReflectors - 1),
-              QString("R") + QChar('A' + kMaxReflectors - 1));
+    EXPECT_EQ(Dlg().Session().ReflectorCount(), control::kMaxReflectors);
+    ASSERT_EQ(Controls(Dlg()).m_comboReflector->count(), control::kMaxReflectors);
+    EXPECT_EQ(Dlg().Session().ReflectorIds()[control::kMaxReflectors - 1],
+              100 + control::kMaxReflectors - 1);
+    EXPECT_EQ(Controls(Dlg()).m_comboReflector->itemText(control::kMaxReflectors - 1),
+              QString("R") + QChar('A' + control::kMaxReflectors - 1));
     const std::vector<QByteArray> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(CodeOf(sent[0]), CommandCode::GetReflector);
     // The tracker's current reflector may be one the table has no room for: no selection.
     ASSERT_TRUE(Deliver(Answer(CommandCode::GetReflector, 0, Int32s({100 + kTotal - 1}))));
-    EXPECT_EQ(Dlg().m_comboReflector->currentIndex(), -1);
+    EXPECT_EQ(Controls(Dlg()).m_comboReflector->currentIndex(), -1);
 }
 
 TEST_F(Reactions, AnIncompleteListFillsNothingAndAsksNothing) {
@@ -307,8 +312,8 @@ TEST_F(Reactions, AnIncompleteListFillsNothingAndAsksNothing) {
     ASSERT_TRUE(Deliver(ReflectorEntry(3, 7, u"A")));
     ASSERT_TRUE(Deliver(ReflectorEntry(4, 3, u"B")));  // a total that changed
     ASSERT_TRUE(Deliver(ReflectorEntry(4, 12, u"C")));
-    EXPECT_EQ(Dlg().m_comboReflector->count(), 0);
-    EXPECT_EQ(Dlg().m_reflectorCount, 0);
+    EXPECT_EQ(Controls(Dlg()).m_comboReflector->count(), 0);
+    EXPECT_EQ(Dlg().Session().ReflectorCount(), 0);
     EXPECT_TRUE(Sent().empty());
 }
 
@@ -317,24 +322,24 @@ TEST_F(Reactions, AnIncompleteListFillsNothingAndAsksNothing) {
 TEST_F(Reactions, TheModeAnswerSelectsItsModeAndDisablesTheCombo) {
     const std::pair<std::int32_t, QString> cases[] = {
         {22, "Precise"}, {20, "Fast"}, {21, "Standard"}, {23, "Outdoor"}, {19, "Fast"}};
-    Dlg().m_comboMode->setCurrentIndex(-1);
+    Controls(Dlg()).m_comboMode->setCurrentIndex(-1);
     for (const auto& [mode, shown] : cases) {
         SCOPED_TRACE(mode);
         if (mode == 19) {
-            Dlg().m_comboMode->setCurrentIndex(1);  // an unknown number changes nothing
+            Controls(Dlg()).m_comboMode->setCurrentIndex(1);  // an unknown number changes nothing
         }
-        Dlg().m_comboMode->setEnabled(true);
+        Controls(Dlg()).m_comboMode->setEnabled(true);
         ASSERT_TRUE(Deliver(Answer(CommandCode::GetMeasurementMode, 0, Int32s({mode}))));
-        EXPECT_EQ(Dlg().m_comboMode->currentText(), shown);
-        EXPECT_FALSE(Dlg().m_comboMode->isEnabled());
+        EXPECT_EQ(Controls(Dlg()).m_comboMode->currentText(), shown);
+        EXPECT_FALSE(Controls(Dlg()).m_comboMode->isEnabled());
     }
 }
 
 TEST_F(Reactions, AnUnknownModeBeforeAnyLeavesTheComboWithoutSelection) {
-    ASSERT_EQ(Dlg().m_comboMode->currentIndex(), -1);
+    ASSERT_EQ(Controls(Dlg()).m_comboMode->currentIndex(), -1);
     ASSERT_TRUE(Deliver(Answer(CommandCode::GetMeasurementMode, 0, Int32s({19}))));
-    EXPECT_EQ(Dlg().m_comboMode->currentIndex(), -1);
-    EXPECT_FALSE(Dlg().m_comboMode->isEnabled());
+    EXPECT_EQ(Controls(Dlg()).m_comboMode->currentIndex(), -1);
+    EXPECT_FALSE(Controls(Dlg()).m_comboMode->isEnabled());
 }
 
 TEST_F(Reactions, TheInclinationAnswerChecksTheMatchingRadioButton) {
@@ -355,12 +360,12 @@ TEST_F(Reactions, TheInclinationAnswerChecksTheMatchingRadioButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
-        Dlg().m_radInclinationOn->setChecked(c.onBefore);
-        Dlg().m_radInclinationOff->setChecked(c.offBefore);
+        Controls(Dlg()).m_radInclinationOn->setChecked(c.onBefore);
+        Controls(Dlg()).m_radInclinationOff->setChecked(c.offBefore);
         // +16 carries the parameter number, which is not what the handler reads.
         ASSERT_TRUE(Deliver(Answer(CommandCode::GetLongSystemParam, 0, Int32s({5002, c.value}))));
-        EXPECT_EQ(Dlg().m_radInclinationOn->isChecked(), c.on);
-        EXPECT_EQ(Dlg().m_radInclinationOff->isChecked(), c.off);
+        EXPECT_EQ(Controls(Dlg()).m_radInclinationOn->isChecked(), c.on);
+        EXPECT_EQ(Controls(Dlg()).m_radInclinationOff->isChecked(), c.off);
     }
 }
 
@@ -378,10 +383,10 @@ TEST_F(Reactions, TrackerInfoShowsProductNameAndSerialNumber) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Deliver(TrackerInfo(c.name, c.serial)));
-        EXPECT_EQ(Dlg().m_txtProductName->text(), c.shownName);
-        EXPECT_EQ(Dlg().m_txtSerialNumber->text(), c.shownSerial);
-        EXPECT_TRUE(ShowsInFull(Dlg().m_txtProductName));
-        EXPECT_TRUE(ShowsInFull(Dlg().m_txtSerialNumber));
+        EXPECT_EQ(Controls(Dlg()).m_txtProductName->text(), c.shownName);
+        EXPECT_EQ(Controls(Dlg()).m_txtSerialNumber->text(), c.shownSerial);
+        EXPECT_TRUE(ShowsInFull(Controls(Dlg()).m_txtProductName));
+        EXPECT_TRUE(ShowsInFull(Controls(Dlg()).m_txtSerialNumber));
     }
 }
 

@@ -16,7 +16,7 @@ void ControlTest::SetUp() {
 
 void ControlTest::Connect() {
     m_dlg->OnBnClickedConnect();
-    ASSERT_TRUE(m_dlg->m_bConnected) << m_desktop.messages.join(" | ").toStdString();
+    ASSERT_TRUE(m_dlg->Session().Connected()) << m_desktop.messages.join(" | ").toStdString();
     ASSERT_TRUE(m_server.WaitForPackets(7, 5000));
     m_mark = 7;
     m_desktop.messages.clear();
@@ -26,13 +26,14 @@ void ControlTest::Connect() {
 bool ControlTest::Deliver(const QByteArray& packet) {
     std::vector<std::uint32_t> aligned((packet.size() + 3) / 4);
     std::memcpy(aligned.data(), packet.constData(), packet.size());
-    return m_dlg->m_receive.ReceivePacket(reinterpret_cast<const std::uint8_t*>(aligned.data()),
-                                          static_cast<std::int32_t>(packet.size()));
+    return m_dlg->Session().Receiver().ReceivePacket(
+        reinterpret_cast<const std::uint8_t*>(aligned.data()),
+        static_cast<std::int32_t>(packet.size()));
 }
 
 std::vector<QByteArray> ControlTest::Sent() {
     // GetTrackerInfo as the marker: the tool sends it only once, in the connect sequence.
-    m_dlg->m_command.GetTrackerInfo();
+    m_dlg->Session().Command().GetTrackerInfo();
     std::vector<QByteArray> sent;
     const bool marked = testsupport::WaitUntil([&] {
         const std::vector<QByteArray> packets = m_server.Packets();
@@ -51,7 +52,7 @@ std::vector<QByteArray> ControlTest::Sent() {
 
 void ControlTest::ReceiveSystemSettings(std::initializer_list<std::int32_t> values) {
     ASSERT_TRUE(Deliver(Answer(TrackerApi::CommandCode::GetSystemSettings, 0, Int32s(values))));
-    ASSERT_TRUE(m_dlg->m_systemSettingsKnown);
+    ASSERT_TRUE(m_dlg->Session().SystemSettingsKnown());
     Sent();
 }
 
@@ -61,7 +62,7 @@ void ControlTest::ReceiveReflectors(const std::vector<std::int32_t>& ids) {
         const std::string name = "R" + std::to_string(id);
         ASSERT_TRUE(Deliver(ReflectorEntry(total, id, std::u16string(name.begin(), name.end()))));
     }
-    ASSERT_EQ(m_dlg->m_reflectorCount, std::min(total, kMaxReflectors));
+    ASSERT_EQ(m_dlg->Session().ReflectorCount(), std::min(total, control::kMaxReflectors));
     Sent();
 }
 

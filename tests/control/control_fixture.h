@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "platform/desktop.h"
 #include "platform/trace.h"

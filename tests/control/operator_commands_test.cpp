@@ -28,7 +28,8 @@ struct ControlState {
     bool operator==(const ControlState&) const = default;
 };
 
-ControlState StateOf(const CQuilletDlg& d) {
+ControlState StateOf(const CQuilletDlg& dlg) {
+    const DialogControls d(dlg);
     return {d.m_txtStatus->text(),
             d.m_txtPosition->text(),
             d.m_txtResult->text(),
@@ -55,15 +56,15 @@ TEST_F(OperatorCommands, NoHandlerDoesAnythingBeforeAConnection) {
         {"Change mode", &CQuilletDlg::OnBnClickedChangeMode},
     };
     // Enable everything, so that a handler without its guard would visibly change something.
-    for (QWidget* w :
-         {static_cast<QWidget*>(Dlg().m_btnMeasure), static_cast<QWidget*>(Dlg().m_btnRotate)}) {
+    for (QWidget* w : {static_cast<QWidget*>(Controls(Dlg()).m_btnMeasure),
+                       static_cast<QWidget*>(Controls(Dlg()).m_btnRotate)}) {
         w->setEnabled(true);
     }
-    Dlg().m_comboReflector->setEnabled(false);
-    Dlg().m_comboMode->setEnabled(false);
-    Dlg().m_txtStatus->setText(kUntouched);
-    Dlg().m_txtPosition->setText("position");
-    Dlg().m_txtResult->setText("result");
+    Controls(Dlg()).m_comboReflector->setEnabled(false);
+    Controls(Dlg()).m_comboMode->setEnabled(false);
+    Controls(Dlg()).m_txtStatus->setText(kUntouched);
+    Controls(Dlg()).m_txtPosition->setText("position");
+    Controls(Dlg()).m_txtResult->setText("result");
     const ControlState before = StateOf(Dlg());
     for (const auto& [name, handler] : handlers) {
         (Dlg().*handler)();
@@ -73,10 +74,10 @@ TEST_F(OperatorCommands, NoHandlerDoesAnythingBeforeAConnection) {
 }
 
 TEST_F(OperatorCommands, ClickingOffBeforeConnectingOnlyMovesTheCheckMark) {
-    Dlg().m_txtStatus->setText(kUntouched);
-    Dlg().m_radInclinationOff->click();
-    EXPECT_TRUE(Dlg().m_radInclinationOff->isChecked());
-    EXPECT_EQ(Dlg().m_txtStatus->text(), kUntouched);
+    Controls(Dlg()).m_txtStatus->setText(kUntouched);
+    Controls(Dlg()).m_radInclinationOff->click();
+    EXPECT_TRUE(Controls(Dlg()).m_radInclinationOff->isChecked());
+    EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), kUntouched);
 }
 
 class Connected : public ControlTest {
@@ -89,8 +90,8 @@ class Connected : public ControlTest {
 
 TEST_F(Connected, MeasureSwitchesValueSixOffThenStartsTheMeasurement) {
     ReceiveSystemSettings({10, 20, 30, 40, 50, 1, 70, 80, 90});
-    Dlg().m_txtPosition->setText("HZ=1.0000g, V=2.0000g, Distance=3.0000mm");
-    Dlg().m_txtResult->setText("old result");
+    Controls(Dlg()).m_txtPosition->setText("HZ=1.0000g, V=2.0000g, Distance=3.0000mm");
+    Controls(Dlg()).m_txtResult->setText("old result");
     Dlg().OnBnClickedMeasure();
     const std::vector<QByteArray> sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
@@ -99,20 +100,20 @@ TEST_F(Connected, MeasureSwitchesValueSixOffThenStartsTheMeasurement) {
     EXPECT_EQ(I32At(sent[0], 32), 0);
     EXPECT_EQ(Int32Params(sent[0]), (std::vector<std::int32_t>{10, 20, 30, 40, 50, 0, 70, 80, 90}));
     EXPECT_EQ(sent[1], FromHex("0C000000 00000000 31000000"));
-    EXPECT_EQ(Dlg().m_txtPosition->text(), "");
-    EXPECT_EQ(Dlg().m_txtResult->text(), "");
-    EXPECT_EQ(Dlg().m_txtStatus->text(), "Measuring...");
-    EXPECT_FALSE(Dlg().m_btnMeasure->isEnabled());
+    EXPECT_EQ(Controls(Dlg()).m_txtPosition->text(), "");
+    EXPECT_EQ(Controls(Dlg()).m_txtResult->text(), "");
+    EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), "Measuring...");
+    EXPECT_FALSE(Controls(Dlg()).m_btnMeasure->isEnabled());
 }
 
 TEST_F(Connected, MeasureBeforeTheSettingsArriveSendsNothingAndSaysWhy) {
-    ASSERT_FALSE(Dlg().m_systemSettingsKnown);
-    Dlg().m_txtStatus->setText(kUntouched);
+    ASSERT_FALSE(Dlg().Session().SystemSettingsKnown());
+    Controls(Dlg()).m_txtStatus->setText(kUntouched);
     Dlg().OnBnClickedMeasure();
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(m_desktop.messages.size(), 1);
-    EXPECT_TRUE(Dlg().m_btnMeasure->isEnabled());
-    EXPECT_EQ(Dlg().m_txtStatus->text(), kUntouched);
+    EXPECT_TRUE(Controls(Dlg()).m_btnMeasure->isEnabled());
+    EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), kUntouched);
 }
 
 TEST_F(Connected, EachSingleClickSendsItsCommandAndSaysSo) {
@@ -135,28 +136,28 @@ TEST_F(Connected, EachSingleClickSendsItsCommandAndSaysSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
         for (int click = 0; click < 2; ++click) {  // every click sends again
-            Dlg().m_txtStatus->setText(kUntouched);
+            Controls(Dlg()).m_txtStatus->setText(kUntouched);
             (Dlg().*c.handler)();
             const std::vector<QByteArray> sent = Sent();
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(sent[0], FromHex(c.bytes));
-            EXPECT_EQ(Dlg().m_txtStatus->text(), c.status);
+            EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), c.status);
         }
     }
 }
 
 TEST_F(Connected, RotateStaysDisabledUntilItsAnswer) {
     Dlg().OnBnClickedRotate();
-    EXPECT_FALSE(Dlg().m_btnRotate->isEnabled());
+    EXPECT_FALSE(Controls(Dlg()).m_btnRotate->isEnabled());
     ASSERT_TRUE(Deliver(Answer(CommandCode::PositionRelativeHV, 0)));
-    EXPECT_TRUE(Dlg().m_btnRotate->isEnabled());
+    EXPECT_TRUE(Controls(Dlg()).m_btnRotate->isEnabled());
 }
 
 TEST_F(Connected, TheInclinationHandlersLeaveTheCheckMarks) {
-    Dlg().m_radInclinationOn->setChecked(true);
+    Controls(Dlg()).m_radInclinationOn->setChecked(true);
     Dlg().OnBnClickedInclinationOff();
-    EXPECT_TRUE(Dlg().m_radInclinationOn->isChecked());
-    EXPECT_FALSE(Dlg().m_radInclinationOff->isChecked());
+    EXPECT_TRUE(Controls(Dlg()).m_radInclinationOn->isChecked());
+    EXPECT_FALSE(Controls(Dlg()).m_radInclinationOff->isChecked());
 }
 
 // ---- Apply: shown -> choosing -> sent -> (answer) shown.
@@ -164,33 +165,33 @@ TEST_F(Connected, TheInclinationHandlersLeaveTheCheckMarks) {
 TEST_F(Connected, ApplyFirstLetsTheOperatorChooseThenSendsTheChosenId) {
     ReceiveReflectors({7, 3, 12});
     ASSERT_TRUE(Deliver(Answer(CommandCode::GetReflector, 0, Int32s({12}))));
-    ASSERT_FALSE(Dlg().m_comboReflector->isEnabled());
+    ASSERT_FALSE(Controls(Dlg()).m_comboReflector->isEnabled());
 
     Dlg().OnBnClickedApply();
     EXPECT_TRUE(Sent().empty());
-    EXPECT_TRUE(Dlg().m_comboReflector->isEnabled());
-    EXPECT_EQ(Dlg().m_btnApply->text(), "Apply reflector");
+    EXPECT_TRUE(Controls(Dlg()).m_comboReflector->isEnabled());
+    EXPECT_EQ(Controls(Dlg()).m_btnApply->text(), "Apply reflector");
 
-    Dlg().m_comboReflector->setCurrentIndex(1);
+    Controls(Dlg()).m_comboReflector->setCurrentIndex(1);
     Dlg().OnBnClickedApply();
     std::vector<QByteArray> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], FromHex("10000000 00000000 28000000 03000000"));
-    EXPECT_TRUE(Dlg().m_comboReflector->isEnabled());
-    EXPECT_EQ(Dlg().m_btnApply->text(), "Apply reflector");
+    EXPECT_TRUE(Controls(Dlg()).m_comboReflector->isEnabled());
+    EXPECT_EQ(Controls(Dlg()).m_btnApply->text(), "Apply reflector");
 
     // A failed answer keeps the choosing state, so the next click sends again.
     ASSERT_TRUE(Deliver(Answer(CommandCode::SetReflector, 4)));
-    EXPECT_TRUE(Dlg().m_comboReflector->isEnabled());
+    EXPECT_TRUE(Controls(Dlg()).m_comboReflector->isEnabled());
     Dlg().OnBnClickedApply();
     sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(I32At(sent[0], 12), 3);
 
     ASSERT_TRUE(Deliver(Answer(CommandCode::SetReflector, 0)));
-    EXPECT_FALSE(Dlg().m_comboReflector->isEnabled());
-    EXPECT_EQ(Dlg().m_btnApply->text(), "Change reflector");
-    EXPECT_EQ(Dlg().m_txtStatus->text(), "Reflector changed");
+    EXPECT_FALSE(Controls(Dlg()).m_comboReflector->isEnabled());
+    EXPECT_EQ(Controls(Dlg()).m_btnApply->text(), "Change reflector");
+    EXPECT_EQ(Controls(Dlg()).m_txtStatus->text(), "Reflector changed");
 }
 
 TEST_F(Connected, ApplyWithoutAListedReflectorSendsNothingAndAsksForOne) {
@@ -208,21 +209,21 @@ TEST_F(Connected, ApplyWithoutAListedReflectorSendsNothingAndAsksForOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
         m_desktop.messages.clear();
-        Dlg().m_reflectorAnswerCounter = -1;
-        if (!c.ids.empty()) {
+        // The list arrives once per connection; the cases that need it share it.
+        if (!c.ids.empty() && Dlg().Session().ReflectorCount() == 0) {
             ReceiveReflectors(c.ids);
         }
-        Dlg().m_comboReflector->setEnabled(true);
-        Dlg().m_btnApply->setText("Apply reflector");
-        Dlg().m_comboReflector->setCurrentIndex(c.index);
+        Controls(Dlg()).m_comboReflector->setEnabled(true);
+        Controls(Dlg()).m_btnApply->setText("Apply reflector");
+        Controls(Dlg()).m_comboReflector->setCurrentIndex(c.index);
         if (c.typed != nullptr) {
-            Dlg().m_comboReflector->setEditText(c.typed);
+            Controls(Dlg()).m_comboReflector->setEditText(c.typed);
         }
         Dlg().OnBnClickedApply();
         EXPECT_TRUE(Sent().empty());
         EXPECT_EQ(m_desktop.messages.size(), 1);
-        EXPECT_TRUE(Dlg().m_comboReflector->isEnabled());
-        EXPECT_EQ(Dlg().m_btnApply->text(), "Apply reflector");
+        EXPECT_TRUE(Controls(Dlg()).m_comboReflector->isEnabled());
+        EXPECT_EQ(Controls(Dlg()).m_btnApply->text(), "Apply reflector");
     }
 }
 
@@ -243,15 +244,17 @@ TEST_F(Connected, ChangeModeSendsTheNumberOfAnExactlyMatchingText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
-        Dlg().m_comboMode->setEnabled(false);
+        // The tracker's mode is shown and fixed, as after its answer to GetMeasurementMode.
+        ASSERT_TRUE(Deliver(Answer(CommandCode::GetMeasurementMode, 0, Int32s({21}))));
+        ASSERT_FALSE(Controls(Dlg()).m_comboMode->isEnabled());
         Dlg().OnBnClickedChangeMode();
         EXPECT_TRUE(Sent().empty());
-        EXPECT_TRUE(Dlg().m_comboMode->isEnabled());
-        EXPECT_EQ(Dlg().m_btnChangeMode->text(), "Apply mode");
+        EXPECT_TRUE(Controls(Dlg()).m_comboMode->isEnabled());
+        EXPECT_EQ(Controls(Dlg()).m_btnChangeMode->text(), "Apply mode");
 
-        Dlg().m_comboMode->setCurrentIndex(c.index);
+        Controls(Dlg()).m_comboMode->setCurrentIndex(c.index);
         if (c.typed != nullptr) {
-            Dlg().m_comboMode->setEditText(c.typed);
+            Controls(Dlg()).m_comboMode->setEditText(c.typed);
         }
         Dlg().OnBnClickedChangeMode();
         const std::vector<QByteArray> sent = Sent();
@@ -263,8 +266,8 @@ TEST_F(Connected, ChangeModeSendsTheNumberOfAnExactlyMatchingText) {
             EXPECT_EQ(CodeOf(sent[0]), CommandCode::SetMeasurementMode);
             EXPECT_EQ(I32At(sent[0], 12), c.mode);
         }
-        EXPECT_FALSE(Dlg().m_comboMode->isEnabled());
-        EXPECT_EQ(Dlg().m_btnChangeMode->text(), "Change mode");
+        EXPECT_FALSE(Controls(Dlg()).m_comboMode->isEnabled());
+        EXPECT_EQ(Controls(Dlg()).m_btnChangeMode->text(), "Change mode");
     }
 }
 

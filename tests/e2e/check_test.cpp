@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "check/report_file.h"
 #include "demo/check_driver.h"
@@ -101,7 +102,7 @@ TEST_P(DialogCheck, TheReportFindsMinusTheSimulatorsError) {
     ASSERT_TRUE(driver.Run(plan)) << log.join('\n').toStdString();
     EXPECT_TRUE(desktop.Beeps().empty());
     const std::size_t n = c.stabilityControl ? 6 : 4;
-    ASSERT_EQ(dlg.m_series.Count(), n);
+    ASSERT_EQ(dlg.Session().Check().Series().Count(), n);
 
     // ---- The bytes: 29 lines, every one ended by CR LF, single-byte text.
     QFile file(dir.File(check::kReportFileName));
@@ -137,7 +138,7 @@ TEST_P(DialogCheck, TheReportFindsMinusTheSimulatorsError) {
     EXPECT_NEAR(FigureOf(lines[9], "Tolerance used:", "%"), 20000 * k, 0.5 + 20000 * kLastPlace);
     EXPECT_EQ(lines[7], "Current compensation: 0.0150mm");
     EXPECT_EQ(lines[3], QStringLiteral("Total measurements: %1").arg(n));
-    const std::vector<double>& d = dlg.m_series[MeasurementSeries::Distance];
+    const std::vector<double>& d = dlg.Session().Check().Series()[MeasurementSeries::Distance];
     EXPECT_EQ(
         lines[4],
         n == 6
@@ -151,13 +152,13 @@ TEST_P(DialogCheck, TheReportFindsMinusTheSimulatorsError) {
                     .hasMatch())
         << lines[1].toStdString();
     EXPECT_EQ(lines[10], "---------------Tracker-----------------");
-    EXPECT_FALSE(dlg.m_txtProductName->text().isEmpty());
-    EXPECT_EQ(lines[11], "Product name:" + dlg.m_txtProductName->text());
+    EXPECT_FALSE(Controls(dlg).m_txtProductName->text().isEmpty());
+    EXPECT_EQ(lines[11], "Product name:" + Controls(dlg).m_txtProductName->text());
     EXPECT_EQ(lines[12], "Serial Number:612345");
     EXPECT_EQ(lines[13], "IP adress: " + sim.Address());
-    EXPECT_FALSE(dlg.m_comboReflector->currentText().isEmpty());
-    EXPECT_EQ(lines[14],
-              "Target:" + dlg.m_comboReflector->currentText() + "   serial number: TS-42 ");
+    EXPECT_FALSE(Controls(dlg).m_comboReflector->currentText().isEmpty());
+    EXPECT_EQ(lines[14], "Target:" + Controls(dlg).m_comboReflector->currentText() +
+                             "   serial number: TS-42 ");
     EXPECT_EQ(lines[15], "-------------Meteo Data----------------");
     EXPECT_EQ(lines[17], "Humidity:52.0%");
     EXPECT_EQ(lines[18], "Pressure:1008.5mBar");
@@ -168,7 +169,7 @@ TEST_P(DialogCheck, TheReportFindsMinusTheSimulatorsError) {
     EXPECT_EQ(lines[23], "Outside stand:");
     EXPECT_EQ(lines[26], "Second inside stand:");
     const int entryLine[6] = {21, 22, 24, 25, 27, 28};
-    ASSERT_EQ(dlg.m_listMeasurements->count(), static_cast<int>(n));
+    ASSERT_EQ(Controls(dlg).m_listMeasurements->count(), static_cast<int>(n));
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         if (i >= static_cast<int>(n)) {
@@ -176,7 +177,7 @@ TEST_P(DialogCheck, TheReportFindsMinusTheSimulatorsError) {
             continue;
         }
         // "1)  Hz:... Dis:... mm " becomes "Hz:... dis:...mm".
-        QString listed = dlg.m_listMeasurements->item(i)->text();
+        QString listed = Controls(dlg).m_listMeasurements->item(i)->text();
         ASSERT_TRUE(listed.startsWith(QStringLiteral("%1)  ").arg(i + 1))) << listed.toStdString();
         listed = listed.mid(QStringLiteral("%1)  ").arg(i + 1).size()).chopped(1);
         listed.replace(QStringLiteral("  Dis:"), QStringLiteral("  dis:"));

@@ -49,14 +49,18 @@ void FaultTest::StartDialog(const QString& address) {
                                          {3104.5690, 0.0024, 212.3391, 0.0003, 99.9871, 0.0004},
                                          {8118.2514, 0.0031, 305.1120, 0.0002, 100.0046, 0.0003},
                                          {2501.3390, 0.0020, 305.1178, 0.0004, 100.0151, 0.0005}};
+    MeasurementSeries series;
     for (const MeasurementResult& entry : entries) {
-        m_dlg->m_series.Append(entry);
+        series.Append(entry);
     }
-    m_seriesCount = m_dlg->m_series.Count();
-    m_dlg->m_editCompensation->setText(QStringLiteral("0.0150"));
-    m_dlg->m_bConnected = true;  // Protocol runs only for a connected dialog
-    m_dlg->OnBnClickedProtocol();
-    m_dlg->m_bConnected = false;
+    m_dlg->Session().ResumeSeries(series, false);
+    m_seriesCount = m_dlg->Session().Check().Series().Count();
+    Controls(*m_dlg).m_editCompensation->setText(QStringLiteral("0.0150"));
+    // The check run's own Protocol: the dialog's button runs it only while connected.
+    check::ProtocolInputs inputs;
+    inputs.compensation = QStringLiteral("0.0150");
+    inputs.ipAddress = address;
+    m_dlg->Session().Check().Protocol(inputs);
     QFile report(QString::fromLatin1(check::kReportFileName));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << Messages().toStdString();
     m_report = report.readAll();
@@ -68,7 +72,7 @@ void FaultTest::StartDialog(const QString& address) {
 
 bool FaultTest::ConnectTool() {
     m_dlg->OnBnClickedConnect();
-    return m_dlg->m_bConnected;
+    return m_dlg->Session().Connected();
 }
 
 bool FaultTest::WaitFor(const std::function<bool()>& done, int timeoutMs) {
@@ -76,7 +80,7 @@ bool FaultTest::WaitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 
 QString FaultTest::Status() const {
-    return m_dlg->m_txtStatus->text();
+    return Controls(*m_dlg).m_txtStatus->text();
 }
 
 bool FaultTest::Toned(int hz, int ms) const {
@@ -86,9 +90,9 @@ bool FaultTest::Toned(int hz, int ms) const {
 
 void FaultTest::ExpectSeriesReportAndLoopIntact() {
     EXPECT_LT(m_probe.LargestGapMs(), kHangBoundMs) << "the event loop stalled";
-    ASSERT_EQ(m_dlg->m_series.Count(), m_seriesCount);
-    EXPECT_EQ(m_dlg->m_series.Entry(0).distance, 2512.3456);
-    EXPECT_EQ(m_dlg->m_series.Entry(3).vSigma, 0.0005);
+    ASSERT_EQ(m_dlg->Session().Check().Series().Count(), m_seriesCount);
+    EXPECT_EQ(m_dlg->Session().Check().Series().Entry(0).distance, 2512.3456);
+    EXPECT_EQ(m_dlg->Session().Check().Series().Entry(3).vSigma, 0.0005);
     QFile report(QString::fromLatin1(check::kReportFileName));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_EQ(report.readAll(), m_report) << "the report written before the fault changed";

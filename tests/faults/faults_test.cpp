@@ -69,7 +69,7 @@ TEST_P(ConnectionCut, DispatchesWhatWasCompleteAndTellsTheOperator) {
                 Answer(CommandCode::Initialize) + info.left(keep));
     server.CloseClient();
 
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->m_bConnected; })) << Messages().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !m_dlg->Session().Connected(); })) << Messages().toStdString();
     EXPECT_EQ(Dispatched(), 3) << Calls().toStdString();
     EXPECT_TRUE(Called(QStringLiteral("OnGetMeasurementModeAnswer(22)")));
     EXPECT_TRUE(Called(QStringLiteral("OnInitializeAnswer()")));
@@ -80,8 +80,8 @@ TEST_P(ConnectionCut, DispatchesWhatWasCompleteAndTellsTheOperator) {
     EXPECT_TRUE(m_desktop.messages[1].startsWith(QStringLiteral("Connection lost\n")));
     EXPECT_EQ(m_desktop.messages[1].contains(QStringLiteral("middle of a packet")), keep > 0)
         << m_desktop.messages[1].toStdString();
-    EXPECT_TRUE(m_dlg->m_btnConnect->isEnabled());
-    EXPECT_FALSE(m_dlg->m_btnMeasure->isEnabled());
+    EXPECT_TRUE(Controls(*m_dlg).m_btnConnect->isEnabled());
+    EXPECT_FALSE(Controls(*m_dlg).m_btnMeasure->isEnabled());
     ExpectSeriesReportAndLoopIntact();
 }
 
@@ -103,13 +103,14 @@ TEST_F(FaultTest, SimulatorClosingMidPacketThenReconnect) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(ConnectTool()) << Messages().toStdString();
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->m_bConnected; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return !m_dlg->Session().Connected(); }, 10000));
         EXPECT_EQ(Status(), QStringLiteral("Connection lost"));
         EXPECT_TRUE(m_desktop.messages.last().contains(QStringLiteral("middle of a packet")))
             << Messages().toStdString();
-        EXPECT_TRUE(m_dlg->m_btnConnect->isEnabled());
+        EXPECT_TRUE(Controls(*m_dlg).m_btnConnect->isEnabled());
     }
-    EXPECT_EQ(m_dlg->m_comboReflector->count(), 0) << "the list is rebuilt by the next Connect";
+    EXPECT_EQ(Controls(*m_dlg).m_comboReflector->count(), 0)
+        << "the list is rebuilt by the next Connect";
     ExpectSeriesReportAndLoopIntact();
 }
 
@@ -122,14 +123,14 @@ TEST_F(FaultTest, SilentServerKeepsTheWindowAliveUntilItsLossIsReported) {
     server.Send(Answer(CommandCode::GetSystemSettings, Int32(1) + Int32(2) + Int32(3) + Int32(4) +
                                                            Int32(5) + Int32(1) + Int32(7) +
                                                            Int32(8) + Int32(9)));
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->m_systemSettingsKnown; }));
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->Session().SystemSettingsKnown(); }));
     m_dlg->OnBnClickedMeasure();
     EXPECT_EQ(Status(), QStringLiteral("Measuring..."));
     WaitFor([] { return false; }, 1500);
-    EXPECT_TRUE(m_dlg->m_bConnected);
-    EXPECT_FALSE(m_dlg->m_btnMeasure->isEnabled());
+    EXPECT_TRUE(m_dlg->Session().Connected());
+    EXPECT_FALSE(Controls(*m_dlg).m_btnMeasure->isEnabled());
     server.CloseClient();
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->m_bConnected; }));
+    ASSERT_TRUE(WaitFor([&] { return !m_dlg->Session().Connected(); }));
     EXPECT_EQ(Status(), QStringLiteral("Connection lost"));
     EXPECT_TRUE(m_desktop.messages.last().startsWith(QStringLiteral("Connection lost")));
     ExpectSeriesReportAndLoopIntact();
@@ -159,7 +160,7 @@ class CommandFailure : public FaultTest, public ::testing::WithParamInterface<Fa
         ASSERT_TRUE(ConnectTool());
         const Action action = GetParam().action;
         if (action != Action::Connect) {
-            ASSERT_TRUE(WaitFor([&] { return !m_dlg->m_comboReflector->isEnabled(); }))
+            ASSERT_TRUE(WaitFor([&] { return !Controls(*m_dlg).m_comboReflector->isEnabled(); }))
                 << "the connect sequence did not complete";
             Click(action);
         }
@@ -173,7 +174,7 @@ class CommandFailure : public FaultTest, public ::testing::WithParamInterface<Fa
             return Status() == (viaRotate ? QStringLiteral("Reflector found")
                                           : QStringLiteral("Initialization done"));
         })) << Status().toStdString();
-        EXPECT_TRUE(m_dlg->m_bConnected);
+        EXPECT_TRUE(m_dlg->Session().Connected());
         ExpectSeriesReportAndLoopIntact();
     }
 
@@ -189,12 +190,12 @@ class CommandFailure : public FaultTest, public ::testing::WithParamInterface<Fa
                 break;
             case Action::Apply:
                 m_dlg->OnBnClickedApply();
-                m_dlg->m_comboReflector->setCurrentIndex(0);
+                Controls(*m_dlg).m_comboReflector->setCurrentIndex(0);
                 m_dlg->OnBnClickedApply();
                 break;
             case Action::ChangeMode:
                 m_dlg->OnBnClickedChangeMode();
-                m_dlg->m_comboMode->setCurrentIndex(2);
+                Controls(*m_dlg).m_comboMode->setCurrentIndex(2);
                 m_dlg->OnBnClickedChangeMode();
                 break;
             case Action::Rotate:
@@ -243,14 +244,14 @@ TEST_P(ManyReflectors, TableKeepsTheFirst24AndTheListCompletes) {
     StartDialog(sim.Address());
     ASSERT_TRUE(ConnectTool());
     // The GetReflector answer disables the combo box: the list was complete.
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->m_comboReflector->isEnabled(); }, 10000));
-    EXPECT_EQ(m_dlg->m_comboReflector->count(), 24);
-    EXPECT_EQ(m_dlg->m_reflectorCount, 24);
-    for (int i = 0; i < m_dlg->m_comboReflector->count(); ++i) {
-        EXPECT_EQ(m_dlg->m_comboReflector->itemText(i).size(), 32) << i;
+    ASSERT_TRUE(WaitFor([&] { return !Controls(*m_dlg).m_comboReflector->isEnabled(); }, 10000));
+    EXPECT_EQ(Controls(*m_dlg).m_comboReflector->count(), 24);
+    EXPECT_EQ(m_dlg->Session().ReflectorCount(), 24);
+    for (int i = 0; i < Controls(*m_dlg).m_comboReflector->count(); ++i) {
+        EXPECT_EQ(Controls(*m_dlg).m_comboReflector->itemText(i).size(), 32) << i;
     }
-    EXPECT_EQ(m_dlg->m_btnApply->text(), QStringLiteral("Change reflector"));
-    EXPECT_TRUE(m_dlg->m_bConnected);
+    EXPECT_EQ(Controls(*m_dlg).m_btnApply->text(), QStringLiteral("Change reflector"));
+    EXPECT_TRUE(m_dlg->Session().Connected());
     ExpectSeriesReportAndLoopIntact();
 }
 
@@ -273,12 +274,12 @@ TEST_F(FaultTest, MeasurementOfNonNumbersIsShownNotStored) {
     m.humidity = -std::numeric_limits<double>::infinity();
     server.Send(BytesOf(m));
     ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Measurement Done!"); }));
-    EXPECT_TRUE(std::isnan(m_dlg->m_result.hz));
-    EXPECT_TRUE(std::isinf(m_dlg->m_result.distance));
-    EXPECT_TRUE(m_dlg->m_txtResult->text().startsWith(QStringLiteral("Hz=")));
-    EXPECT_FALSE(m_dlg->m_txtTemperature->text().isEmpty());
-    EXPECT_TRUE(m_dlg->m_btnStore->isEnabled());
-    EXPECT_TRUE(m_dlg->m_bConnected);
+    EXPECT_TRUE(std::isnan(m_dlg->Session().LastMeasurement().hz));
+    EXPECT_TRUE(std::isinf(m_dlg->Session().LastMeasurement().distance));
+    EXPECT_TRUE(Controls(*m_dlg).m_txtResult->text().startsWith(QStringLiteral("Hz=")));
+    EXPECT_FALSE(Controls(*m_dlg).m_txtTemperature->text().isEmpty());
+    EXPECT_TRUE(Controls(*m_dlg).m_btnStore->isEnabled());
+    EXPECT_TRUE(m_dlg->Session().Connected());
     ExpectSeriesReportAndLoopIntact();
 }
 
@@ -301,12 +302,16 @@ TEST_P(LyingSize, NeverCrashesAndTheOperatorHearsOrReadsOfIt) {
     StartDialog(sim.Address());
     ASSERT_TRUE(ConnectTool());
     // A lie inside the connect sequence may end the link before the sequence completes.
-    WaitFor([&] { return !m_dlg->m_comboReflector->isEnabled() || !m_dlg->m_bConnected; }, 3000);
+    WaitFor(
+        [&] {
+            return !Controls(*m_dlg).m_comboReflector->isEnabled() || !m_dlg->Session().Connected();
+        },
+        3000);
     m_dlg->OnBnClickedMeasure();
-    WaitFor([&] { return !m_dlg->m_bConnected; }, 1500);
+    WaitFor([&] { return !m_dlg->Session().Connected(); }, 1500);
     EXPECT_TRUE(Toned(3000, 50)) << "the rejected packet's tone";
-    EXPECT_EQ(!m_dlg->m_bConnected, lie.connectionLost) << Messages().toStdString() << "\n"
-                                                        << Calls().toStdString();
+    EXPECT_EQ(!m_dlg->Session().Connected(), lie.connectionLost) << Messages().toStdString() << "\n"
+                                                                 << Calls().toStdString();
     if (lie.connectionLost) {
         EXPECT_EQ(Status(), QStringLiteral("Connection lost"));
         EXPECT_TRUE(m_desktop.messages.last().contains(QStringLiteral("packet size")))
@@ -358,6 +363,6 @@ TEST_F(FaultTest, FloodOfErrorsWhileBoxesAreOpenNeitherCrashesNorLosesOne) {
         ASSERT_EQ(m_desktop.messages[i + 1],
                   QStringLiteral("OnErrorAnswer, command 49, error %1\n").arg(i));
     }
-    EXPECT_TRUE(m_dlg->m_bConnected);
+    EXPECT_TRUE(m_dlg->Session().Connected());
     RecordProperty("deepest_nesting", deepest);
 }

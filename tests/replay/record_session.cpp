@@ -25,11 +25,12 @@
 #include <functional>
 #include <map>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "check/report_file.h"
 #include "platform/desktop.h"
 #include "platform/trace.h"
-#include "tests/replay/session_file.h"
+#include "recording/session_file.h"
 #include "tests/replay/session_tap.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/simulator_process.h"
@@ -42,7 +43,7 @@ struct Recorder {
     QStringList steps;
     bool ok = true;
 
-    QString Status() const { return dlg.m_txtStatus->text(); }
+    QString Status() const { return Controls(dlg).m_txtStatus->text(); }
 
     // Runs a click and waits until done() or, unless untilDone, a new message box (a failure
     // the tracker reported); notes the step.
@@ -68,7 +69,10 @@ struct Recorder {
     void Connect() {
         Step(
             QStringLiteral("Connect"), [&] { dlg.OnBnClickedConnect(); },
-            [&] { return dlg.m_comboReflector->count() > 0 && !dlg.m_comboMode->isEnabled(); },
+            [&] {
+                return Controls(dlg).m_comboReflector->count() > 0 &&
+                       !Controls(dlg).m_comboMode->isEnabled();
+            },
             5000, true);
     }
     void Measure() {
@@ -88,9 +92,9 @@ struct Recorder {
 };
 
 void WholeCheck(Recorder& r) {
-    r.dlg.m_chkStability->setChecked(true);
-    r.dlg.m_editCompensation->setText(QStringLiteral("0.0150"));
-    r.dlg.m_editReflectorSerial->setText(QStringLiteral("R-1042"));
+    Controls(r.dlg).m_chkStability->setChecked(true);
+    Controls(r.dlg).m_editCompensation->setText(QStringLiteral("0.0150"));
+    Controls(r.dlg).m_editReflectorSerial->setText(QStringLiteral("R-1042"));
     r.Connect();
     for (int stand = 1; stand <= 3; ++stand) {
         r.Measure();
@@ -122,8 +126,8 @@ void Failures(Recorder& r) {
 
 void WaitForClose(Recorder& r) {
     r.Step(
-        QStringLiteral("wait for the server's close"), [] {}, [&] { return !r.dlg.m_bConnected; },
-        10000, true);
+        QStringLiteral("wait for the server's close"), [] {},
+        [&] { return !r.dlg.Session().Connected(); }, 10000, true);
 }
 
 void Reconnect(Recorder& r) {
@@ -207,9 +211,7 @@ int main(int argc, char** argv) {
         session = tap.Recorded();
     }
 
-    session.comments << QStringLiteral(
-                            "Morvane session: what the tool received from the tracker server, one "
-                            "packet a line")
+    session.comments << QString::fromLatin1(replay::kSessionTitle)
                      << QStringLiteral("recorded by morvane_record_session --script %1 on %2")
                             .arg(script, QDateTime::currentDateTime().toString(Qt::ISODate))
                      << QStringLiteral("server: %1").arg(server.CommandLine())

@@ -15,17 +15,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
 #include "control/my_tracker_receive.h"
 #include "platform/desktop.h"
+#include "recording/session_file.h"
 #include "tests/replay/handler_log.h"
-#include "tests/replay/session_file.h"
 
 namespace replay {
 
 class ReplayDialog : public CQuilletDlg {
   public:
-    using CQuilletDlg::CQuilletDlg;
+    explicit ReplayDialog(const QString& defaultAddress = QStringLiteral("127.0.0.1"))
+        : CQuilletDlg(defaultAddress) {
+        m_logging.Attach(&Session());
+    }
     TrackerApi::CTrackerReceive& MainReceiver() override { return m_logging; }
     LoggingReceive<CMyTrackerReceive> m_logging;
 };

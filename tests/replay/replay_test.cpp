@@ -22,8 +22,8 @@
 
 #include "link/stream_framer.h"
 #include "platform/trace.h"
+#include "recording/session_file.h"
 #include "tests/replay/replay_harness.h"
-#include "tests/replay/session_file.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_server.h"
 
@@ -90,17 +90,19 @@ QStringList ReplayOverLoopback(const Session& session) {
         log.Note(QStringLiteral("connection %1: Connect clicked").arg(c + 1));
         dispatched = 0;
         dlg.OnBnClickedConnect();
-        EXPECT_TRUE(dlg.m_bConnected) << "connection " << c + 1;
+        EXPECT_TRUE(dlg.Session().Connected()) << "connection " << c + 1;
         server.Send(connection.Stream());
         EXPECT_TRUE(testsupport::WaitUntil([&] {
-            return dispatched == framing.packets && (!framing.broken || !dlg.m_bConnected);
+            return dispatched == framing.packets && (!framing.broken || !dlg.Session().Connected());
         })) << "connection "
             << c + 1 << ": " << dispatched << " of " << framing.packets << " packets dispatched";
         // Everything the tool sent in reaction must be in before the server hangs up, or the
         // log would depend on which of the two the tool noticed first.
-        const bool marked = dlg.m_bConnected;
+        const bool marked = dlg.Session().Connected();
         if (marked) {
-            dlg.m_command.GetTrackerInfo();  // the marker: sent once per connection otherwise
+            dlg.Session()
+                .Command()
+                .GetTrackerInfo();  // the marker: sent once per connection otherwise
             EXPECT_TRUE(testsupport::WaitUntil([&] {
                 const std::vector<QByteArray> packets = server.Packets();
                 return packets.size() > mark &&
@@ -108,11 +110,12 @@ QStringList ReplayOverLoopback(const Session& session) {
                        packets.size() - mark > 7;
             }));
         }
-        if (connection.closedByServer && dlg.m_bConnected) {
+        if (connection.closedByServer && dlg.Session().Connected()) {
             server.CloseClient();
-            EXPECT_TRUE(testsupport::WaitUntil([&] { return !dlg.m_bConnected; }));
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return !dlg.Session().Connected(); }));
         }
-        EXPECT_TRUE(server.WaitForDisconnect(dlg.m_bConnected ? 0 : 5000) || dlg.m_bConnected);
+        EXPECT_TRUE(server.WaitForDisconnect(dlg.Session().Connected() ? 0 : 5000) ||
+                    dlg.Session().Connected());
         log.Flush();
         const std::vector<QByteArray> packets = server.Packets();
         for (std::size_t i = mark; i < packets.size() - (marked ? 1 : 0); ++i) {

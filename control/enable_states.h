@@ -1,0 +1,27 @@
+// The one rule for the window's enable states: every button and combo box follows from the
+// session's state and the check run's, so no control can be forgotten in some list.
+#pragma once
+
+#include "control/tracker_view.h"
+
+namespace control {
+
+// What the session knows that decides the enable states.
+struct SessionState {
+    bool connected = false;
+    // Measure may be pressed: no measurement is on its way and the series has not ended (or
+    // the tracker was initialised since).
+    bool measureReady = false;
+    // Rotate may be pressed: no turn is on its way.
+    bool rotateReady = false;
+    // A measurement has arrived and is not stored yet.
+    bool measurementWaiting = false;
+    // The operator may choose a reflector / a mode (first click of Apply / Change mode, or
+    // no answer of the tracker has fixed it yet).
+    bool reflectorChoosing = true;
+    bool modeChoosing = true;
+};
+
+EnableStates EnableStatesFor(const SessionState& session, bool seriesEnded);
+
+}  // namespace control

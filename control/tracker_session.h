@@ -1,0 +1,118 @@
+// TrackerSession: one operator's session with the tracker. It holds the connection state, the
+// copy of the tracker's system settings, the reflector table and the last measurement; it
+// knows what each button sends and how each answer changes the window; and it owns the check
+// run. It talks to the window only through ITrackerView, and to the operator's desk through
+// platform::Desktop.
+//
+// The link reaches the session through the main window (platform::IMainWindow), which owns
+// it: the dialog in the program, a plain host in tests.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "check/check_run.h"
+#include "check/measurement_series.h"
+#include "control/enable_states.h"
+#include "control/my_tracker_receive.h"
+#include "control/tracker_view.h"
+#include "link/my_socket.h"
+#include "link/my_tracker_command.h"
+#include "link/packets.h"
+
+namespace control {
+
+inline constexpr int kMaxReflectors = 24;
+
+class TrackerSession {
+  public:
+    explicit TrackerSession(ITrackerView& view);
+    TrackerSession(const TrackerSession&) = delete;
+    TrackerSession& operator=(const TrackerSession&) = delete;
+
+    // The start-up steps: the socket layer, the enable states and the first picture. False
+    // when the socket layer failed (the operator has been told).
+    bool Start();
+
+    // ---- What the buttons do.
+    void Connect();
+    void Measure();
+    void Initialization();
+    void Apply();
+    void Rotate();
+    void InclinationOn();
+    void InclinationOff();
+    void ChangeMode();
+    void Store();
+    void Protocol();
+    // Takes over a series stored earlier (see check::CheckRun::Resume); Measure and Protocol
+    // follow it.
+    void ResumeSeries(const MeasurementSeries& series, bool stabilityControl);
+    // Shows the reflector table in the combo box and asks which reflector is in use.
+    void FillReflectorCombo();
+
+    // ---- What the answers do (called by CMyTrackerReceive, one call per handler).
+    void OnCommandAnswer(const TrackerApi::AnswerHeader& answer);
+    void OnErrorAnswer(const TrackerApi::ErrorPacket& error);
+    void OnSystemStatusChange(const TrackerApi::SystemStatusChangePacket& change);
+    void OnSingleMeasurement(const TrackerApi::SingleMeasurementPacket& packet);
+    void OnReflectorPosition(const TrackerApi::ReflectorPosPacket& packet);
+    void OnUnits(const TrackerApi::UnitSettings& units);
+    void OnInitialized();
+    void OnMeasurementModeSet();
+    void OnMeasurementMode(std::int32_t mode);
+    void OnReflectorSet();
+    void OnReflector(std::int32_t reflectorId);
+    void OnReflectorEntry(std::int32_t total, std::int32_t reflectorId, const char16_t* name);
+    void OnSystemSettings(const TrackerApi::SystemSettings& settings);
+    void OnTurned();
+    void OnReflectorFound();
+    void OnInclinationParam(std::int32_t value);
+    void OnTrackerInfo(const char16_t* productName, std::int32_t serialNumber);
+
+    // ---- What the link reports.
+    void OnConnectionLost(const QString& reason);
+    void OnLinkNotice(const QString& text);
+
+    // ---- The link objects (the main window hands them out) and the state, for the window
+    // and for tests.
+    CMySocket& Socket() { return m_socket; }
+    CMyTrackerReceive& Receiver() { return m_receive; }
+    CMyTrackerCommand& Command() { return m_command; }
+    check::CheckRun& Check() { return m_check; }
+    const check::CheckRun& Check() const { return m_check; }
+    const SessionState& State() const { return m_state; }
+    EnableStates CurrentEnableStates() const;
+    bool Connected() const { return m_state.connected; }
+    bool SystemSettingsKnown() const { return m_systemSettingsKnown; }
+    const TrackerApi::SystemSettings& SystemSettings() const { return m_systemSettings; }
+    const MeasurementResult& LastMeasurement() const { return m_result; }
+    std::int32_t ReflectorCount() const { return m_reflectorCount; }
+    const std::array<std::int32_t, kMaxReflectors>& ReflectorIds() const { return m_reflectorIds; }
+    const std::array<QString, kMaxReflectors>& ReflectorNames() const { return m_reflectorNames; }
+    std::int32_t ReflectorAnswerCounter() const { return m_reflectorAnswerCounter; }
+
+  private:
+    void Refresh();
+    void ReportTrackerFailure(const QString& text);
+
+    ITrackerView& m_view;
+    CMyTrackerCommand m_command;
+    CMySocket m_socket;
+    CMyTrackerReceive m_receive;
+    check::CheckRun m_check;
+    SessionState m_state;
+
+    TrackerApi::SystemSettings m_systemSettings = {};
+    // False until a GetSystemSettings answer has filled m_systemSettings.
+    bool m_systemSettingsKnown = false;
+    std::int32_t m_reflectorCount = 0;
+    std::array<std::int32_t, kMaxReflectors> m_reflectorIds = {};
+    std::array<QString, kMaxReflectors> m_reflectorNames;
+    // Raised by one for each GetReflectors answer; -1 before the first of a connection.
+    std::int32_t m_reflectorAnswerCounter = -1;
+    MeasurementResult m_result;
+};
+
+}  // namespace control
