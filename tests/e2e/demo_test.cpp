@@ -124,7 +124,7 @@ TEST(Demo, EndsWithItsOwnCodeWhenTheCheckCannotBeTrusted) {
 // The packet trace: every packet both ways as hex, only when asked for, and on its own
 // without the other trace lines when only its category is on.
 TEST(Demo, DumpsEveryPacketOnlyWhenAsked) {
-    e2e::SimProcess sim({"--measure-time", "40", "--position-rate", "0", "--status-period", "0"});
+    SimulatorProcess sim({"--measure-time", "40", "--position-rate", "0", "--status-period", "0"});
     ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
     const QRegularExpression dump(
         QStringLiteral("^morvane\\.packets: (sent|received) (\\d+) bytes:((?: [0-9a-f]{2,8})+)$"),
