@@ -9,11 +9,11 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
     cli::CommandLine line(
         QStringLiteral("morvane"),
         QStringLiteral("Checks the additive constant of a laser tracker's distance meter.\n"
-                       "Needs a graphical session; morvane-demo runs a whole check without "
-                       "one."));
+                       "The dialog needs a graphical session."));
     const QCommandLineOption address(
         QStringLiteral("address"),
-        QStringLiteral("Pre-fills the tracker address (default 127.0.0.1, port 700): HOST, "
+        QStringLiteral("Pre-fills the tracker address (default: the last one connected to, else "
+                       "127.0.0.1; port 700): HOST, "
                        "HOST:PORT, an IPv6 address, or [IPV6]:PORT."),
         QStringLiteral("HOST[:PORT]"));
     line.Add(address);
@@ -28,6 +28,12 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
                        "tests can play back."),
         QStringLiteral("FILE"));
     line.Add(record);
+    const QCommandLineOption registerFile(
+        QStringLiteral("register"),
+        QStringLiteral("The check register that keeps every series and check (default: "
+                       "register.sqlite in the user's data folder)."),
+        QStringLiteral("FILE"));
+    line.Add(registerFile);
 
     if (const std::optional<int> answered = line.Answer(line.Parse(arguments))) {
         return answered;
@@ -46,6 +52,10 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
     options->recordPath = line.Parser().value(record);
     if (line.Parser().isSet(record) && options->recordPath.isEmpty()) {
         return line.Refuse(QStringLiteral("--record needs a file name"));
+    }
+    options->registerPath = line.Parser().value(registerFile);
+    if (line.Parser().isSet(registerFile) && options->registerPath.isEmpty()) {
+        return line.Refuse(QStringLiteral("--register needs a file name"));
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "app/quillet_app.h"
 
+#include <QTimer>
 #include <memory>
 
 #include "app/app_options.h"
@@ -9,6 +10,14 @@
 #include "platform/main_window.h"
 #include "platform/trace.h"
 #include "recording/session_recorder.h"
+#include "records/register_location.h"
+
+QString StartAddress(const std::optional<QString>& option, const QString& remembered) {
+    if (option) {
+        return *option;
+    }
+    return remembered.isEmpty() ? QStringLiteral("127.0.0.1") : remembered;
+}
 
 CQuilletApp::CQuilletApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
@@ -22,12 +31,14 @@ int CQuilletApp::Run() {
         return *answered;
     }
     m_address = options.address;
+    m_registerPath = options.registerPath;
     StartLinkTrace(options.trace);
     std::unique_ptr<replay::SessionRecorder> recorder;
     if (!options.recordPath.isEmpty()) {
         QString error;
         recorder = replay::SessionRecorder::Start(
-            options.recordPath, QStringLiteral("morvane --record"), m_address, &error);
+            options.recordPath, QStringLiteral("morvane --record"),
+            m_address.value_or(QStringLiteral("as remembered")), &error);
         if (!recorder) {
             return cli::Refuse(QStringLiteral("morvane"), QStringLiteral("--record: ") + error);
         }
@@ -41,8 +52,17 @@ int CQuilletApp::Run() {
 
 bool CQuilletApp::InitInstance() {
     {
-        CQuilletDlg dlg(m_address);
+        const platform::RememberedEntries remembered = platform::RememberedEntries::UserSettings();
+        CQuilletDlg dlg(StartAddress(m_address, remembered.Address()));
+        dlg.KeepEntriesIn(remembered);
         platform::SetMainWnd(&dlg);
+        // Once the window shows: what is said about the register, and the question about an
+        // unfinished series, appear over it.
+        QTimer::singleShot(0, &dlg, [this, &dlg] {
+            dlg.UseRegister(m_registerPath.isEmpty() ? records::DefaultRegisterPath()
+                                                     : records::Result<QString>(m_registerPath));
+            dlg.OfferResume();
+        });
         const int result = dlg.OnInitDialog() ? dlg.exec() : QDialog::Rejected;
         if (result == -1) {
             platform::Trace(

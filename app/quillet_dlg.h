@@ -8,10 +8,19 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <memory>
 
+#include "app/dialog_template.h"
 #include "control/tracker_session.h"
 #include "control/tracker_view.h"
 #include "platform/main_window.h"
+#include "platform/remembered_entries.h"
+#include "records/register_result.h"
+
+namespace records {
+class CheckRecorder;
+class Register;
+}  // namespace records
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +29,12 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class ResultPanel;
+
+// Controls beside the template's: not part of template 102, found by these ids all the same.
+inline constexpr int kRemoveLastId = 1100;
+inline constexpr int kNewSeriesId = 1101;
+inline constexpr int kResultPanelId = 1102;
 
 // Life cycle: the constructor builds every control of the template and registers the dialog
 // as the main window; it opens no socket. OnInitDialog runs the start-up steps;
@@ -30,6 +45,8 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     // defaultAddress pre-fills the address field ("HOST[:PORT]").
     explicit CQuilletDlg(const QString& defaultAddress = QStringLiteral("127.0.0.1"));
     ~CQuilletDlg() override;
+    CQuilletDlg(const CQuilletDlg&) = delete;
+    CQuilletDlg& operator=(const CQuilletDlg&) = delete;
 
     // Runs the initialisation of the dialog (socket, address, enable states, mode list,
     // picture, icon). False when the dialog must end (the socket layer failed: the operator
@@ -37,9 +54,12 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     bool OnInitDialog();
     void FillModeCombo();
     void FillReflectorCombo() { m_session.FillReflectorCombo(); }
+    // Where the last tracker address and the target serial are kept between runs (nothing
+    // is kept unless this is called). Pre-fills an empty target serial field.
+    void KeepEntriesIn(const platform::RememberedEntries& entries);
 
     // Button handlers.
-    void OnBnClickedConnect() { m_session.Connect(); }
+    void OnBnClickedConnect();
     void OnBnClickedMeasure() { m_session.Measure(); }
     void OnBnClickedInitialization() { m_session.Initialization(); }
     void OnBnClickedApply() { m_session.Apply(); }
@@ -48,7 +68,13 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void OnBnClickedInclinationOff() { m_session.InclinationOff(); }
     void OnBnClickedChangeMode() { m_session.ChangeMode(); }
     void OnBnClickedStore() { m_session.Store(); }
-    void OnBnClickedProtocol() { m_session.Protocol(); }
+    void OnBnClickedProtocol();
+    void OnBnClickedRemoveLast() { m_session.RemoveLast(); }
+    void OnBnClickedNewSeries() { m_session.NewSeries(); }
+
+    // Close, Escape and the close box end here: a stored series that has not gone into a
+    // protocol is thrown away only after the operator agreed.
+    void done(int result) override;
 
     // The program's icon (from the resources), which the window shows.
     const QIcon& Icon() const { return m_hIcon; }
@@ -56,6 +82,17 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     QWidget* Control(int id) const;
     control::TrackerSession& Session() { return m_session; }
     const control::TrackerSession& Session() const { return m_session; }
+
+    // ---- The check register (app/register_link.cpp); a dialog without one keeps nothing.
+    // Opens the register at path (or tells why there is none, once) and keeps every Store,
+    // undo, new series and Protocol in it from now on.
+    void UseRegister(const records::Result<QString>& path);
+    // Offers an unfinished series of the register for resuming with one question: Yes lists
+    // its measurements and goes on with the next, No marks it discarded.
+    void OfferResume();
+    // The "History" button: the register's checks of the connected tracker.
+    void OnBnClickedHistory();
+    records::Register* Register() const { return m_register.get(); }
 
     // Loads the picture by bare file name (platform::LoadBitmap) into the status picture
     // 1052, which takes its size; a missing file leaves the picture empty.
@@ -70,6 +107,9 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     // control::ITrackerView
     void SetStatusText(const QString& text) override;
     void AddListLine(const QString& line) override;
+    void RemoveListLine(const QString& line) override;
+    void ClearList() override;
+    void ShowResult(const check::ResultSummary& summary) override;
     void ShowPicture(const QString& bareFileName) override { ShowStatusPicture(bareFileName); }
     void SetLabel(control::Label label, const QString& text) override;
     QString LabelText(control::Label label) const override;
@@ -89,6 +129,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     QLabel* LabelOf(control::Label label) const;
     // Attaches the control members to their controls, in member order.
     void DoDataExchange();
+    void AddControlsBesideTheTemplate(const dialog_template::DialogUnits& units);
 
     QIcon m_hIcon;
     QLineEdit* m_editIpAddress = nullptr;         // 1003
@@ -117,8 +158,18 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     QComboBox* m_comboMode = nullptr;             // 1064
     QPushButton* m_btnRotate = nullptr;           // 1057
     QPushButton* m_btnChangeMode = nullptr;       // 1063
+    QPushButton* m_btnRemoveLast = nullptr;       // beside the template
+    QPushButton* m_btnNewSeries = nullptr;
+    ResultPanel* m_resultPanel = nullptr;
+    platform::RememberedEntries m_remembered;
+
+    QPushButton* m_btnHistory = nullptr;  // beside the template's controls, not one of them
 
     QString m_defaultAddress;
     QHash<int, QWidget*> m_controls;
     control::TrackerSession m_session;
+    std::unique_ptr<records::Register> m_register;
+    std::unique_ptr<records::CheckRecorder> m_recorder;
+    // Why there is no register, for the History button.
+    QString m_registerProblem;
 };

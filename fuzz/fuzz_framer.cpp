@@ -56,7 +56,7 @@ std::size_t ReferenceEvents(std::span<const std::uint8_t> s, std::vector<Event>*
     std::size_t at = 0;
     while (s.size() - at >= 4) {
         const std::int32_t n = Le32(s.data() + at);
-        if (n < StreamFramer::kMinPacketSize) {
+        if (n < StreamFramer::kMinPacketSize || n > StreamFramer::kMaxSkippedSize) {
             events->push_back({'B', n, at});
             return 0;
         }
@@ -80,14 +80,15 @@ std::size_t ReferenceEvents(std::span<const std::uint8_t> s, std::vector<Event>*
 
 constexpr int kMaxNesting = 4;
 constexpr std::size_t kPatternReads = 1024;
-constexpr std::size_t kMaxFiller = 2 * StreamFramer::kMaxPacketSize;
+// Enough to skip the largest size the framer skips and frame what follows it.
+constexpr std::size_t kMaxFiller = StreamFramer::kMaxSkippedSize;
 
 constexpr std::size_t kMaxFillerAt = 0xFFFF;
 
 // The stream with the filler inserted, built in one buffer kept across inputs. The filler
 // lies there once and for all, after room for the longest part before it; an input copies
 // in only its own bytes around it, and the next one puts back the filler bytes that the
-// part after it covered. A quarter of a megabyte of filler thus costs no copy per input.
+// part after it covered. A megabyte of filler thus costs no copy per input.
 class FilledStream {
   public:
     std::span<const std::uint8_t> Make(std::span<const std::uint8_t> before, std::size_t length,
@@ -177,11 +178,13 @@ class Feeder : public FramerSink {
         }
     }
     void OnOversizedPacket(std::int32_t declaredSize) override {
-        Require(declaredSize > StreamFramer::kMaxPacketSize);
+        Require(declaredSize > StreamFramer::kMaxPacketSize &&
+                declaredSize <= StreamFramer::kMaxSkippedSize);
         Next('O', declaredSize);
     }
     void OnBrokenStream(std::int32_t declaredSize) override {
-        Require(declaredSize < StreamFramer::kMinPacketSize);
+        Require(declaredSize < StreamFramer::kMinPacketSize ||
+                declaredSize > StreamFramer::kMaxSkippedSize);
         Next('B', declaredSize);
     }
 

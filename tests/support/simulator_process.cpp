@@ -52,6 +52,15 @@ QString SimulatorProcess::Address() const {
     return m_port == 0 ? QString() : QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
+QString SimulatorProcess::Command(const QString& line) {
+    m_process.write((line + QLatin1Char('\n')).toUtf8());
+    const QDeadlineTimer deadline(10000);
+    while (!m_process.canReadLine() && !deadline.hasExpired() &&
+           m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+    }
+    return QString::fromUtf8(m_process.readLine()).trimmed();
+}
+
 QString SimulatorProcess::CommandLine() const {
     return QFileInfo(m_process.program()).fileName() + QLatin1Char(' ') + m_arguments.join(' ');
 }
