@@ -9,11 +9,11 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
     cli::CommandLine line(
         QStringLiteral("morvane"),
         QStringLiteral("Checks the additive constant of a laser tracker's distance meter.\n"
-                       "Needs a graphical session; morvane-demo runs a whole check without "
-                       "one."));
+                       "The dialog needs a graphical session."));
     const QCommandLineOption address(
         QStringLiteral("address"),
-        QStringLiteral("Pre-fills the tracker address (default 127.0.0.1, port 700): HOST, "
+        QStringLiteral("Pre-fills the tracker address (default: the last one connected to, else "
+                       "127.0.0.1; port 700): HOST, "
                        "HOST:PORT, an IPv6 address, or [IPV6]:PORT."),
         QStringLiteral("HOST[:PORT]"));
     line.Add(address);

@@ -10,6 +10,13 @@
 #include "platform/trace.h"
 #include "recording/session_recorder.h"
 
+QString StartAddress(const std::optional<QString>& option, const QString& remembered) {
+    if (option) {
+        return *option;
+    }
+    return remembered.isEmpty() ? QStringLiteral("127.0.0.1") : remembered;
+}
+
 CQuilletApp::CQuilletApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
 int CQuilletApp::Run() {
@@ -27,7 +34,8 @@ int CQuilletApp::Run() {
     if (!options.recordPath.isEmpty()) {
         QString error;
         recorder = replay::SessionRecorder::Start(
-            options.recordPath, QStringLiteral("morvane --record"), m_address, &error);
+            options.recordPath, QStringLiteral("morvane --record"),
+            m_address.value_or(QStringLiteral("as remembered")), &error);
         if (!recorder) {
             return cli::Refuse(QStringLiteral("morvane"), QStringLiteral("--record: ") + error);
         }
@@ -41,7 +49,9 @@ int CQuilletApp::Run() {
 
 bool CQuilletApp::InitInstance() {
     {
-        CQuilletDlg dlg(m_address);
+        const platform::RememberedEntries remembered = platform::RememberedEntries::UserSettings();
+        CQuilletDlg dlg(StartAddress(m_address, remembered.Address()));
+        dlg.KeepEntriesIn(remembered);
         platform::SetMainWnd(&dlg);
         const int result = dlg.OnInitDialog() ? dlg.exec() : QDialog::Rejected;
         if (result == -1) {

@@ -1,19 +1,25 @@
 // morvane-eval: evaluates a stored measurement series as the Protocol button does and writes
 // the same report, without a tracker or a window.
 //
-// Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused (nothing written),
-// 3 the report or the certificate could not be written (the report is written first and stays
-// written when only the certificate fails), 4 a stored check composed again differs from its
-// stored report (the new report is written all the same).
+// Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused or the series
+// cannot be judged (nothing written), 3 the report or the certificate could not be written
+// (the report is written first and stays written when only the certificate fails), 4 a stored
+// check composed again differs from its stored report (the new report is written all the
+// same).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "check/evaluation.h"
 #include "check/number_format.h"
@@ -78,6 +84,33 @@ int Written(const check::ComposedReport& report, const QString& outFile,
     return check::IsCheckOk(k) ? kOk : kNotOk;
 }
 
+// Whether two names are one file: the same path, or (when both exist) the same file under
+// another name, through a link or another folder.
+bool SameFile(const QString& a, const QString& b) {
+    if (QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath()) {
+        return true;
+    }
+    std::error_code notComparable;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), notComparable);
+}
+
+// The certificate must not replace a file that another option names: the series, the report
+// or the register. The refusal, or nothing when --pdf is free.
+std::optional<QString> PdfClash(const QCommandLineParser& parser, const QCommandLineOption& pdf,
+                                const std::vector<std::pair<QString, const char*>>& others) {
+    if (!parser.isSet(pdf)) {
+        return std::nullopt;
+    }
+    for (const auto& [file, what] : others) {
+        if (!file.isEmpty() && SameFile(parser.value(pdf), file)) {
+            return QStringLiteral("--pdf %1 is the %2 %3 itself; the certificate would replace it")
+                .arg(parser.value(pdf), QString::fromLatin1(what), file);
+        }
+    }
+    return std::nullopt;
+}
+
 // --check ID: the stored check's measurements and texts take the place of SERIES.csv and the
 // text options, and its time line that of the clock.
 int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& checkId,
@@ -94,6 +127,11 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
             return Refuse(QStringLiteral("--%1: with --check ID the texts come from the register")
                               .arg(QString::fromLatin1(option.name)));
         }
+    }
+    if (const std::optional<QString> clash = PdfClash(
+            parser, pdf,
+            {{parser.value(out), "report file"}, {parser.value(registerFile), "register"}})) {
+        return Refuse(*clash);
     }
     std::string refusal;
     const std::optional<records::ReEvaluated> again =
@@ -150,9 +188,9 @@ int main(int argc, char* argv[]) {
             "Evaluates an additive-constant check series and writes its protocol report.\n"
             "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
             "measurement in storing order (mm and gon); lines starting with # are comments.\n"
-            "Exit status: 0 check OK, 1 check NOT OK, 2 input refused (nothing written),\n"
-            "3 report or certificate not written, 4 the stored check's report differs from its\n"
-            "re-evaluation."));
+            "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
+            "(nothing written), 3 report or certificate not written, 4 the stored check's report\n"
+            "differs from its re-evaluation."));
     for (const TextOption& option : kTextOptions) {
         line.Add(QCommandLineOption(QString::fromLatin1(option.name),
                                     QString::fromUtf8(option.description), QStringLiteral("TEXT")));
@@ -211,6 +249,20 @@ int main(int argc, char* argv[]) {
     std::ifstream in(QFile::encodeName(seriesPath).toStdString(), std::ios::binary);
     if (!in) {
         return Refuse(QStringLiteral("cannot open %1").arg(seriesPath));
+    }
+    const std::string outPath = QFile::encodeName(parser.value(out)).toStdString();
+    // The same file under another name too (a link, a path through another folder): the
+    // report would replace the measurements.
+    std::error_code notComparable;
+    if (std::filesystem::equivalent(QFile::encodeName(seriesPath).toStdString(), outPath,
+                                    notComparable)) {
+        return Refuse(QStringLiteral("--out %1 is the series file %2 itself; the report would "
+                                     "replace the measurements")
+                          .arg(parser.value(out), seriesPath));
+    }
+    if (const std::optional<QString> clash = PdfClash(
+            parser, pdf, {{seriesPath, "series file"}, {parser.value(out), "report file"}})) {
+        return Refuse(*clash);
     }
     std::string error;
     const std::optional<MeasurementSeries> series = check::ReadSeriesCsv(in, &error);

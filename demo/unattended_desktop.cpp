@@ -28,4 +28,10 @@ void UnattendedDesktop::OpenFile(const QString& path) {
     m_log(QStringLiteral("  open: %1 (left unopened in an unattended run)").arg(path));
 }
 
+bool UnattendedDesktop::Ask(const QString& question, const QString&, const QString& no) {
+    m_questions.append(question);
+    m_log(QStringLiteral("  question: \"%1\" (answered with \"%2\")").arg(question, no));
+    return false;
+}
+
 }  // namespace demo

@@ -27,16 +27,20 @@ class UnattendedDesktop : public platform::Desktop {
     void Beep(int frequencyHz, int durationMs) override;
     // Recorded only: an unattended run must not start an editor on the report.
     void OpenFile(const QString& path) override;
+    // Answered with the safe choice (no): an unattended run throws nothing away.
+    bool Ask(const QString& question, const QString& yes, const QString& no) override;
 
     const QStringList& Messages() const { return m_messages; }
     const std::vector<std::pair<int, int>>& Beeps() const { return m_beeps; }
     const QStringList& Opened() const { return m_opened; }
+    const QStringList& Questions() const { return m_questions; }
 
   private:
     Log m_log;
     QStringList m_messages;
     std::vector<std::pair<int, int>> m_beeps;
     QStringList m_opened;
+    QStringList m_questions;
 };
 
 }  // namespace demo

@@ -23,6 +23,9 @@ class Desktop {
     virtual void Beep(int frequencyHz, int durationMs) = 0;
     // Opens the file with the desktop's default program; the result is not reported.
     virtual void OpenFile(const QString& path) = 0;
+    // Modal question with two buttons, the safe one (no) the default and the answer to
+    // Escape. True when the operator chose yes. Runs a nested event loop like MessageBox.
+    virtual bool Ask(const QString& question, const QString& yes, const QString& no) = 0;
 };
 
 // The installed desktop: the real one unless a test installed another.
@@ -46,15 +49,24 @@ class RecordingDesktop : public Desktop {
         beeps.emplace_back(frequencyHz, durationMs);
     }
     void OpenFile(const QString& path) override { opened.push_back(path); }
+    // Answers with `answer`, unless onQuestion is set (which then answers).
+    bool Ask(const QString& question, const QString&, const QString&) override {
+        questions.push_back(question);
+        return onQuestion ? onQuestion(question) : answer;
+    }
 
     QStringList messages;
+    QStringList questions;
+    bool answer = false;
+    std::function<bool(const QString&)> onQuestion;
     std::vector<std::pair<int, int>> beeps;
     QStringList opened;
     std::function<void(const QString&)> onMessageBox;
 };
 
-// Loads a bitmap by bare file name from the current directory, else from the installed data
-// directory; a missing or unreadable file gives a null pixmap.
+// Loads a bitmap by bare file name from the current directory, else as morvane/NAME from the
+// data directories (QStandardPaths: XDG_DATA_HOME, XDG_DATA_DIRS); never from the program's
+// own folder. A missing or unreadable file gives a null pixmap.
 QPixmap LoadBitmap(const QString& bareFileName);
 
 void Sleep(int milliseconds);

@@ -30,6 +30,13 @@ std::string SeriesCsv(const std::vector<MeasurementResult>& entries, std::size_t
     return text;
 }
 
+template <typename Change>
+std::vector<MeasurementResult> Changed(Change change) {
+    std::vector<MeasurementResult> entries = check_test::kSixEntries;
+    change(entries);
+    return entries;
+}
+
 struct EvalRun {
     int exitCode = -1;
     std::string out;
@@ -156,7 +163,22 @@ TEST(EvalCli, SeriesFilesAreEvaluated) {
          "series.csv: line 3: field hz: \"x\" is not a finite number",
          {}},
         {"three entries", SeriesCsv(check_test::kSixEntries, 3), comp, 2, "at least four", {}},
+        // No verdict, and so no advised compensation, from a series the check cannot judge.
+        {"forgotten rotate",
+         SeriesCsv(Changed([](auto& e) { e[1] = e[0]; }), 6),
+         comp,
+         2,
+         "measurement 2 does not fit the check",
+         {}},
+        {"no standard deviation",
+         SeriesCsv(Changed([](auto& e) { e[0].v = e[1].v = 0.0; }), 6),
+         comp,
+         2,
+         "its standard deviation nanmm",
+         {}},
         {"unknown option", six, {"--compensaton", "0.0150"}, 2, "compensaton", {}},
+        {"a spreadsheet's byte-order mark", "\xEF\xBB\xBF" + six, comp, 0, "Deviation: -0.0010mm",
+         kSixEntryLines},
     };
     for (const CliCase& row : rows) {
         TempDir dir;
@@ -206,6 +228,45 @@ TEST(EvalCli, PdfWritesTheCertificateBesideTheReport) {
     EXPECT_NE(run.err.find("certificate not written: no/cert.pdf"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "RESULT:----Check is OK----\nDeviation: -0.0010mm\n");
     ExpectLines(Contents(dir / check::kReportFileName), kSixEntryLines, "failed --pdf");
+
+    // Never over the series or the report.
+    const std::string csv = Contents(dir / "series.csv");
+    for (const QStringList& args :
+         {QStringList{"--pdf", "./series.csv"}, QStringList{"--pdf", "protocol_file.txt"},
+          QStringList{"--out", "r.txt", "--pdf", "r.txt"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        run = RunEval(dir, QStringList{"series.csv", "--compensation", "0.0150"} + args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("the certificate would replace it"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Contents(dir / "series.csv"), csv);
+    ExpectLines(Contents(dir / check::kReportFileName), kSixEntryLines, "refused --pdf");
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.txt"));
+}
+
+// The report never replaces the measurements it was made from, whatever the name says.
+TEST(EvalCli, RefusesToWriteTheReportOverItsOwnSeries) {
+    TempDir dir;
+    const std::string csv = SeriesCsv(check_test::kSixEntries, 6);
+    Put(dir / "series.csv", csv);
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(dir / "series.csv", dir / "link.csv");
+    std::filesystem::create_hard_link(dir / "series.csv", dir / "hard.csv");
+    for (const char* out :
+         {"series.csv", "./series.csv", "sub/../series.csv", "link.csv", "hard.csv"}) {
+        SCOPED_TRACE(out);
+        const EvalRun run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--out", out});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("the report would replace the measurements"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(Contents(dir / "series.csv"), csv);
+    }
+    // Named the other way round, too: the series through the link, the report by its name.
+    const EvalRun run =
+        RunEval(dir, {"link.csv", "--compensation", "0.0150", "--out", "series.csv"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(Contents(dir / "series.csv"), csv);
+    EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));
 }
 
 TEST(EvalCli, HelpNamesTheOptions) {

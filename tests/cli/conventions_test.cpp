@@ -16,10 +16,8 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"morvane", MORVANE_PATH},
-    {"morvane-eval", MORVANE_EVAL_PATH},
-    {"morvane-sim", MORVANE_SIM_PATH},
-    {"morvane-demo", MORVANE_DEMO_PATH},
+    {"morvane", MORVANE_PATH},           {"morvane-eval", MORVANE_EVAL_PATH},
+    {"morvane-sim", MORVANE_SIM_PATH},   {"morvane-demo", MORVANE_DEMO_PATH},
 #ifdef MORVANE_SYNC_PATH
     {"morvane-sync", MORVANE_SYNC_PATH},
 #endif
@@ -107,6 +105,32 @@ TEST(CommandLine, EveryProgramFollowsTheOneConvention) {
                 EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
             }
         }
+    }
+}
+
+// The manual pages, written by hand, name every option that --help lists.
+TEST(CommandLine, EveryOptionIsInTheManualPage) {
+    const QRegularExpression option(QStringLiteral("^  (?:-\\w, )?--([a-z-]+)"),
+                                    QRegularExpression::MultilineOption);
+    for (const Program& program : kPrograms) {
+        const QString name = QString::fromLatin1(program.name);
+        if (name == QLatin1String("morvane-demo")) {
+            continue;  // not installed, so without a manual page
+        }
+        SCOPED_TRACE(program.name);
+        QFile page(QStringLiteral(MORVANE_MAN_DIR "/%1.1").arg(name));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
+        const ProgramRun help = Start(program.path, {"--help"});
+        int options = 0;
+        for (auto it = option.globalMatch(help.out); it.hasNext(); ++options) {
+            const QString optionName = it.next().captured(1);
+            // In roff every hyphen of an option is written \-.
+            const QString escaped =
+                QStringLiteral("\\-\\-") + QString(optionName).replace('-', QStringLiteral("\\-"));
+            EXPECT_TRUE(text.contains(escaped)) << optionName.toStdString();
+        }
+        EXPECT_GE(options, 3);
     }
 }
 
