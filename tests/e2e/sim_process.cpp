@@ -31,6 +31,18 @@ SimProcess::SimProcess(const QStringList& extraArguments) {
     m_address = match.captured(1);
 }
 
+QString SimProcess::Tell(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (m_process.write(bytes) != bytes.size() || !m_process.waitForBytesWritten(5000)) {
+        return QString();
+    }
+    const QDeadlineTimer deadline(10000);
+    while (!m_process.canReadLine() && !deadline.hasExpired() &&
+           m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+    }
+    return QString::fromUtf8(m_process.readLine()).trimmed();
+}
+
 SimProcess::~SimProcess() {
     if (m_process.state() == QProcess::NotRunning) {
         return;
