@@ -1,11 +1,14 @@
 #include "app/quillet_app.h"
 
-#include <QCommandLineParser>
-#include <cstdio>
+#include <memory>
 
+#include "app/app_options.h"
 #include "app/quillet_dlg.h"
+#include "cli/command_line.h"
+#include "link/packet_trace.h"
 #include "platform/main_window.h"
 #include "platform/trace.h"
+#include "recording/session_recorder.h"
 
 QString StartAddress(const std::optional<QString>& option, const QString& remembered) {
     if (option) {
@@ -18,38 +21,24 @@ CQuilletApp::CQuilletApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
 int CQuilletApp::Run() {
     // The application name stays the executable's base name: it titles every message box.
-    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Checks the additive constant of a laser tracker's distance meter."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption address(
-        QStringLiteral("address"),
-        QStringLiteral("Pre-fills the tracker address (default: the last one connected to, else "
-                       "127.0.0.1; port 700)."),
-        QStringLiteral("HOST[:PORT]"));
-    parser.addOption(address);
-
-    QStringList arguments;
-    for (int i = 0; i < m_argc; ++i) {
-        arguments << QString::fromLocal8Bit(m_argv[i]);
+    QCoreApplication::setApplicationVersion(cli::Version());
+    // Answered like any command-line tool, before a window (or a display) is needed.
+    app::AppOptions options;
+    if (const std::optional<int> answered =
+            app::ParseAppOptions(cli::Arguments(m_argc, m_argv), &options)) {
+        return *answered;
     }
-    const bool parsed = parser.parse(arguments);
-    if (!parsed || parser.isSet(help) || parser.isSet(version)) {
-        // Answered like any command-line tool, without opening a window (or needing a
-        // display): process() prints the help, the version or the error and exits.
-        QCoreApplication core(m_argc, m_argv);
-        parser.process(core);
-        return 1;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "%s: unexpected argument '%s'\n", m_argv[0],
-                     qPrintable(parser.positionalArguments().first()));
-        return 1;
-    }
-    if (parser.isSet(address)) {
-        m_address = parser.value(address);
+    m_address = options.address;
+    StartLinkTrace(options.trace);
+    std::unique_ptr<replay::SessionRecorder> recorder;
+    if (!options.recordPath.isEmpty()) {
+        QString error;
+        recorder = replay::SessionRecorder::Start(
+            options.recordPath, QStringLiteral("morvane --record"),
+            m_address.value_or(QStringLiteral("as remembered")), &error);
+        if (!recorder) {
+            return cli::Refuse(QStringLiteral("morvane"), QStringLiteral("--record: ") + error);
+        }
     }
 
     m_application.emplace(m_argc, m_argv);

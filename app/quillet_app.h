@@ -14,9 +14,9 @@ class CQuilletApp {
   public:
     CQuilletApp(int& argc, char** argv);
 
-    // Reads the command line, then InitInstance. Returns the process exit code: 0 after the
-    // dialog has been closed. --help, --version and a bad command line are answered without
-    // a display, with exit codes 0, 0 and 1.
+    // Reads the command line (app_options.h), then InitInstance. Returns the process exit
+    // code: 0 after the dialog has been closed. --help, --version and a bad command line are
+    // answered without a display, with exit codes 0, 0 and 2.
     int Run();
 
     // Builds the dialog, records it as the main window, initialises it and runs it modally.

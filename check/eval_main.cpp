@@ -2,12 +2,14 @@
 // the same report, without a tracker or a window.
 //
 // Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused or the series
-// cannot be judged (nothing written), 3 the report could not be written.
+// cannot be judged (nothing written), 3 the report could not be written, 4 a stored check
+// composed again differs from its stored report (the new report is written all the same).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 #include "check/evaluation.h"
@@ -15,10 +17,13 @@
 #include "check/protocol_report.h"
 #include "check/report_file.h"
 #include "check/series_csv.h"
+#include "cli/command_line.h"
+#include "records/stored_check.h"
 
 namespace {
 
-enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3 };
+enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3, kDiffers = 4 };
+static_assert(kRefused == cli::kExitUsage, "a refused input is answered as a usage error");
 
 struct TextOption {
     const char* name;
@@ -39,9 +44,53 @@ const TextOption kTextOptions[] = {
     {"pressure", "Pressure text (default: -).", &check::ReportTexts::pressure},
 };
 
-int Refuse(const QString& message) {
-    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(message));
+// An input that is well formed on the command line but cannot be evaluated.
+int Refuse(const QString& reason) {
+    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
     return kRefused;
+}
+
+int Written(const check::ComposedReport& report, const QString& outFile) {
+    std::string error;
+    if (!check::ReplaceFile(QFile::encodeName(outFile).toStdString(), report.bytes, &error)) {
+        std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
+        return kNotWritten;
+    }
+    const double k = report.evaluation.k;
+    std::printf("RESULT:%s\nDeviation: %smm\n", std::string(check::ResultText(k)).c_str(),
+                check::FormatFixed(k, 4).c_str());
+    return check::IsCheckOk(k) ? kOk : kNotOk;
+}
+
+// --check ID: the stored check's measurements and texts take the place of SERIES.csv and the
+// text options, and its time line that of the clock.
+int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& checkId,
+               const QCommandLineOption& registerFile, const QCommandLineOption& out) {
+    if (!parser.isSet(checkId)) {
+        return Refuse(QStringLiteral("--register is used with --check ID (see --help)"));
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return Refuse(QStringLiteral("--check ID takes no SERIES.csv"));
+    }
+    for (const TextOption& option : kTextOptions) {
+        if (parser.isSet(QString::fromLatin1(option.name))) {
+            return Refuse(QStringLiteral("--%1: with --check ID the texts come from the register")
+                              .arg(QString::fromLatin1(option.name)));
+        }
+    }
+    std::string refusal;
+    const std::optional<records::ReEvaluated> again =
+        records::ReEvaluateCheck(parser.value(registerFile), parser.value(checkId), &refusal);
+    if (!again) {
+        return Refuse(QString::fromStdString(refusal));
+    }
+    const int status = Written(again->report, parser.value(out));
+    if (status != kNotWritten && !again->identical) {
+        std::fprintf(stderr, "morvane-eval: the report of check %s differs from the one stored\n",
+                     qPrintable(parser.value(checkId)));
+        return kDiffers;
+    }
+    return status;
 }
 
 }  // namespace
@@ -50,18 +99,19 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("morvane-eval"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Evaluates an additive-constant check series and writes its protocol report.\n"
-        "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
-        "measurement in storing order (mm and gon); lines starting with # are comments.\n"
-        "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
-        "(nothing written), 3 report not written."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // The options, all declared here.
+    cli::CommandLine line(
+        QStringLiteral("morvane-eval"),
+        QStringLiteral(
+            "Evaluates an additive-constant check series and writes its protocol report.\n"
+            "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
+            "measurement in storing order (mm and gon); lines starting with # are comments.\n"
+            "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
+            "(nothing written), 3 report not written, 4 the stored check's report differs from\n"
+            "its re-evaluation."));
     for (const TextOption& option : kTextOptions) {
-        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
-                                            QString::fromUtf8(option.description),
-                                            QStringLiteral("TEXT")));
+        line.Add(QCommandLineOption(QString::fromLatin1(option.name),
+                                    QString::fromUtf8(option.description), QStringLiteral("TEXT")));
     }
     const QCommandLineOption out(QStringLiteral("out"),
                                  QStringLiteral("Report file (default: %1 in the current "
@@ -69,23 +119,34 @@ int main(int argc, char* argv[]) {
                                      .arg(QString::fromLatin1(check::kReportFileName)),
                                  QStringLiteral("FILE"),
                                  QString::fromLatin1(check::kReportFileName));
-    parser.addOption(out);
-    parser.addPositionalArgument(QStringLiteral("SERIES.csv"),
-                                 QStringLiteral("The stored measurements."));
+    line.Add(out);
+    const QCommandLineOption registerFile(
+        QStringLiteral("register"),
+        QStringLiteral("The check register (default: the user's register)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption checkId(
+        QStringLiteral("check"),
+        QStringLiteral("Re-evaluates check ID of the register from its stored measurements and "
+                       "texts, instead of SERIES.csv and the text options."),
+        QStringLiteral("ID"));
+    line.Add(registerFile);
+    line.Add(checkId);
+    line.AddPositional(QStringLiteral("SERIES.csv"), QStringLiteral("The stored measurements."));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        return Refuse(parser.errorText() + QStringLiteral(" (see --help)"));
+    if (const std::optional<int> answered =
+            line.Answer(line.Parse(QCoreApplication::arguments()))) {
+        return *answered;
     }
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return kOk;
-    }
+    const QCommandLineParser& parser = line.Parser();
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(checkId) || parser.isSet(registerFile)) {
+        return ReEvaluate(parser, checkId, registerFile, out);
+    }
     if (positional.size() != 1) {
-        return Refuse(QStringLiteral("expected one SERIES.csv (see --help)"));
+        return line.Refuse(QStringLiteral("expected one SERIES.csv"));
     }
     if (!parser.isSet(QStringLiteral("compensation"))) {
-        return Refuse(QStringLiteral(
+        return line.Refuse(QStringLiteral(
             "no current compensation given: pass --compensation TEXT (in mm, for example "
             "0.0150)"));
     }
@@ -103,6 +164,16 @@ int main(int argc, char* argv[]) {
     if (!in) {
         return Refuse(QStringLiteral("cannot open %1").arg(seriesPath));
     }
+    const std::string outPath = QFile::encodeName(parser.value(out)).toStdString();
+    // The same file under another name too (a link, a path through another folder): the
+    // report would replace the measurements.
+    std::error_code notComparable;
+    if (std::filesystem::equivalent(QFile::encodeName(seriesPath).toStdString(), outPath,
+                                    notComparable)) {
+        return Refuse(QStringLiteral("--out %1 is the series file %2 itself; the report would "
+                                     "replace the measurements")
+                          .arg(parser.value(out), seriesPath));
+    }
     std::string error;
     const std::optional<MeasurementSeries> series = check::ReadSeriesCsv(in, &error);
     if (!series) {
@@ -115,14 +186,5 @@ int main(int argc, char* argv[]) {
     if (!report) {
         return Refuse(QString::fromStdString(refusal));
     }
-    const std::string outPath = QFile::encodeName(parser.value(out)).toStdString();
-    if (!check::ReplaceFile(outPath, report->bytes, &error)) {
-        std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
-        return kNotWritten;
-    }
-
-    const double k = report->evaluation.k;
-    std::printf("RESULT:%s\nDeviation: %smm\n", std::string(check::ResultText(k)).c_str(),
-                check::FormatFixed(k, 4).c_str());
-    return check::IsCheckOk(k) ? kOk : kNotOk;
+    return Written(*report, parser.value(out));
 }

@@ -69,12 +69,17 @@ std::optional<Evaluation> EvaluateSeries(const MeasurementSeries& series) {
     return Evaluate({series.Entry(0), series.Entry(1), series.Entry(2), series.Entry(3)});
 }
 
-std::string StabilityText(const MeasurementSeries& series) {
+std::optional<double> StabilityValue(const MeasurementSeries& series) {
     if (series.Count() != 6) {
-        return "not included";
+        return std::nullopt;
     }
     const auto& d = series[MeasurementSeries::Distance];
-    return FormatFixed(((d[0] + d[1]) - d[4]) - d[5], 4) + "mm";
+    return ((d[0] + d[1]) - d[4]) - d[5];
+}
+
+std::string StabilityText(const MeasurementSeries& series) {
+    const std::optional<double> stability = StabilityValue(series);
+    return stability ? FormatFixed(*stability, 4) + "mm" : "not included";
 }
 
 }  // namespace check

@@ -71,7 +71,9 @@ inline double TolerancePercent(double k) {
     return k * 20000.0;
 }
 
-// With six entries exactly, ((D0 + D1) - D4) - D5 as "%0.4fmm"; otherwise "not included".
+// With six entries exactly, ((D0 + D1) - D4) - D5; otherwise nullopt.
+std::optional<double> StabilityValue(const MeasurementSeries& series);
+// The stability value as "%0.4fmm", or "not included".
 std::string StabilityText(const MeasurementSeries& series);
 
 }  // namespace check

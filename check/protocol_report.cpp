@@ -9,6 +9,12 @@ namespace check {
 std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
                                             const ReportTexts& texts, std::time_t time,
                                             std::string* refusal) {
+    return ComposeReportAt(series, texts, ReportTime(time), refusal);
+}
+
+std::optional<ComposedReport> ComposeReportAt(const MeasurementSeries& series,
+                                              const ReportTexts& texts, std::string_view time,
+                                              std::string* refusal) {
     const std::optional<Evaluation> evaluation = EvaluateSeries(series);
     if (!evaluation) {
         if (refusal) {
@@ -44,8 +50,8 @@ std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
     ComposedReport report;
     report.evaluation = *evaluation;
     report.compensation = *compensation;
-    report.bytes =
-        EncodeReport(ReportLines(series, *evaluation, texts, *compensation, ReportTime(time)));
+    report.time = std::string(time);
+    report.bytes = EncodeReport(ReportLines(series, *evaluation, texts, *compensation, time));
     return report;
 }
 

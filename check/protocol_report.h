@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "check/evaluation.h"
 #include "check/measurement_series.h"
@@ -16,6 +17,7 @@ namespace check {
 struct ComposedReport {
     Evaluation evaluation;
     double compensation = 0;  // the value read from the typed text
+    std::string time;         // the time line's text ("14:05, 21-12-2024")
     std::string bytes;        // the whole file
 };
 
@@ -26,5 +28,9 @@ struct ComposedReport {
 std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
                                             const ReportTexts& texts, std::time_t time,
                                             std::string* refusal);
+// The same with the time line's text given, for a report composed again from a stored check.
+std::optional<ComposedReport> ComposeReportAt(const MeasurementSeries& series,
+                                              const ReportTexts& texts, std::string_view time,
+                                              std::string* refusal);
 
 }  // namespace check

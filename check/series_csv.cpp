@@ -9,6 +9,8 @@
 namespace check {
 namespace {
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 constexpr std::array<std::string_view, MeasurementSeries::ListCount> kFields = {
     "distance", "distance_sd", "hz", "hz_sd", "v", "v_sd"};
 
@@ -48,7 +50,11 @@ std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* er
     bool headerSeen = false;
     std::string text;
     for (int lineNumber = 1; std::getline(in, text); ++lineNumber) {
-        const std::string_view line = Trimmed(text);
+        std::string_view line = Trimmed(text);
+        // Spreadsheets start a UTF-8 file with a byte-order mark.
+        if (lineNumber == 1 && line.starts_with(kUtf8ByteOrderMark)) {
+            line = Trimmed(line.substr(kUtf8ByteOrderMark.size()));
+        }
         if (line.empty() || line.front() == '#') {
             continue;
         }

@@ -4,7 +4,8 @@
 //   distance,distance_sd,hz,hz_sd,v,v_sd
 //   2512.3456,0.0021,12.3456,0.0003,100.0123,0.0004
 //
-// One line per measurement in storing order; numbers with a full stop, mm and gon.
+// One line per measurement in storing order; numbers with a full stop, mm and gon. A UTF-8
+// byte-order mark at the very start is skipped.
 #pragma once
 
 #include <istream>

@@ -41,7 +41,7 @@ constexpr int kMeasurementSettingIndex = 5;
 
 }  // namespace
 
-TrackerSession::TrackerSession(ITrackerView& view) : m_view(view), m_check(view) {
+TrackerSession::TrackerSession(ITrackerView& view) : m_view(view), m_live(view), m_check(view) {
     m_receive.Attach(this);
     // Every command that leaves, from a button or as a follow-up, waits for its answer.
     m_socket.SetSentObserver(
@@ -146,7 +146,7 @@ void TrackerSession::Measure() {
     Refresh();
     m_systemSettings.value[kMeasurementSettingIndex] = 0;
     m_command.SetSystemSettings(m_systemSettings);
-    m_view.SetLabel(Label::Position, QString());
+    m_live.ClearPosition();
     m_view.SetLabel(Label::Result, QString());
     m_command.StartMeasurement();
     m_view.SetStatusText(QStringLiteral("Measuring..."));
@@ -388,8 +388,9 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     }
 }
 
+// Up to a thousand a second: kept as numbers, shown by the display refresh.
 void TrackerSession::OnReflectorPosition(const TrackerApi::ReflectorPosPacket& p) {
-    m_view.SetLabel(Label::Position, ReflectorPositionText(p.hz, p.v, p.distance));
+    m_live.SetPosition(p.hz, p.v, p.distance);
 }
 
 void TrackerSession::OnUnits(const TrackerApi::UnitSettings& units) {

@@ -15,6 +15,7 @@
 #include "check/check_run.h"
 #include "check/measurement_series.h"
 #include "control/enable_states.h"
+#include "control/live_display.h"
 #include "control/my_tracker_receive.h"
 #include "control/tracker_view.h"
 #include "link/answer_timeouts.h"
@@ -79,6 +80,9 @@ class TrackerSession {
     void OnInclinationParam(std::int32_t value);
     void OnTrackerInfo(const char16_t* productName, std::int32_t serialNumber);
 
+    // Shows the streamed values now instead of at the next display refresh (see LiveDisplay).
+    void ShowStreamedValuesNow() { m_live.Flush(); }
+
     // ---- What the link reports.
     void OnConnectionLost(const QString& reason);
     void OnLinkNotice(const QString& text);
@@ -114,6 +118,8 @@ class TrackerSession {
     void OnAnswerTimedOut(const AnswerTimeouts::Expired& expired);
 
     ITrackerView& m_view;
+    // The reflector position, kept as numbers and shown by the display refresh.
+    LiveDisplay m_live;
     CMyTrackerCommand m_command;
     CMySocket m_socket;
     CMyTrackerReceive m_receive;

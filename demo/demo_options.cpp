@@ -3,15 +3,25 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "cli/command_line.h"
+#include "link/tracker_address.h"
+
 namespace demo {
 namespace {
 
+// The options, all declared here.
 struct Parser {
-    QCommandLineParser parser;
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
-                            QStringLiteral("Shows this help.")};
+    cli::CommandLine line{
+        QStringLiteral("morvane-demo"),
+        QStringLiteral(
+            "Runs a whole additive-constant check on the Morvane dialog against a tracker "
+            "simulator, pressing the dialog's buttons in the operator's order, and prints the "
+            "protocol.\n\nExit codes: 0 check done; 1 a step failed or timed out; 2 bad command "
+            "line; 3 the deviation disagrees with --expected-error; 4 --timeout passed.")};
+    QCommandLineParser& parser = line.Parser();
     QCommandLineOption address{QStringLiteral("address"),
-                               QStringLiteral("The simulator's address, 127.x.y.z:PORT."),
+                               QStringLiteral("The simulator's address on this machine: "
+                                              "127.x.y.z:PORT or [::1]:PORT."),
                                QStringLiteral("HOST:PORT")};
     QCommandLineOption compensation{QStringLiteral("compensation"),
                                     QStringLiteral("Current compensation typed (default 0.0150)."),
@@ -48,17 +58,18 @@ struct Parser {
         QStringLiteral("screenshots"),
         QStringLiteral("Save a picture of the dialog after every step into DIR."),
         QStringLiteral("DIR")};
-    QCommandLineOption trace{QStringLiteral("trace"),
-                             QStringLiteral("Keep the link's trace lines on standard error.")};
+    QCommandLineOption trace{
+        QStringLiteral("trace"),
+        QStringLiteral("Writes the trace and a hex dump of every packet to standard error.")};
+    QCommandLineOption record{
+        QStringLiteral("record"),
+        QStringLiteral("Records what the simulator sends into FILE, a session file the replay "
+                       "tests can play back."),
+        QStringLiteral("FILE")};
 
     Parser() {
-        parser.setApplicationDescription(QStringLiteral(
-            "Runs a whole additive-constant check on the Morvane dialog against a tracker "
-            "simulator, pressing the dialog's buttons in the operator's order, and prints the "
-            "protocol.\n\nExit codes: 0 check done; 1 bad command line; 2 a step failed or "
-            "timed out; 3 the deviation disagrees with --expected-error; 4 --timeout passed."));
-        parser.addOptions({help, address, compensation, targetSerial, noStability, expectedError,
-                           workDir, stepTimeout, timeout, pace, show, screenshots, trace});
+        parser.addOptions({address, compensation, targetSerial, noStability, expectedError, workDir,
+                           stepTimeout, timeout, pace, show, screenshots, trace, record});
     }
 };
 
@@ -72,32 +83,24 @@ bool ReadWhole(const QString& text, int minimum, int* value) {
     return true;
 }
 
-}  // namespace
-
-bool ParseDemoOptions(const QStringList& arguments, DemoOptions* options, QString* error) {
-    Parser p;
-    if (!p.parser.parse(arguments)) {
-        *error = p.parser.errorText();
-        return false;
-    }
-    if (!p.parser.positionalArguments().isEmpty()) {
-        *error = QStringLiteral("unexpected argument '%1'").arg(p.parser.positionalArguments()[0]);
-        return false;
-    }
-    options->help = p.parser.isSet(p.help);
-    if (options->help) {
-        return true;
-    }
+bool ReadDemoOptions(const Parser& p, DemoOptions* options, QString* error) {
     if (!p.parser.isSet(p.address)) {
         *error = QStringLiteral("--address HOST:PORT is needed (the simulator's)");
         return false;
     }
     CheckPlan& plan = options->plan;
     plan.address = p.parser.value(p.address);
+    QString host;
+    std::uint16_t port = 0;
+    QString reason;
+    if (!ParseTrackerAddress(plan.address, &host, &port, &reason)) {
+        *error = QStringLiteral("--address %1: %2").arg(plan.address, reason);
+        return false;
+    }
     if (!IsLoopbackAddress(plan.address)) {
         *error = QStringLiteral(
                      "--address %1 is not on this machine: the demo only drives a "
-                     "simulator at 127.x.y.z")
+                     "simulator at 127.x.y.z or ::1")
                      .arg(plan.address);
         return false;
     }
@@ -130,27 +133,37 @@ bool ParseDemoOptions(const QStringList& arguments, DemoOptions* options, QStrin
     options->screenshotDir = p.parser.value(p.screenshots);
     options->show = p.parser.isSet(p.show);
     options->trace = p.parser.isSet(p.trace);
+    options->recordPath = p.parser.value(p.record);
+    if (p.parser.isSet(p.record) && options->recordPath.isEmpty()) {
+        *error = QStringLiteral("--record needs a file name");
+        return false;
+    }
     return true;
 }
 
-QString DemoUsage() {
+}  // namespace
+
+std::optional<int> ParseDemoOptions(const QStringList& arguments, DemoOptions* options) {
     Parser p;
-    return p.parser.helpText();
+    if (const std::optional<int> answered = p.line.Answer(p.line.Parse(arguments))) {
+        return answered;
+    }
+    QString error;
+    if (!ReadDemoOptions(p, options, &error)) {
+        return p.line.Refuse(error);
+    }
+    return std::nullopt;
 }
 
 bool IsLoopbackAddress(const QString& address) {
-    static const QRegularExpression loopback(
-        QStringLiteral("^127\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})(:\\d{1,5})?$"));
-    const QRegularExpressionMatch match = loopback.match(address);
-    if (!match.hasMatch()) {
+    QString host;
+    std::uint16_t port = 0;
+    if (!ParseTrackerAddress(address, &host, &port, nullptr)) {
         return false;
     }
-    for (int i = 1; i <= 3; ++i) {
-        if (match.captured(i).toInt() > 255) {
-            return false;
-        }
-    }
-    return true;
+    static const QRegularExpression loopback(
+        QStringLiteral("^127\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    return loopback.match(host).hasMatch() || host == QLatin1String("::1");
 }
 
 }  // namespace demo

@@ -16,16 +16,17 @@ struct DemoOptions {
     QString screenshotDir;                // empty: no pictures
     int timeoutSeconds = 120;             // the whole run
     bool show = false;                    // on the desktop's display instead of offscreen
-    bool trace = false;
-    bool help = false;
+    bool trace = false;                   // the trace categories on (platform/trace_category.h)
+    QString recordPath;                   // empty: no session recording
 };
 
-// Parses the arguments (the program name first). False with a one-line reason.
-bool ParseDemoOptions(const QStringList& arguments, DemoOptions* options, QString* error);
-QString DemoUsage();
+// Parses the arguments (the program name first) under the programs' one convention
+// (cli/command_line.h). nullopt: the demo runs with *options. Otherwise the process exit
+// code, after --help or --version has been answered or a usage error written.
+std::optional<int> ParseDemoOptions(const QStringList& arguments, DemoOptions* options);
 
-// True for "127.x.y.z" or "127.x.y.z:PORT": an unattended run turns the tracker's head, so
-// it is only ever pointed at a simulator on this machine.
+// True for "127.x.y.z", "::1", with or without a port: an unattended run turns the tracker's
+// head, so it is only ever pointed at a simulator on this machine.
 bool IsLoopbackAddress(const QString& address);
 
 }  // namespace demo

@@ -12,20 +12,24 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "app/quillet_dlg.h"
+#include "cli/command_line.h"
 #include "demo/check_driver.h"
 #include "demo/demo_options.h"
 #include "demo/report_summary.h"
 #include "demo/unattended_desktop.h"
+#include "link/packet_trace.h"
+#include "recording/session_recorder.h"
 
 namespace {
 
+// A bad command line exits with 2, as in every Morvane program (cli/command_line.h).
 enum ExitCode {
     kDone = 0,
-    kBadCommandLine = 1,
-    kStepFailed = 2,
+    kStepFailed = 1,
     kDeviationDisagrees = 3,
     kWholeRunTimedOut = 4,
 };
@@ -89,26 +93,14 @@ bool CompareWithError(const demo::ReportSummary& report, double error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
     demo::DemoOptions options;
+    if (const std::optional<int> answered =
+            demo::ParseDemoOptions(cli::Arguments(argc, argv), &options)) {
+        return *answered;
+    }
     QString error;
-    if (!demo::ParseDemoOptions(arguments, &options, &error)) {
-        PrintError(error + QStringLiteral(" (--help lists the options)"));
-        return kBadCommandLine;
-    }
-    if (options.help) {
-        QCoreApplication core(argc, argv);
-        Print(demo::DemoUsage());
-        return kDone;
-    }
     if (!options.show) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    if (!options.trace && qEnvironmentVariableIsEmpty("MORVANE_TRACE")) {
-        qputenv("MORVANE_TRACE", "0");
     }
     ArmWholeRunTimeout(options.timeoutSeconds);
     // Qt wants a private runtime directory; as root there is often none.
@@ -121,6 +113,19 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    StartLinkTrace(options.trace);
+    // Opened before the demo changes into its working directory, so that a relative FILE
+    // lands where the demo was started.
+    std::unique_ptr<replay::SessionRecorder> recorder;
+    if (!options.recordPath.isEmpty()) {
+        recorder = replay::SessionRecorder::Start(options.recordPath,
+                                                  QStringLiteral("morvane-demo --record"),
+                                                  options.plan.address, &error);
+        if (!recorder) {
+            return cli::Refuse(QStringLiteral("morvane-demo"),
+                               QStringLiteral("--record: ") + error);
+        }
+    }
 
     // Protocol writes into the current directory: a directory of the demo's own, so that a
     // report of a real check lying anywhere else is never overwritten.

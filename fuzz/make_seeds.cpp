@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "link/packets.h"
-#include "tests/replay/session_file.h"
+#include "recording/session_file.h"
 
 using namespace TrackerApi;
 using Bytes = std::vector<std::uint8_t>;

@@ -21,7 +21,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "link/link_tap.h"
 #include "link/stream_framer.h"
 #include "link/tracker_receive.h"
 #include "platform/desktop.h"
@@ -92,17 +94,34 @@ bool IsReservedInvalidName(const QString& host) {
 
 // The lookup runs on its own thread so that a slow name server cannot freeze the window; if it
 // outlasts the deadline the thread is left to finish alone with the shared state.
+struct Peer {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+
 struct Lookup {
     std::mutex mutex;
     bool done = false;
     int status = 0;
-    in_addr address{};
+    std::vector<Peer> peers;
 };
 
-bool ResolveIPv4(const QString& host, Clock::time_point deadline, in_addr* address,
-                 QString* reason) {
+// The addresses to try, IPv4 or IPv6, in the resolver's order of preference.
+bool ResolvePeers(const QString& host, std::uint16_t port, Clock::time_point deadline,
+                  std::vector<Peer>* peers, QString* reason) {
     const QByteArray name = host.toUtf8();
-    if (inet_pton(AF_INET, name.constData(), address) == 1) {
+    const QByteArray service = QByteArray::number(port);
+    addrinfo numeric{};
+    numeric.ai_family = AF_UNSPEC;
+    numeric.ai_socktype = SOCK_STREAM;
+    numeric.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.constData(), service.constData(), &numeric, &found) == 0) {
+        Peer peer;
+        std::memcpy(&peer.address, found->ai_addr, found->ai_addrlen);
+        peer.length = found->ai_addrlen;
+        freeaddrinfo(found);
+        peers->assign(1, peer);
         return true;
     }
     if (IsReservedInvalidName(host)) {
@@ -110,16 +129,24 @@ bool ResolveIPv4(const QString& host, Clock::time_point deadline, in_addr* addre
         return false;
     }
     auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, name] {
+    std::thread([lookup, name, service] {
         addrinfo hints{};
-        hints.ai_family = AF_INET;
+        hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
         addrinfo* found = nullptr;
-        const int status = getaddrinfo(name.constData(), nullptr, &hints, &found);
+        const int status = getaddrinfo(name.constData(), service.constData(), &hints, &found);
         std::lock_guard lock(lookup->mutex);
         lookup->status = status;
         if (status == 0) {
-            lookup->address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+            for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+                if (entry->ai_addrlen <= sizeof(sockaddr_storage)) {
+                    Peer peer;
+                    std::memcpy(&peer.address, entry->ai_addr, entry->ai_addrlen);
+                    peer.length = entry->ai_addrlen;
+                    lookup->peers.push_back(peer);
+                }
+            }
             freeaddrinfo(found);
         }
         lookup->done = true;
@@ -135,12 +162,12 @@ bool ResolveIPv4(const QString& host, Clock::time_point deadline, in_addr* addre
         return false;
     }
     std::lock_guard lock(lookup->mutex);
-    if (lookup->status != 0) {
+    if (lookup->status != 0 || lookup->peers.empty()) {
         *reason = QStringLiteral("Unknown host name %1 (%2)")
                       .arg(host, QString::fromLocal8Bit(gai_strerror(lookup->status)));
         return false;
     }
-    *address = lookup->address;
+    *peers = lookup->peers;
     return true;
 }
 
@@ -149,42 +176,47 @@ bool ConnectionEstablished(int fd) {
     return poll(&entry, 1, 0) > 0;
 }
 
-}  // namespace
-
-bool ParseTrackerAddress(const QString& text, QString* host, std::uint16_t* port, QString* reason) {
-    QString ignored;
-    QString& why = reason != nullptr ? *reason : ignored;
-    const QString address = text.trimmed();
-    QString hostPart = address;
-    std::uint16_t portValue = kTrackerPort;
-    const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        hostPart = address.left(colon).trimmed();
-        const QString portText = address.mid(colon + 1).trimmed();
-        bool ok = false;
-        const uint value = portText.toUInt(&ok, 10);
-        if (!ok || value == 0 || value > 65535) {
-            why = QStringLiteral("Invalid port \"%1\"").arg(portText);
-            return false;
+// A connected non-blocking socket to the peer, or -1 with the reason. Waits at most until
+// the deadline while the window repaints.
+int ConnectTo(const Peer& peer, Clock::time_point deadline, QString* why) {
+    const int fd = socket(peer.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *why = ErrorText(errno);
+        return -1;
+    }
+    // Each command leaves in one write; waiting for acknowledgements would only add latency.
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.address), peer.length) != 0) {
+        int error = errno;
+        if (error == EINPROGRESS) {
+            if (!WaitWhileRepainting([fd] { return ConnectionEstablished(fd); }, deadline)) {
+                why->clear();  // the caller says which address did not answer in time
+                ::close(fd);
+                return -1;
+            }
+            socklen_t length = sizeof error;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
         }
-        portValue = static_cast<std::uint16_t>(value);
+        if (error != 0) {
+            *why = ErrorText(error);
+            ::close(fd);
+            return -1;
+        }
     }
-    if (hostPart.isEmpty()) {
-        why = QStringLiteral("No host given");
-        return false;
-    }
-    if (hostPart.contains(QLatin1Char(':')) ||
-        std::any_of(hostPart.begin(), hostPart.end(), [](QChar c) { return c.isSpace(); })) {
-        why = QStringLiteral("Invalid host \"%1\"").arg(hostPart);
-        return false;
-    }
-    *host = hostPart;
-    *port = portValue;
-    return true;
+    return fd;
 }
+
+}  // namespace
 
 struct CMySocket::Impl final : FramerSink {
     void OnPacket(const std::uint8_t* packet, std::int32_t size) override {
+        // Armed only while packets wait behind this one (see DrainStaged): a stream of one
+        // packet per read then costs no timer per packet.
+        if (nestedDrain && framer.Pending() > 0 && !nestedDrain->isActive()) {
+            nestedDrain->start();
+        }
+        linktap::PacketReceived(packet, size);
         platform::IMainWindow* window = platform::AfxGetMainWnd();
         if (window == nullptr) {
             return;  // no dialog to hand it to
@@ -216,19 +248,18 @@ struct CMySocket::Impl final : FramerSink {
 
     // Drains what the staging area holds. A handler may open a modal box whose nested event
     // loop returns only when the operator closes it; packets already read but not yet handled
-    // would wait for that. The zero timer, armed for the length of the drain, goes on with them
-    // inside such a nested loop (the socket's own notifier only fires for new data).
+    // would wait for that. The zero timer goes on with them inside such a nested loop (the
+    // socket's own notifier only fires for new data): OnPacket arms it before each handler that
+    // has packets waiting behind it, and the end of the drain stops it.
     void DrainStaged() {
-        if (nestedDrain) {
-            nestedDrain->start();
-        }
         framer.Drain(*this);
         if (nestedDrain) {
             nestedDrain->stop();
         }
     }
 
-    void Close() {
+    void Close(bool lost = false) {
+        const bool wasOpen = fd >= 0;
         if (nestedDrain) {
             nestedDrain->stop();
         }
@@ -248,10 +279,13 @@ struct CMySocket::Impl final : FramerSink {
         }
         connected = false;
         framer.Reset();
+        if (wasOpen) {
+            linktap::Disconnected(lost);
+        }
     }
 
     void Lose(const QString& reason) {
-        Close();
+        Close(true);
         if (platform::IMainWindow* window = platform::AfxGetMainWnd()) {
             window->OnConnectionLost(reason);
         }
@@ -293,48 +327,31 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
     if (!ParseTrackerAddress(address, &host, &port, &why)) {
         return false;
     }
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    if (!ResolveIPv4(host, deadline, &peer.sin_addr, &why)) {
+    std::vector<Peer> peers;
+    if (!ResolvePeers(host, port, deadline, &peers, &why)) {
         return false;
     }
-
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // Each address in turn until one answers: "localhost" may name ::1 first while the
+    // server listens on 127.0.0.1 only.
+    int fd = -1;
+    for (const Peer& peer : peers) {
+        fd = ConnectTo(peer, deadline, &why);
+        if (fd >= 0) {
+            break;
+        }
+    }
     if (fd < 0) {
-        why = ErrorText(errno);
+        if (why.isEmpty()) {
+            why = QStringLiteral("No answer from %1 within %2 ms")
+                      .arg(FormatTrackerAddress(host, port))
+                      .arg(timeoutMs);
+        }
         return false;
     }
-    // Each command leaves in one write; waiting for acknowledgements would only add latency.
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     m_impl->fd = fd;
 
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        if (errno != EINPROGRESS) {
-            why = ErrorText(errno);
-            m_impl->Close();
-            return false;
-        }
-        if (!WaitWhileRepainting([fd] { return ConnectionEstablished(fd); }, deadline)) {
-            why = QStringLiteral("No answer from %1:%2 within %3 ms")
-                      .arg(host)
-                      .arg(port)
-                      .arg(timeoutMs);
-            m_impl->Close();
-            return false;
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-        if (error != 0) {
-            why = ErrorText(error);
-            m_impl->Close();
-            return false;
-        }
-    }
-
     m_impl->connected = true;
+    linktap::Connected();
     // One read notifier per descriptor, made only once the connection stands.
     m_impl->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(m_impl->notifier.get(), &QSocketNotifier::activated, m_impl->notifier.get(),
@@ -393,6 +410,7 @@ int CMySocket::Send(const void* data, int size) {
         m_impl->Lose(reason);
         return -1;
     }
+    linktap::PacketSent(static_cast<const std::uint8_t*>(data), size);
     if (m_impl->sentObserver) {
         m_impl->sentObserver(data, size);
     }
@@ -430,6 +448,7 @@ void CMySocket::OnReceive(int) {
     const ssize_t count = ::recv(impl.fd, space.data(), space.size(), 0);
     if (count > 0) {
         platform::Trace("Bytes read %d\n", static_cast<int>(count));
+        linktap::BytesReceived(space.data(), static_cast<std::size_t>(count));
         impl.framer.Commit(static_cast<std::size_t>(count));
         impl.DrainStaged();
         return;

@@ -11,12 +11,10 @@
 #include <functional>
 #include <memory>
 
+#include "link/tracker_address.h"
+
 class QSocketNotifier;
 
-inline constexpr std::uint16_t kTrackerPort = 700;
-
-// Splits "HOST[:PORT]" (port 700 when absent). False with a reason for a malformed text.
-bool ParseTrackerAddress(const QString& text, QString* host, std::uint16_t* port, QString* reason);
 
 class CMySocket {
   public:
@@ -27,8 +25,9 @@ class CMySocket {
 
     // Prepares the socket layer. False when no socket can be made at all.
     bool Create();
-    // Connects to "HOST[:PORT]": a dotted IPv4 address, or a name that is looked up (first
-    // IPv4 address). Each attempt uses a fresh socket. Waits at most timeoutMs while the
+    // Connects to an address as tracker_address.h describes it: an IPv4 or IPv6 address, or a
+    // name that is looked up (its addresses tried in the resolver's order). Each attempt uses
+    // a fresh socket. Waits at most timeoutMs while the
     // window keeps repainting and user input waits. False with a reason on failure.
     bool Connect(const QString& address, int timeoutMs, QString* reason);
     bool IsConnected() const;

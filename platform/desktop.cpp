@@ -7,19 +7,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 #include <chrono>
 #include <thread>
 
 #include "platform/main_window.h"
 #include "platform/tone.h"
-
-#ifndef MORVANE_DATA_DIR
-#define MORVANE_DATA_DIR "/usr/local/share/morvane"
-#endif
-#ifndef MORVANE_DATA_DIR_FROM_BIN
-#define MORVANE_DATA_DIR_FROM_BIN "../share/morvane"
-#endif
+#include "platform/trace.h"
 
 namespace platform {
 namespace {
@@ -69,22 +64,22 @@ void SetDesktop(Desktop* desktop) {
 
 QPixmap LoadBitmap(const QString& bareFileName) {
     // The current directory wins, so an operator can put pictures of their own beside the
-    // report; then the program's own directory (a build tree), then the installed pictures.
-    QStringList candidates{QDir::current().filePath(bareFileName)};
-    if (QCoreApplication::instance() != nullptr) {
-        const QDir programDir(QCoreApplication::applicationDirPath());
-        candidates << programDir.filePath(bareFileName)
-                   << programDir.filePath(QStringLiteral(MORVANE_DATA_DIR_FROM_BIN "/") +
-                                          bareFileName);
+    // report; then the data directories (XDG_DATA_HOME, then XDG_DATA_DIRS: /usr/local/share
+    // and /usr/share unless set), where the package installs them under morvane/.
+    QString path = QDir::current().filePath(bareFileName);
+    if (!QFileInfo::exists(path)) {
+        path = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                      QStringLiteral("morvane/") + bareFileName);
     }
-    candidates << QDir(QStringLiteral(MORVANE_DATA_DIR)).filePath(bareFileName);
-    for (const QString& path : candidates) {
-        if (QFileInfo::exists(path)) {
-            // An unreadable file leaves the picture empty, like a missing one.
-            return QPixmap(path);
-        }
+    if (path.isEmpty()) {
+        Trace(
+            "Picture %s is neither in the current directory nor in a data directory's "
+            "morvane/\n",
+            qPrintable(bareFileName));
+        return QPixmap();
     }
-    return QPixmap();
+    // An unreadable file leaves the picture empty, like a missing one.
+    return QPixmap(path);
 }
 
 void Sleep(int milliseconds) {

@@ -64,8 +64,9 @@ class RecordingDesktop : public Desktop {
     std::function<void(const QString&)> onMessageBox;
 };
 
-// Loads a bitmap by bare file name from the current directory, else from the installed data
-// directory; a missing or unreadable file gives a null pixmap.
+// Loads a bitmap by bare file name from the current directory, else as morvane/NAME from the
+// data directories (QStandardPaths: XDG_DATA_HOME, XDG_DATA_DIRS); never from the program's
+// own folder. A missing or unreadable file gives a null pixmap.
 QPixmap LoadBitmap(const QString& bareFileName);
 
 void Sleep(int milliseconds);

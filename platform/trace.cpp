@@ -7,24 +7,28 @@
 namespace platform {
 namespace {
 
-bool TraceEnabledByEnvironment() {
-    const char* value = std::getenv("MORVANE_TRACE");
-    return value == nullptr || std::strcmp(value, "0") != 0;
-}
-
 void WriteToStandardError(const char* line, void*) {
     std::fputs(line, stderr);
 }
 
-TraceTarget g_target{&WriteToStandardError, nullptr};
+bool WantedByEnvironment(void*) {
+    static const bool asked = TraceAskedByEnvironment();
+    return asked;
+}
+
+const TraceTarget kDefaultTarget{&WriteToStandardError, nullptr, &WantedByEnvironment};
+TraceTarget g_target = kDefaultTarget;
 
 }  // namespace
 
+bool TraceAskedByEnvironment() {
+    const char* value = std::getenv("MORVANE_TRACE");
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
 void TraceV(const char* format, std::va_list args) {
-    // Silenced default output costs nothing: no formatting at all (a continuous stream
-    // traces every packet).
-    static const bool enabled = TraceEnabledByEnvironment();
-    if (!enabled && g_target.sink == &WriteToStandardError) {
+    // A trace that is off costs no formatting at all: a continuous stream traces every packet.
+    if (g_target.wanted != nullptr && !g_target.wanted(g_target.context)) {
         return;
     }
     char line[1024];
@@ -39,17 +43,16 @@ void Trace(const char* format, ...) {
     va_end(args);
 }
 
-TraceTarget SetTraceSink(TraceSink sink, void* context) {
+TraceTarget SetTraceSink(TraceSink sink, void* context, TraceWanted wanted) {
     TraceTarget previous = g_target;
-    g_target =
-        sink != nullptr ? TraceTarget{sink, context} : TraceTarget{&WriteToStandardError, nullptr};
+    g_target = sink != nullptr ? TraceTarget{sink, context, wanted} : kDefaultTarget;
     return previous;
 }
 
 TraceCapture::TraceCapture() : m_previous(SetTraceSink(&TraceCapture::Collect, this)) {}
 
 TraceCapture::~TraceCapture() {
-    SetTraceSink(m_previous.sink, m_previous.context);
+    SetTraceSink(m_previous.sink, m_previous.context, m_previous.wanted);
 }
 
 void TraceCapture::Collect(const char* line, void* context) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "sim/options.h"
 #include "sim/server.h"
 
@@ -9,12 +10,15 @@ int main(int argc, char** argv) {
     sim::Options options;
     std::string error;
     if (!sim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-        std::fprintf(stderr, "morvane-sim: %s\n(--help lists the options)\n", error.c_str());
-        return 2;
+        return cli::Refuse(QStringLiteral("morvane-sim"), QString::fromStdString(error));
     }
     if (options.help) {
         std::fputs(sim::UsageText().c_str(), stdout);
-        return 0;
+        return cli::kExitOk;
+    }
+    if (options.version) {
+        std::puts(qPrintable(cli::VersionLine(QStringLiteral("morvane-sim"))));
+        return cli::kExitOk;
     }
     return sim::RunServer(options);
 }

@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "cli/command_line.h"
+
 namespace sim {
 namespace {
 
@@ -79,56 +81,21 @@ bool IsLoopbackAddress(const std::string& host) {
     return ParseIpv4(host, octets) && octets[0] == 127;
 }
 
-std::string UsageText() {
-    return R"(usage: morvane-sim [options]
-A tracker server for trying and testing Morvane without a tracker (see sim/README.md).
+namespace {
 
-  --listen HOST:PORT     address to listen on (default 127.0.0.1:7000; port 0: any free
-                         port); only loopback addresses unless --allow-remote
-  --allow-remote         allow a non-loopback listen address
-  --verbose              hex trace of every packet received and sent, on standard error
+// One row per option: its name, the value's placeholder (empty for a flag), the help line,
+// and what a value does to the configuration. A value refused by its setter is a usage error.
+struct OptionRow {
+    const char* name;
+    const char* valueName;
+    const char* description;
+    std::function<bool(const std::string&)> set;
+};
 
-Model
-  --additive-error MM    error added to every measured distance (default 0)
-  --noise D,HZ,V         noise standard deviations in mm, gon, gon (default
-                         0.002,0.0003,0.0004); 0 for none
-  --seed N               noise seed (default 1)
-  --baseline MM          horizontal distance between the targets (default 5000)
-  --stand N              start stand: 1 (inside), 2 (outside), 3 (inside again), or
-                         inside / outside (default 1)
-  --manual               stands change only by --stand and standard input
-  --temperature C        (default 20.0)   --pressure MBAR (default 1013.25)
-  --humidity PCT         (default 45.0)
-  --units A,B,C,D,E      initial unit selectors (default 1,0,1,0,0; B: 0 m, 1 in, 2 mm)
-  --serial N             serial number (default 540123)
-  --reflectors N         number of reflectors, 1 to 1000 (default 3)
-  --long-names           names fill all 32 code units, with no terminating zero
-  --position-rate HZ     reflector-position packets per second while idle (default 2; 0 off)
-  --status-period S      seconds between system-status packets (default 10; 0 off)
-  --measure-time MS      time from StartMeasurement to the measurement (default 300)
-
-Faults
-  --fail CODE=STATUS     answer command CODE with result status STATUS (repeatable)
-  --error-for CODE=ERR   send an error packet ERR instead of the answer to CODE (repeatable)
-  --split N              send at most N bytes per write, writes 2 ms apart
-  --delay MS             delay every command's answer by MS
-  --coalesce             send packets queued within 20 ms of each other in one write
-  --close-after N        close the connection after N packets
-  --close-mid-packet     close in the middle of the packet after the N of --close-after
-                         (the first packet without it)
-  --lying-size KEY=SIZE  write SIZE into the size field of the answer to command KEY, or of
-                         the single-measurement packet for KEY measurement (repeatable)
-
-Standard input: stand inside|outside|1|2|3, target 1|2, where.
-)";
-}
-
-bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
+std::vector<OptionRow> OptionTable(Options* o) {
     SessionConfig& s = o->session;
     ModelConfig& m = s.model;
     FaultConfig& f = s.faults;
-
-    using Setter = std::function<bool(const std::string&)>;
     const auto flag = [](bool* target) {
         return [target](const std::string&) {
             *target = true;
@@ -157,137 +124,189 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             return true;
         };
     };
-
-    // Options without a value take a flag setter; all others need one.
-    const std::map<std::string, std::pair<bool, Setter>> table = {
-        {"--help", {false, flag(&o->help)}},
-        {"--allow-remote", {false, flag(&o->allowRemote)}},
-        {"--verbose", {false, flag(&o->verbose)}},
-        {"--long-names", {false, flag(&s.longNames)}},
-        {"--coalesce", {false, flag(&f.coalesce)}},
-        {"--close-mid-packet", {false, flag(&f.closeMidPacket)}},
-        {"--manual",
-         {false,
-          [&m](const std::string&) {
-              m.autoAdvance = false;
-              return true;
-          }}},
-        {"--listen",
-         {true,
-          [o](const std::string& v) {
-              const auto colon = v.rfind(':');
-              int port = 0;
-              if (colon == std::string::npos || !ParseNumber(v.substr(colon + 1), &port) ||
-                  port < 0 || port > 65535) {
-                  return false;
-              }
-              o->listenHost = v.substr(0, colon);
-              if (o->listenHost == "localhost") {
-                  o->listenHost = "127.0.0.1";
-              }
-              int octets[4];
-              o->listenPort = static_cast<std::uint16_t>(port);
-              return ParseIpv4(o->listenHost, octets);
-          }}},
-        {"--additive-error", {true, real(&m.additiveErrorMm, -1000.0, 1000.0)}},
-        {"--noise",
-         {true,
-          [&m](const std::string& v) {
-              if (v == "0" || v == "off") {
-                  m.sigmaDistanceMm = m.sigmaHzGon = m.sigmaVGon = 0.0;
-                  return true;
-              }
-              const std::vector<std::string> parts = SplitList(v, ',');
-              double* targets[3] = {&m.sigmaDistanceMm, &m.sigmaHzGon, &m.sigmaVGon};
-              if (parts.size() != 3) {
-                  return false;
-              }
-              for (int i = 0; i < 3; ++i) {
-                  if (!ParseNumber(parts[i], targets[i]) || *targets[i] < 0) {
-                      return false;
-                  }
-              }
-              return true;
-          }}},
-        {"--seed", {true, [&m](const std::string& v) { return ParseNumber(v, &m.seed); }}},
-        {"--baseline", {true, real(&m.baselineMm, 500.0, 200000.0)}},
-        {"--stand", {true, [&m](const std::string& v) { return ParseStand(v, 0, &m.startStand); }}},
-        {"--temperature", {true, real(&m.temperatureC, -50.0, 80.0)}},
-        {"--pressure", {true, real(&m.pressureMbar, 300.0, 1200.0)}},
-        {"--humidity", {true, real(&m.humidityPercent, 0.0, 100.0)}},
-        {"--units",
-         {true,
-          [&s](const std::string& v) {
-              const std::vector<std::string> parts = SplitList(v, ',');
-              if (parts.size() != 5) {
-                  return false;
-              }
-              for (int i = 0; i < 5; ++i) {
-                  if (!ParseNumber(parts[i], &s.units.value[i])) {
-                      return false;
-                  }
-              }
-              return s.units.value[1] >= kUnitMetre && s.units.value[1] <= kUnitMillimetre;
-          }}},
-        {"--serial",
-         {true, [&s](const std::string& v) { return ParseNumber(v, &s.serialNumber); }}},
-        {"--reflectors", {true, whole(&s.reflectorCount, 1, 1000)}},
-        {"--position-rate", {true, real(&s.positionRateHz, 0.0, 1000.0)}},
-        {"--status-period",
-         {true,
-          [&s](const std::string& v) {
-              double seconds = 0;
-              if (!ParseNumber(v, &seconds) || seconds < 0 || seconds > 86400) {
-                  return false;
-              }
-              s.statusPeriodMs = static_cast<int>(seconds * 1000.0);
-              return true;
-          }}},
-        {"--measure-time", {true, whole(&s.measureTimeMs, 0, 600000)}},
-        {"--fail", {true, codeMap(&f.failStatus, false, true)}},
-        {"--error-for", {true, codeMap(&f.errorFor, false, false)}},
-        {"--lying-size", {true, codeMap(&f.lyingSize, true, false)}},
-        {"--split", {true, whole(&f.splitBytes, 1, 1 << 20)}},
-        {"--delay", {true, whole(&f.delayMs, 0, 600000)}},
-        {"--close-after", {true, whole(&f.closeAfterPackets, 0, 1 << 30)}},
+    return {
+        {"listen", "HOST:PORT",
+         "Address to listen on (default 127.0.0.1:7000; port 0: any free port); only loopback "
+         "addresses unless --allow-remote.",
+         [o](const std::string& v) {
+             const auto colon = v.rfind(':');
+             int port = 0;
+             if (colon == std::string::npos || !ParseNumber(v.substr(colon + 1), &port) ||
+                 port < 0 || port > 65535) {
+                 return false;
+             }
+             o->listenHost = v.substr(0, colon);
+             if (o->listenHost == "localhost") {
+                 o->listenHost = "127.0.0.1";
+             }
+             int octets[4];
+             o->listenPort = static_cast<std::uint16_t>(port);
+             return ParseIpv4(o->listenHost, octets);
+         }},
+        {"allow-remote", "", "Allow a non-loopback listen address.", flag(&o->allowRemote)},
+        {"verbose", "", "Hex trace of every packet received and sent, on standard error.",
+         flag(&o->verbose)},
+        // The model
+        {"additive-error", "MM", "Error added to every measured distance (default 0).",
+         real(&m.additiveErrorMm, -1000.0, 1000.0)},
+        {"noise", "D,HZ,V",
+         "Noise standard deviations in mm, gon, gon (default 0.002,0.0003,0.0004); 0 for none.",
+         [&m](const std::string& v) {
+             if (v == "0" || v == "off") {
+                 m.sigmaDistanceMm = m.sigmaHzGon = m.sigmaVGon = 0.0;
+                 return true;
+             }
+             const std::vector<std::string> parts = SplitList(v, ',');
+             double* targets[3] = {&m.sigmaDistanceMm, &m.sigmaHzGon, &m.sigmaVGon};
+             if (parts.size() != 3) {
+                 return false;
+             }
+             for (int i = 0; i < 3; ++i) {
+                 if (!ParseNumber(parts[i], targets[i]) || *targets[i] < 0) {
+                     return false;
+                 }
+             }
+             return true;
+         }},
+        {"seed", "N", "Noise seed (default 1).",
+         [&m](const std::string& v) { return ParseNumber(v, &m.seed); }},
+        {"baseline", "MM", "Horizontal distance between the targets (default 5000).",
+         real(&m.baselineMm, 500.0, 200000.0)},
+        {"stand", "N",
+         "Start stand: 1 (inside), 2 (outside), 3 (inside again), or inside / outside "
+         "(default 1).",
+         [&m](const std::string& v) { return ParseStand(v, 0, &m.startStand); }},
+        {"manual", "", "Stands change only by --stand and standard input.",
+         [&m](const std::string&) {
+             m.autoAdvance = false;
+             return true;
+         }},
+        {"temperature", "C", "Temperature (default 20.0).", real(&m.temperatureC, -50.0, 80.0)},
+        {"pressure", "MBAR", "Pressure (default 1013.25).", real(&m.pressureMbar, 300.0, 1200.0)},
+        {"humidity", "PCT", "Humidity (default 45.0).", real(&m.humidityPercent, 0.0, 100.0)},
+        {"units", "A,B,C,D,E", "Initial unit selectors (default 1,0,1,0,0; B: 0 m, 1 in, 2 mm).",
+         [&s](const std::string& v) {
+             const std::vector<std::string> parts = SplitList(v, ',');
+             if (parts.size() != 5) {
+                 return false;
+             }
+             for (int i = 0; i < 5; ++i) {
+                 if (!ParseNumber(parts[i], &s.units.value[i])) {
+                     return false;
+                 }
+             }
+             return s.units.value[1] >= kUnitMetre && s.units.value[1] <= kUnitMillimetre;
+         }},
+        {"serial", "N", "Serial number (default 540123).",
+         [&s](const std::string& v) { return ParseNumber(v, &s.serialNumber); }},
+        {"reflectors", "N", "Number of reflectors, 1 to 1000 (default 3).",
+         whole(&s.reflectorCount, 1, 1000)},
+        {"long-names", "", "Reflector names fill all 32 code units, with no terminating zero.",
+         flag(&s.longNames)},
+        {"position-rate", "HZ",
+         "Reflector-position packets per second while idle (default 2; 0 off).",
+         real(&s.positionRateHz, 0.0, 1000.0)},
+        {"steady-positions", "",
+         "Idle positions without noise: the same values in every packet.",
+         [&m](const std::string&) {
+             m.positionNoise = false;
+             return true;
+         }},
+        {"status-period", "S", "Seconds between system-status packets (default 10; 0 off).",
+         [&s](const std::string& v) {
+             double seconds = 0;
+             if (!ParseNumber(v, &seconds) || seconds < 0 || seconds > 86400) {
+                 return false;
+             }
+             s.statusPeriodMs = static_cast<int>(seconds * 1000.0);
+             return true;
+         }},
+        {"measure-time", "MS", "Time from StartMeasurement to the measurement (default 300).",
+         whole(&s.measureTimeMs, 0, 600000)},
+        // Faults
+        {"fail", "CODE=STATUS", "Answer command CODE with result status STATUS (repeatable).",
+         codeMap(&f.failStatus, false, true)},
+        {"error-for", "CODE=ERR",
+         "Send an error packet ERR instead of the answer to CODE (repeatable).",
+         codeMap(&f.errorFor, false, false)},
+        {"split", "N", "Send at most N bytes per write, writes 2 ms apart.",
+         whole(&f.splitBytes, 1, 1 << 20)},
+        {"delay", "MS", "Delay every command's answer by MS.", whole(&f.delayMs, 0, 600000)},
+        {"coalesce", "", "Send packets queued within 20 ms of each other in one write.",
+         flag(&f.coalesce)},
+        {"close-after", "N", "Close the connection after N packets.",
+         whole(&f.closeAfterPackets, 0, 1 << 30)},
+        {"close-mid-packet", "",
+         "Close in the middle of the packet after the N of --close-after (the first packet "
+         "without it).",
+         flag(&f.closeMidPacket)},
+        {"lying-size", "KEY=SIZE",
+         "Write SIZE into the size field of the answer to command KEY, or of the "
+         "single-measurement packet for KEY measurement (repeatable).",
+         codeMap(&f.lyingSize, true, false)},
     };
+}
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::string value;
-        bool inlineValue = false;
-        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            inlineValue = true;
-        }
-        if (name == "-h") {
-            name = "--help";
-        }
-        const auto it = table.find(name);
-        if (it == table.end()) {
-            *error = "unknown option " + args[i];
+const char kDescription[] =
+    "A tracker server for trying and testing Morvane without a tracker (see sim/README.md).\n"
+    "Standard input takes control lines: stand inside|outside|1|2|3, target 1|2, where.";
+
+// Declares every option of the table.
+void Declare(const std::vector<OptionRow>& table, cli::CommandLine* line) {
+    for (const OptionRow& row : table) {
+        const QString name = QString::fromLatin1(row.name);
+        const QString description = QString::fromUtf8(row.description);
+        line->Add(*row.valueName == '\0'
+                      ? QCommandLineOption(name, description)
+                      : QCommandLineOption(name, description, QString::fromLatin1(row.valueName)));
+    }
+}
+
+}  // namespace
+
+std::string UsageText() {
+    Options ignored;
+    cli::CommandLine line(QStringLiteral("morvane-sim"), QString::fromUtf8(kDescription));
+    Declare(OptionTable(&ignored), &line);
+    return line.HelpText().toStdString();
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
+    const std::vector<OptionRow> table = OptionTable(o);
+    cli::CommandLine line(QStringLiteral("morvane-sim"), QString::fromUtf8(kDescription));
+    Declare(table, &line);
+    QStringList arguments{QStringLiteral("morvane-sim")};
+    for (const std::string& arg : args) {
+        arguments << QString::fromStdString(arg);
+    }
+    switch (line.Parse(arguments)) {
+        case cli::CommandLine::Outcome::kError:
+            *error = line.Error().toStdString();
             return false;
-        }
-        const auto& [needsValue, set] = it->second;
-        if (needsValue && !inlineValue) {
-            if (i + 1 >= args.size()) {
-                *error = name + " needs a value";
+        case cli::CommandLine::Outcome::kHelp:
+            o->help = true;
+            return true;
+        case cli::CommandLine::Outcome::kVersion:
+            o->version = true;
+            return true;
+        case cli::CommandLine::Outcome::kRun:
+            break;
+    }
+    // Values in the order given; for an option that is not repeatable the last one stands.
+    for (const OptionRow& row : table) {
+        const QString name = QString::fromLatin1(row.name);
+        const QStringList values = *row.valueName == '\0'
+                                       ? QStringList(line.Parser().isSet(name) ? 1 : 0, QString())
+                                       : line.Parser().values(name);
+        for (const QString& value : values) {
+            if (!row.set(value.toStdString())) {
+                *error = "bad value for --" + std::string(row.name) + ": " + value.toStdString();
                 return false;
             }
-            value = args[++i];
-        }
-        if (!needsValue && inlineValue) {
-            *error = name + " takes no value";
-            return false;
-        }
-        if (!set(value)) {
-            *error = "bad value for " + name + ": " + value;
-            return false;
         }
     }
-    if (f.closeMidPacket && f.closeAfterPackets < 0) {
-        f.closeAfterPackets = 0;
+    if (o->session.faults.closeMidPacket && o->session.faults.closeAfterPackets < 0) {
+        o->session.faults.closeAfterPackets = 0;
     }
     if (!o->allowRemote && !IsLoopbackAddress(o->listenHost)) {
         *error = "refusing to listen on " + o->listenHost +

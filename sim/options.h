@@ -15,11 +15,13 @@ struct Options {
     std::uint16_t listenPort = 7000;
     bool allowRemote = false;
     bool verbose = false;
-    bool help = false;
+    bool help = false;     // --help: print UsageText() instead of serving
+    bool version = false;  // --version
     SessionConfig session;
 };
 
-// Parses the arguments after the program name. False with a one-line reason.
+// Parses the arguments after the program name (QCommandLineParser under the programs' one
+// convention, cli/command_line.h). False with a one-line reason.
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 std::string UsageText();
 

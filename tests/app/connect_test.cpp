@@ -111,6 +111,10 @@ TEST_F(ConnectTest, MalformedAddressFailsLikeARefusal) {
     EXPECT_EQ(Controls(m_dlg).m_txtStatus->text(), QStringLiteral("Connection failed"));
     ASSERT_EQ(m_desktop.messages.size(), 1);
     EXPECT_TRUE(m_desktop.messages[0].startsWith(kFailedBox));
+    EXPECT_TRUE(
+        m_desktop.messages[0].endsWith(QStringLiteral("\nInvalid port \"notaport\": a "
+                                                      "port is a number from 1 to 65535")))
+        << m_desktop.messages[0].toStdString();
     ExpectButtons(m_notConnected);
     EXPECT_EQ(m_server.ClientsAccepted(), 0);
 }

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -39,6 +41,61 @@ TEST_F(InTemporaryDirectory, PictureInTheCurrentDirectoryWins) {
         const QPixmap loaded = platform::LoadBitmap(QString::fromLatin1(c.name));
         EXPECT_EQ(loaded.size(), c.size);
     }
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() {
+        if (m_had) {
+            qputenv(m_name, m_old);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+
+  private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// After the current directory, the data directories are searched for morvane/NAME, in the
+// order XDG_DATA_HOME, XDG_DATA_DIRS; the program's own folder never is (this test's folder
+// holds the three pictures).
+TEST_F(InTemporaryDirectory, PicturesComeFromTheDataDirectoriesAfterTheCurrentOne) {
+    ASSERT_TRUE(QFileInfo::exists(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("baseline.bmp"))));
+    QTemporaryDir home;
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const auto put = [](const QTemporaryDir& dir, const char* name, QSize size) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("morvane")));
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("morvane/") + name), "BMP"));
+    };
+    put(first, "first.bmp", {4, 4});
+    put(second, "first.bmp", {5, 5});
+    put(second, "second.bmp", {6, 6});
+    const ScopedVariable dataHome("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const ScopedVariable dataDirs("XDG_DATA_DIRS",
+                                  QFile::encodeName(first.path() + ':' + second.path()));
+
+    EXPECT_EQ(platform::LoadBitmap(QStringLiteral("first.bmp")).size(), QSize(4, 4));
+    EXPECT_EQ(platform::LoadBitmap(QStringLiteral("second.bmp")).size(), QSize(6, 6));
+    EXPECT_TRUE(platform::LoadBitmap(QStringLiteral("baseline.bmp")).isNull());
+
+    put(home, "second.bmp", {7, 7});
+    EXPECT_EQ(platform::LoadBitmap(QStringLiteral("second.bmp")).size(), QSize(7, 7));
+    QImage own({3, 3}, QImage::Format_RGB32);
+    own.fill(Qt::green);
+    ASSERT_TRUE(own.save(QStringLiteral("second.bmp"), "BMP"));
+    EXPECT_EQ(platform::LoadBitmap(QStringLiteral("second.bmp")).size(), QSize(3, 3));
 }
 
 TEST_F(InTemporaryDirectory, MissingOrUnreadablePictureIsNull) {

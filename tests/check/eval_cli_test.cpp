@@ -177,6 +177,8 @@ TEST(EvalCli, SeriesFilesAreEvaluated) {
          "its standard deviation nanmm",
          {}},
         {"unknown option", six, {"--compensaton", "0.0150"}, 2, "compensaton", {}},
+        {"a spreadsheet's byte-order mark", "\xEF\xBB\xBF" + six, comp, 0, "Deviation: -0.0010mm",
+         kSixEntryLines},
     };
     for (const CliCase& row : rows) {
         TempDir dir;
@@ -205,6 +207,31 @@ TEST(EvalCli, OutChoosesTheFileAndAFailedWriteIsReported) {
     run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--out", "r/report.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     ExpectLines(Contents(dir / "r" / "report.txt"), kSixEntryLines, "--out");
+    EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));
+}
+
+// The report never replaces the measurements it was made from, whatever the name says.
+TEST(EvalCli, RefusesToWriteTheReportOverItsOwnSeries) {
+    TempDir dir;
+    const std::string csv = SeriesCsv(check_test::kSixEntries, 6);
+    Put(dir / "series.csv", csv);
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(dir / "series.csv", dir / "link.csv");
+    std::filesystem::create_hard_link(dir / "series.csv", dir / "hard.csv");
+    for (const char* out :
+         {"series.csv", "./series.csv", "sub/../series.csv", "link.csv", "hard.csv"}) {
+        SCOPED_TRACE(out);
+        const EvalRun run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--out", out});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("the report would replace the measurements"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(Contents(dir / "series.csv"), csv);
+    }
+    // Named the other way round, too: the series through the link, the report by its name.
+    const EvalRun run =
+        RunEval(dir, {"link.csv", "--compensation", "0.0150", "--out", "series.csv"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(Contents(dir / "series.csv"), csv);
     EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));
 }
 

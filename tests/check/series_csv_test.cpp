@@ -35,6 +35,21 @@ TEST(SeriesCsv, ReadsTheEntriesInStoringOrder) {
     }
 }
 
+// Spreadsheets save a UTF-8 file with a byte-order mark in front, before a comment or the
+// header; only there is it skipped.
+TEST(SeriesCsv, SkipsAByteOrderMarkAtTheStart) {
+    for (const char* start : {"\xEF\xBB\xBF", "\xEF\xBB\xBF# exported\n"}) {
+        std::istringstream in(std::string(start) +
+                              "distance,distance_sd,hz,hz_sd,v,v_sd\n"
+                              "2512.3456,0.0021,12.3456,0.0003,100.0123,0.0004\n");
+        std::string error;
+        const auto series = check::ReadSeriesCsv(in, &error);
+        ASSERT_TRUE(series) << error;
+        EXPECT_EQ(series->Count(), 1u);
+        EXPECT_EQ(series->Entry(0).distance, 2512.3456);
+    }
+}
+
 struct Bad {
     const char* name;
     const char* text;
@@ -44,6 +59,10 @@ struct Bad {
 TEST(SeriesCsv, BadInputIsRefusedWithLineAndField) {
     const Bad rows[] = {
         {"empty file", "", "line 1: no header line"},
+        {"a byte-order mark later on",
+         "distance,distance_sd,hz,hz_sd,v,v_sd\n\xEF\xBB\xBF"
+         "1,2,3,4,5,6\n",
+         "line 2: field distance:"},
         {"comments only", "# nothing\n", "line 1: no header line"},
         {"wrong header", "# c\ndistance,hz,v\n", "line 2: expected the header"},
         {"header in another order", "hz,distance,distance_sd,hz_sd,v,v_sd\n",

@@ -4,7 +4,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <optional>
 #include <string>
 
@@ -21,8 +24,15 @@ struct DemoRun {
 // Far above any case's run; a demo still running then has hung.
 constexpr int kHangMs = 90000;
 
-DemoRun RunDemo(const QStringList& arguments) {
+DemoRun RunDemo(const QStringList& arguments, const QString& loggingRules = {}) {
     QProcess demo;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("MORVANE_TRACE"));
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    if (!loggingRules.isEmpty()) {
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+    }
+    demo.setProcessEnvironment(environment);
     demo.start(QStringLiteral(MORVANE_DEMO_PATH), arguments);
     DemoRun run;
     if (!demo.waitForFinished(kHangMs)) {
@@ -83,15 +93,15 @@ TEST(Demo, EndsWithItsOwnCodeWhenTheCheckCannotBeTrusted) {
          {"--measure-time", "600000"},
          {"--step-timeout", "1000"},
          nullptr,
-         2,
+         1,
          "timed out after 1000 ms waiting for the measurement"},
         {"the tracker refuses to measure",
          {"--fail", "49=3"},
          {},
          nullptr,
-         2,
+         1,
          "OnCommandAnswer, command 49, status 3"},
-        {"an address off this machine", {}, {}, "192.0.2.1:700", 1, "is not on this machine"},
+        {"an address off this machine", {}, {}, "192.0.2.1:700", 2, "is not on this machine"},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.legend);
@@ -108,6 +118,53 @@ TEST(Demo, EndsWithItsOwnCodeWhenTheCheckCannotBeTrusted) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
         EXPECT_TRUE((run.out + run.err).contains(c.told))
             << run.out.toStdString() << run.err.toStdString();
+    }
+}
+
+// The packet trace: every packet both ways as hex, only when asked for, and on its own
+// without the other trace lines when only its category is on.
+TEST(Demo, DumpsEveryPacketOnlyWhenAsked) {
+    e2e::SimProcess sim({"--measure-time", "40", "--position-rate", "0", "--status-period", "0"});
+    ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
+    const QRegularExpression dump(
+        QStringLiteral("^morvane\\.packets: (sent|received) (\\d+) bytes:((?: [0-9a-f]{2,8})+)$"),
+        QRegularExpression::MultilineOption);
+    const struct {
+        const char* rules;
+        QStringList options;
+        bool packets;
+        bool trace;
+    } cases[] = {
+        {"", {}, false, false},
+        {"morvane.packets=true", {}, true, false},
+        {"", {"--trace"}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rules) + " " + c.options.join(' ').toStdString());
+        QTemporaryDir dir;
+        const DemoRun run =
+            RunDemo(QStringList{"--address", sim.Address(), "--workdir", dir.path()} + c.options,
+                    QString::fromLatin1(c.rules));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains(QLatin1String("morvane.trace: ")), c.trace);
+        int sent = 0;
+        int received = 0;
+        for (auto it = dump.globalMatch(run.err); it.hasNext();) {
+            const QRegularExpressionMatch line = it.next();
+            // The size given is the size dumped, and the packet's own size field says it too.
+            const QByteArray bytes = QByteArray::fromHex(line.captured(3).toLatin1());
+            EXPECT_EQ(bytes.size(), line.captured(2).toInt());
+            ASSERT_GE(bytes.size(), 4);
+            EXPECT_EQ(qFromLittleEndian<qint32>(bytes.constData()), bytes.size());
+            ++(line.captured(1) == QLatin1String("sent") ? sent : received);
+        }
+        // A whole check: the start-up commands, six measurements, two turns and more.
+        EXPECT_EQ(sent > 20, c.packets) << sent;
+        EXPECT_EQ(received > 20, c.packets) << received;
+        if (!c.packets) {
+            EXPECT_FALSE(run.err.contains(QLatin1String("morvane.packets")))
+                << run.err.toStdString();
+        }
     }
 }
 

@@ -210,6 +210,24 @@ TEST_F(SocketTest, HandlerWithNestedLoopKeepsItsPacketAndTheOrder) {
     EXPECT_TRUE(intact);
 }
 
+TEST_F(SocketTest, PacketsReadWithANestingHandlersPacketAreHandledInsideItsLoop) {
+    // Nothing arrives after the first read: the packets behind the first one in the staging
+    // area must be handled while its handler's loop runs, not after it.
+    const Bytes a = framing::Packet(12, 1), b = framing::Packet(40, 2), c = framing::Packet(16, 3);
+    std::size_t handledInside = 0;
+    window.receive.onPacket = [&](const std::uint8_t*, std::int32_t) {
+        if (window.receive.packets.size() == 1) {
+            WaitUntil([&] { return window.receive.packets.size() == 3; }, kWaitMs);
+            handledInside = window.receive.packets.size();
+        }
+    };
+    Connect();
+    server.Send(ToQByteArray(framing::Concat({a, b, c})));
+    ASSERT_TRUE(WaitUntil([&] { return window.receive.packets.size() == 3; }, kWaitMs));
+    EXPECT_EQ(handledInside, 3u);
+    EXPECT_EQ(window.receive.packets, (std::vector<Bytes>{a, b, c}));
+}
+
 // ---- The peer closes.
 
 struct PeerClose {
@@ -319,46 +337,6 @@ TEST_F(SocketTest, CloseIsNotReportedAsLoss) {
 
 // ---- Connecting.
 
-struct AddressCase {
-    QString text;
-    bool ok;
-    QString host;
-    std::uint16_t port;
-};
-
-TEST(ParseTrackerAddress, SplitsHostAndPort) {
-    const AddressCase cases[] = {
-        {"127.0.0.1", true, "127.0.0.1", 700},
-        {" tracker.lab ", true, "tracker.lab", 700},
-        {"192.0.2.5:7001", true, "192.0.2.5", 7001},
-        {"localhost : 65535", true, "localhost", 65535},
-        {"", false, {}, 0},
-        {"   ", false, {}, 0},
-        {":700", false, {}, 0},
-        {"host:", false, {}, 0},
-        {"host:0", false, {}, 0},
-        {"host:65536", false, {}, 0},
-        {"host:7x", false, {}, 0},
-        {"host:-1", false, {}, 0},
-        {"two words", false, {}, 0},
-        {"::1", false, {}, 0},
-    };
-    for (const AddressCase& row : cases) {
-        SCOPED_TRACE(row.text.toStdString());
-        QString host = "unchanged";
-        std::uint16_t port = 1;
-        QString reason;
-        EXPECT_EQ(ParseTrackerAddress(row.text, &host, &port, &reason), row.ok);
-        if (row.ok) {
-            EXPECT_EQ(host, row.host);
-            EXPECT_EQ(port, row.port);
-        } else {
-            EXPECT_FALSE(reason.isEmpty());
-            EXPECT_EQ(host, "unchanged");
-        }
-    }
-}
-
 struct FailedConnect {
     std::string name;
     std::function<QString()> address;
@@ -413,6 +391,38 @@ TEST_F(SocketTest, ConnectsByHostName) {
     const Bytes a = framing::Packet(12, 1);
     server.Send(ToQByteArray(a));
     EXPECT_TRUE(WaitUntil([&] { return window.receive.packets == std::vector<Bytes>{a}; }));
+}
+
+TEST_F(SocketTest, ConnectsToIpv6Loopback) {
+    const int listener = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    if (listener < 0 ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (listener >= 0) {
+            close(listener);
+        }
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    QString reason;
+    const bool connected = window.socket.Connect(
+        QStringLiteral("[::1]:%1").arg(ntohs(address.sin6_port)), kWaitMs, &reason);
+    const int accepted = accept(listener, nullptr, nullptr);
+    EXPECT_TRUE(connected) << reason.toStdString();
+    EXPECT_GE(accepted, 0);
+    EXPECT_TRUE(window.socket.IsConnected());
+    if (accepted >= 0) {
+        const Bytes a = framing::Packet(12, 1);
+        EXPECT_EQ(::send(accepted, a.data(), a.size(), 0), 12);
+        EXPECT_TRUE(WaitUntil([&] { return window.receive.packets == std::vector<Bytes>{a}; }));
+        close(accepted);
+    }
+    window.socket.Close();
+    close(listener);
 }
 
 TEST_F(SocketTest, ConnectWaitIsBoundedAndKeepsTheEventLoopRunning) {

@@ -30,7 +30,7 @@
 #include "check/report_file.h"
 #include "platform/desktop.h"
 #include "platform/trace.h"
-#include "tests/replay/session_file.h"
+#include "recording/session_file.h"
 #include "tests/replay/session_tap.h"
 #include "tests/replay/sim_process.h"
 #include "tests/support/qt_wait.h"
@@ -211,9 +211,7 @@ int main(int argc, char** argv) {
         session = tap.Recorded();
     }
 
-    session.comments << QStringLiteral(
-                            "Morvane session: what the tool received from the tracker server, one "
-                            "packet a line")
+    session.comments << QString::fromLatin1(replay::kSessionTitle)
                      << QStringLiteral("recorded by morvane_record_session --script %1 on %2")
                             .arg(script, QDateTime::currentDateTime().toString(Qt::ISODate))
                      << QStringLiteral("server: %1").arg(server.CommandLine())

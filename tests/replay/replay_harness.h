@@ -19,8 +19,8 @@
 #include "app/quillet_dlg.h"
 #include "control/my_tracker_receive.h"
 #include "platform/desktop.h"
+#include "recording/session_file.h"
 #include "tests/replay/handler_log.h"
-#include "tests/replay/session_file.h"
 
 namespace replay {
 

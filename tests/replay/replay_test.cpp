@@ -22,8 +22,8 @@
 
 #include "link/stream_framer.h"
 #include "platform/trace.h"
+#include "recording/session_file.h"
 #include "tests/replay/replay_harness.h"
-#include "tests/replay/session_file.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_server.h"
 

@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "link/packets.h"
-
 namespace replay {
 namespace {
 
@@ -38,24 +36,6 @@ bool WriteAll(int fd, const char* data, ssize_t size) {
 }
 
 }  // namespace
-
-std::vector<QByteArray> CutIntoPackets(const QByteArray& stream) {
-    std::vector<QByteArray> packets;
-    qsizetype at = 0;
-    while (stream.size() - at >= 4) {
-        std::int32_t size = 0;
-        std::memcpy(&size, stream.constData() + at, sizeof size);
-        if (size < 8 || size > TrackerApi::kMaxPacketSize || size > stream.size() - at) {
-            break;
-        }
-        packets.push_back(stream.mid(at, size));
-        at += size;
-    }
-    if (at < stream.size()) {
-        packets.push_back(stream.mid(at));
-    }
-    return packets;
-}
 
 SessionTap::SessionTap(std::uint16_t serverPort) : m_serverPort(serverPort) {
     m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/replay/session_file.h"
+#include "recording/session_file.h"
 
 namespace replay {
 
@@ -57,8 +57,5 @@ class SessionTap {
     };
     std::vector<Raw> m_connections;
 };
-
-// Cuts a connection's stream into packet lines as described at Recorded().
-std::vector<QByteArray> CutIntoPackets(const QByteArray& stream);
 
 }  // namespace replay

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"",
                      [](const Options& o) {
                          return o.listenHost == "127.0.0.1" && o.listenPort == 7000 &&
-                                !o.allowRemote && o.session.model.autoAdvance;
+                                !o.allowRemote && o.session.model.autoAdvance &&
+                                o.session.model.positionNoise;
                      }},
         AcceptedCase{"--listen 127.0.0.1:0", [](const Options& o) { return o.listenPort == 0; }},
         AcceptedCase{
@@ -68,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const Options& o) {
                          return o.session.model.startStand == 2 && !o.session.model.autoAdvance;
                      }},
+        AcceptedCase{"--steady-positions",
+                     [](const Options& o) { return !o.session.model.positionNoise; }},
         AcceptedCase{"--stand 3", [](const Options& o) { return o.session.model.startStand == 3; }},
         AcceptedCase{"--temperature 18.5 --pressure 950 --humidity 70",
                      [](const Options& o) {

@@ -37,7 +37,10 @@ class RecordingView : public control::ITrackerView {
     void ShowPicture(const QString& bareFileName) override { pictures << bareFileName; }
 
     // control::ITrackerView
-    void SetLabel(control::Label label, const QString& text) override { labels[label] = text; }
+    void SetLabel(control::Label label, const QString& text) override {
+        labels[label] = text;
+        ++labelSets[label];
+    }
     QString LabelText(control::Label label) const override {
         const auto found = labels.find(label);
         return found != labels.end() ? found->second : QStringLiteral("-");
@@ -84,6 +87,7 @@ class RecordingView : public control::ITrackerView {
     check::ResultSummary result;  // the last one shown (no verdict text: hidden)
     int resultsShown = 0;
     std::map<control::Label, QString> labels;
+    std::map<control::Label, int> labelSets;  // how often each was set
     std::map<control::Caption, QString> captions;
     control::EnableStates states;
     int enableUpdates = 0;

@@ -1,4 +1,5 @@
-// Recorded sessions: what the tool received from a tracker server, packet by packet.
+// Session files: what the tool received from a tracker server, packet by packet, as the
+// tool's --record writes them and the replay tests replay them.
 //
 // A session file is text. Lines that start with '#' are the provenance header (how, from
 // what and when the session was recorded) and are kept as comments. The line "close" says
@@ -34,6 +35,18 @@ struct Session {
 // Parses a session text. False, with the line number in *error, for a line that is not hex.
 bool ParseSession(const QByteArray& text, Session* session, QString* error);
 QByteArray FormatSession(const Session& session);
+
+// Cuts a connection's stream into packet lines by their size fields. A size no packet can
+// have (below 8 or above the receive buffer), or a packet cut off by the stream's end, ends
+// the cutting: the rest is kept as one line.
+std::vector<QByteArray> CutIntoPackets(const QByteArray& stream);
+
+// One packet line: hex bytes in groups of four, no line feed.
+QByteArray FormatPacketLine(const QByteArray& packet);
+
+// The first comment line of every session file.
+inline constexpr char kSessionTitle[] =
+    "Morvane session: what the tool received from the tracker server, one packet a line";
 
 bool ReadSession(const QString& path, Session* session, QString* error);
 // Writes through a temporary file and a rename, so a recording cut short leaves no half file.

@@ -1,8 +1,12 @@
-#include "tests/replay/session_file.h"
+#include "recording/session_file.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "link/packets.h"
 
 namespace replay {
 
@@ -61,19 +65,43 @@ QByteArray FormatSession(const Session& session) {
     }
     for (const Connection& connection : session.connections) {
         for (const QByteArray& packet : connection.packets) {
-            for (qsizetype at = 0; at < packet.size(); at += 4) {
-                if (at > 0) {
-                    text += ' ';
-                }
-                text += packet.mid(at, 4).toHex();
-            }
-            text += '\n';
+            text += FormatPacketLine(packet) + '\n';
         }
         if (connection.closedByServer) {
             text += "close\n";
         }
     }
     return text;
+}
+
+QByteArray FormatPacketLine(const QByteArray& packet) {
+    QByteArray line;
+    line.reserve(packet.size() * 9 / 4 + 2);
+    for (qsizetype at = 0; at < packet.size(); at += 4) {
+        if (at > 0) {
+            line += ' ';
+        }
+        line += packet.mid(at, 4).toHex();
+    }
+    return line;
+}
+
+std::vector<QByteArray> CutIntoPackets(const QByteArray& stream) {
+    std::vector<QByteArray> packets;
+    qsizetype at = 0;
+    while (stream.size() - at >= 4) {
+        std::int32_t size = 0;
+        std::memcpy(&size, stream.constData() + at, sizeof size);
+        if (size < 8 || size > TrackerApi::kMaxPacketSize || size > stream.size() - at) {
+            break;
+        }
+        packets.push_back(stream.mid(at, size));
+        at += size;
+    }
+    if (at < stream.size()) {
+        packets.push_back(stream.mid(at));
+    }
+    return packets;
 }
 
 bool ReadSession(const QString& path, Session* session, QString* error) {

@@ -1,0 +1,53 @@
+#include "app/app_options.h"
+
+#include "cli/command_line.h"
+#include "link/tracker_address.h"
+
+namespace app {
+
+std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* options) {
+    cli::CommandLine line(
+        QStringLiteral("morvane"),
+        QStringLiteral("Checks the additive constant of a laser tracker's distance meter.\n"
+                       "The dialog needs a graphical session."));
+    const QCommandLineOption address(
+        QStringLiteral("address"),
+        QStringLiteral("Pre-fills the tracker address (default: the last one connected to, else "
+                       "127.0.0.1; port 700): HOST, "
+                       "HOST:PORT, an IPv6 address, or [IPV6]:PORT."),
+        QStringLiteral("HOST[:PORT]"));
+    line.Add(address);
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Writes the trace and a hex dump of every packet to standard error (as "
+                       "QT_LOGGING_RULES=\"morvane.*=true\" does)."));
+    line.Add(trace);
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Records what the tracker sends into FILE, a session file the replay "
+                       "tests can play back."),
+        QStringLiteral("FILE"));
+    line.Add(record);
+
+    if (const std::optional<int> answered = line.Answer(line.Parse(arguments))) {
+        return answered;
+    }
+    if (line.Parser().isSet(address)) {
+        const QString text = line.Parser().value(address);
+        QString host;
+        std::uint16_t port = 0;
+        QString reason;
+        if (!ParseTrackerAddress(text, &host, &port, &reason)) {
+            return line.Refuse(QStringLiteral("--address %1: %2").arg(text, reason));
+        }
+        options->address = text.trimmed();
+    }
+    options->trace = line.Parser().isSet(trace);
+    options->recordPath = line.Parser().value(record);
+    if (line.Parser().isSet(record) && options->recordPath.isEmpty()) {
+        return line.Refuse(QStringLiteral("--record needs a file name"));
+    }
+    return std::nullopt;
+}
+
+}  // namespace app

@@ -1,0 +1,116 @@
+#include "cli/command_line.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace cli {
+namespace {
+
+void Write(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+QString Version() {
+    return QStringLiteral(MORVANE_VERSION);
+}
+
+QString VersionLine(const QString& program) {
+    return program + QLatin1Char(' ') + Version();
+}
+
+int Refuse(const QString& program, const QString& reason) {
+    QString line = reason;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    Write(stderr, QStringLiteral("%1: %2 (--help lists the options)\n").arg(program, line));
+    return kExitUsage;
+}
+
+CommandLine::CommandLine(QString name, const QString& description)
+    : m_name(std::move(name)),
+      m_help({QStringLiteral("h"), QStringLiteral("help")},
+             QStringLiteral("Shows this help and exits.")),
+      m_version({QStringLiteral("v"), QStringLiteral("version")},
+                QStringLiteral("Shows the program's name and version and exits.")) {
+    m_parser.setApplicationDescription(description);
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    // Our own help and version options rather than addHelpOption(): that one also offers
+    // --help-all, whose generic Qt options these programs do not take.
+    m_parser.addOption(m_help);
+    m_parser.addOption(m_version);
+}
+
+void CommandLine::AddPositional(const QString& name, const QString& description,
+                                const QString& syntax) {
+    m_parser.addPositionalArgument(name, description, syntax);
+    m_acceptsPositional = true;
+}
+
+CommandLine::Outcome CommandLine::Parse(const QStringList& arguments) {
+    m_error.clear();
+    if (!m_parser.parse(arguments)) {
+        // Qt ends its messages with a full stop; ours are joined to a hint.
+        m_error = m_parser.errorText();
+        if (m_error.endsWith(QLatin1Char('.'))) {
+            m_error.chop(1);
+        }
+        return Outcome::kError;
+    }
+    if (m_parser.isSet(m_help)) {
+        return Outcome::kHelp;
+    }
+    if (m_parser.isSet(m_version)) {
+        return Outcome::kVersion;
+    }
+    if (!m_acceptsPositional && !m_parser.positionalArguments().isEmpty()) {
+        m_error = QStringLiteral("unexpected argument '%1'").arg(m_parser.positionalArguments()[0]);
+        return Outcome::kError;
+    }
+    return Outcome::kRun;
+}
+
+std::optional<int> CommandLine::Answer(Outcome outcome) const {
+    switch (outcome) {
+        case Outcome::kRun:
+            return std::nullopt;
+        case Outcome::kHelp:
+            Write(stdout, HelpText());
+            return kExitOk;
+        case Outcome::kVersion:
+            Write(stdout, VersionLine(m_name) + QLatin1Char('\n'));
+            return kExitOk;
+        case Outcome::kError:
+            break;
+    }
+    return Refuse(m_error);
+}
+
+int CommandLine::Refuse(const QString& reason) const {
+    return cli::Refuse(m_name, reason);
+}
+
+QString CommandLine::HelpText() const {
+    // Qt's first line names the executable as started (or a placeholder before any
+    // application object exists); the help names the program as it reports itself.
+    QString text = m_parser.helpText();
+    const QString usage = QStringLiteral("Usage: ");
+    const qsizetype end = text.indexOf(QStringLiteral(" [options]"));
+    if (text.startsWith(usage) && end > usage.size()) {
+        text.replace(usage.size(), end - usage.size(), m_name);
+    }
+    return text;
+}
+
+QStringList Arguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+}  // namespace cli

@@ -1,0 +1,90 @@
+// What a local register holds, read from its SQLite file in one read transaction, so that a
+// push sees a consistent state while the dialog goes on writing (WAL lets both run at once).
+// The file is opened read-only: a push never changes the laptop's register.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+namespace records {
+
+struct LocalSeries {
+    qint64 id = 0;
+    QString uuid;
+    QString startedAt;
+    QString trackerAddress;
+    QString productName;
+    QString trackerSerial;
+    QString target;
+    QString targetSerial;
+    bool stabilityControl = false;
+};
+
+struct LocalMeasurement {
+    qint64 id = 0;
+    QString uuid;
+    qint64 seriesId = 0;
+    int entry = 0;
+    double distance = 0, distanceSd = 0, hz = 0, hzSd = 0, v = 0, vSd = 0;
+    QVariant temperature, pressure, humidity;  // text or null
+    QString storedAt;
+};
+
+struct LocalCheck {
+    qint64 id = 0;
+    QString uuid;
+    qint64 seriesId = 0;
+    QString createdAt;
+    QString compensation;
+    double deviation = 0, deviationSd = 0, newCompensation = 0, toleranceUsed = 0;
+    QVariant stability;  // real or null
+    QString verdict;
+    QString programVersion;
+};
+
+struct LocalEvent {
+    qint64 id = 0;
+    QString uuid;
+    qint64 seriesId = 0;
+    QString at;
+    QString kind;
+    QVariant measurementUuid, checkUuid;  // text or null
+};
+
+class RegisterSnapshot {
+  public:
+    // Opens the register file and reads every row but the reports. nullopt, with the reason in
+    // *error, when the file is missing, unreadable, locked past the busy time-out or no register.
+    static std::optional<RegisterSnapshot> Read(const QString& path, QString* error);
+
+    RegisterSnapshot(RegisterSnapshot&& other) noexcept;
+    RegisterSnapshot& operator=(RegisterSnapshot&&) = delete;
+    RegisterSnapshot(const RegisterSnapshot&) = delete;
+    ~RegisterSnapshot();
+
+    // The register's own uuid (register_info 'register_uuid'): which laptop register it is.
+    const QString& RegisterUuid() const { return m_registerUuid; }
+    const std::vector<LocalSeries>& Series() const { return m_series; }
+    const std::vector<LocalMeasurement>& Measurements() const { return m_measurements; }
+    const std::vector<LocalCheck>& Checks() const { return m_checks; }
+    const std::vector<LocalEvent>& Events() const { return m_events; }
+
+    // A check's report bytes, from the same snapshot; nullopt when they cannot be read.
+    std::optional<QByteArray> Report(qint64 checkId, QString* error) const;
+
+  private:
+    explicit RegisterSnapshot(QString connectionName);
+    bool ReadRows(QString* error);
+
+    QString m_connection;  // empty once moved from
+    QString m_registerUuid;
+    std::vector<LocalSeries> m_series;
+    std::vector<LocalMeasurement> m_measurements;
+    std::vector<LocalCheck> m_checks;
+    std::vector<LocalEvent> m_events;
+};
+
+}  // namespace records
