@@ -15,7 +15,6 @@
 
 class QSocketNotifier;
 
-
 class CMySocket {
   public:
     CMySocket();
