@@ -233,9 +233,10 @@ void CQuilletDlg::AddControlsBesideTheTemplate(const dialog_template::DialogUnit
     m_btnNewSeries = new QPushButton(QStringLiteral("New series"), this);
     m_btnNewSeries->setGeometry(units.Rect(122, 259, 56, 14));
     m_btnNewSeries->setToolTip(QStringLiteral("Throw the stored series away and start again"));
-    // The result covers the stand picture (top right) while it is shown.
+    // The result covers the stand picture (top right, 330 x 210 pixels) while it is shown,
+    // down to just above the tracker's data.
     m_resultPanel = new ResultPanel(this);
-    m_resultPanel->setGeometry(units.Rect(231, 7, 235, 128));
+    m_resultPanel->setGeometry(units.Rect(231, 7, 235, 140));
     const std::pair<int, QWidget*> added[] = {
         {kRemoveLastId, m_btnRemoveLast},
         {kNewSeriesId, m_btnNewSeries},

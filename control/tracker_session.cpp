@@ -9,7 +9,6 @@
 #include "control/tracker_session.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "check/plausibility.h"
 #include "control/answer_texts.h"
@@ -519,14 +518,13 @@ void TrackerSession::OnConnectionLost(const QString& reason) {
 void TrackerSession::OnAnswerTimedOut(const AnswerTimeouts::Expired& expired) {
     // A server that takes commands and answers none would leave "Measuring..." for ever: the
     // link is given up, so that Connect is offered again; the series stays.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(expired.waited);
+    const QString seconds = QString::number(static_cast<double>(expired.waited.count()) / 1000.0);
     const QString command = QString::fromStdString(TrackerApi::CommandName(expired.command));
     const QString what =
         expired.measurementOnly
             ? QStringLiteral("%1 was accepted, but no measurement came within %2 s.")
-                  .arg(command)
-                  .arg(seconds.count())
-            : QStringLiteral("No answer to %1 within %2 s.").arg(command).arg(seconds.count());
+                  .arg(command, seconds)
+            : QStringLiteral("No answer to %1 within %2 s.").arg(command, seconds);
     m_socket.Close();
     GoNotConnected();
     m_view.SetStatusText(QStringLiteral("The tracker does not answer"));

@@ -31,8 +31,11 @@ SimProcess::SimProcess(const QStringList& extraArguments) {
     m_address = match.captured(1);
 }
 
-QString SimProcess::Command(const QString& line) {
-    m_process.write((line + QLatin1Char('\n')).toUtf8());
+QString SimProcess::Tell(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (m_process.write(bytes) != bytes.size() || !m_process.waitForBytesWritten(5000)) {
+        return QString();
+    }
     const QDeadlineTimer deadline(10000);
     while (!m_process.canReadLine() && !deadline.hasExpired() &&
            m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {

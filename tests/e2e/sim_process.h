@@ -18,9 +18,10 @@ class SimProcess {
     SimProcess& operator=(const SimProcess&) = delete;
 
     const QString& Address() const { return m_address; }
-    // Writes one control line to the simulator's standard input ("stand outside") and gives
-    // its answer line (empty when none came).
-    QString Command(const QString& line);
+    // Writes one control line to the simulator's standard input ("stand outside") and waits
+    // for its reply line, so that the line has taken effect when this returns. The reply, or
+    // an empty text when none came.
+    QString Tell(const QString& line);
     const QString& Error() const { return m_error; }
 
   private:
