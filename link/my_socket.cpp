@@ -39,11 +39,11 @@ constexpr int kSendTimeoutMs = 5000;
 // How often a local wait looks at what it waits for.
 constexpr int kWaitTickMs = 5;
 // While the tracker streams, the socket is read on a timer of this period instead of at each
-// arrival: a thousand packets a second then wake the program a hundred times, each read taking
+// arrival: a thousand packets a second then wake the program fifty times, each read taking
 // the packets that gathered meanwhile, instead of a thousand. A person notices nothing of the
 // delay. A tick that finds nothing hands back to the arrival notifier (an idle link wakes
 // nothing), and so does a read that fills the staging area (a flood is read on at once).
-constexpr int kReadTickMs = 10;
+constexpr int kReadTickMs = 20;
 
 using Clock = std::chrono::steady_clock;
 
