@@ -14,7 +14,7 @@
 #include "app/dialog_controls.h"
 #include "check/report_file.h"
 #include "platform/desktop.h"
-#include "tests/e2e/sim_process.h"
+#include "tests/support/simulator_process.h"
 #include "tests/support/qt_wait.h"
 
 namespace {
@@ -49,7 +49,7 @@ class ForgottenRotate : public ::testing::Test {
 
 TEST_F(ForgottenRotate, IsRefusedThenCorrectedAndTheReportIsRight) {
     // Stands are moved by hand (standard input), as a technician carries the tracker.
-    e2e::SimProcess sim({"--manual", "--additive-error", QString::number(kError), "--seed", "21",
+    SimulatorProcess sim(QStringList{"--manual", "--additive-error", QString::number(kError), "--seed", "21",
                          "--measure-time", "30", "--noise", "0.001,0.0002,0.0002"});
     ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
     ASSERT_TRUE(m_dlg.OnInitDialog());
