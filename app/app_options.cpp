@@ -28,6 +28,12 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
                        "tests can play back."),
         QStringLiteral("FILE"));
     line.Add(record);
+    const QCommandLineOption registerFile(
+        QStringLiteral("register"),
+        QStringLiteral("The check register that keeps every series and check (default: "
+                       "register.sqlite in the user's data folder)."),
+        QStringLiteral("FILE"));
+    line.Add(registerFile);
 
     if (const std::optional<int> answered = line.Answer(line.Parse(arguments))) {
         return answered;
@@ -46,6 +52,10 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
     options->recordPath = line.Parser().value(record);
     if (line.Parser().isSet(record) && options->recordPath.isEmpty()) {
         return line.Refuse(QStringLiteral("--record needs a file name"));
+    }
+    options->registerPath = line.Parser().value(registerFile);
+    if (line.Parser().isSet(registerFile) && options->registerPath.isEmpty()) {
+        return line.Refuse(QStringLiteral("--register needs a file name"));
     }
     return std::nullopt;
 }

@@ -13,6 +13,7 @@ struct AppOptions {
     std::optional<QString> address;
     bool trace = false;  // the trace categories on (trace_category.h)
     QString recordPath;  // empty: no session recording
+    QString registerPath;  // empty: the user's check register
 };
 
 // Parses the arguments (the program name first) under the programs' one convention

@@ -1,5 +1,6 @@
 #include "app/quillet_app.h"
 
+#include <QTimer>
 #include <memory>
 
 #include "app/app_options.h"
@@ -9,6 +10,7 @@
 #include "platform/main_window.h"
 #include "platform/trace.h"
 #include "recording/session_recorder.h"
+#include "records/register_location.h"
 
 QString StartAddress(const std::optional<QString>& option, const QString& remembered) {
     if (option) {
@@ -29,6 +31,7 @@ int CQuilletApp::Run() {
         return *answered;
     }
     m_address = options.address;
+    m_registerPath = options.registerPath;
     StartLinkTrace(options.trace);
     std::unique_ptr<replay::SessionRecorder> recorder;
     if (!options.recordPath.isEmpty()) {
@@ -53,6 +56,13 @@ bool CQuilletApp::InitInstance() {
         CQuilletDlg dlg(StartAddress(m_address, remembered.Address()));
         dlg.KeepEntriesIn(remembered);
         platform::SetMainWnd(&dlg);
+        // Once the window shows: what is said about the register, and the question about an
+        // unfinished series, appear over it.
+        QTimer::singleShot(0, &dlg, [this, &dlg] {
+            dlg.UseRegister(m_registerPath.isEmpty() ? records::DefaultRegisterPath()
+                                                     : records::Result<QString>(m_registerPath));
+            dlg.OfferResume();
+        });
         const int result = dlg.OnInitDialog() ? dlg.exec() : QDialog::Rejected;
         if (result == -1) {
             platform::Trace(

@@ -8,12 +8,19 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <memory>
 
 #include "app/dialog_template.h"
 #include "control/tracker_session.h"
 #include "control/tracker_view.h"
 #include "platform/main_window.h"
 #include "platform/remembered_entries.h"
+#include "records/register_result.h"
+
+namespace records {
+class CheckRecorder;
+class Register;
+}  // namespace records
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +45,8 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     // defaultAddress pre-fills the address field ("HOST[:PORT]").
     explicit CQuilletDlg(const QString& defaultAddress = QStringLiteral("127.0.0.1"));
     ~CQuilletDlg() override;
+    CQuilletDlg(const CQuilletDlg&) = delete;
+    CQuilletDlg& operator=(const CQuilletDlg&) = delete;
 
     // Runs the initialisation of the dialog (socket, address, enable states, mode list,
     // picture, icon). False when the dialog must end (the socket layer failed: the operator
@@ -73,6 +82,17 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     QWidget* Control(int id) const;
     control::TrackerSession& Session() { return m_session; }
     const control::TrackerSession& Session() const { return m_session; }
+
+    // ---- The check register (app/register_link.cpp); a dialog without one keeps nothing.
+    // Opens the register at path (or tells why there is none, once) and keeps every Store,
+    // undo, new series and Protocol in it from now on.
+    void UseRegister(const records::Result<QString>& path);
+    // Offers an unfinished series of the register for resuming with one question: Yes lists
+    // its measurements and goes on with the next, No marks it discarded.
+    void OfferResume();
+    // The "History" button: the register's checks of the connected tracker.
+    void OnBnClickedHistory();
+    records::Register* Register() const { return m_register.get(); }
 
     // Loads the picture by bare file name (platform::LoadBitmap) into the status picture
     // 1052, which takes its size; a missing file leaves the picture empty.
@@ -143,7 +163,13 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     ResultPanel* m_resultPanel = nullptr;
     platform::RememberedEntries m_remembered;
 
+    QPushButton* m_btnHistory = nullptr;  // beside the template's controls, not one of them
+
     QString m_defaultAddress;
     QHash<int, QWidget*> m_controls;
     control::TrackerSession m_session;
+    std::unique_ptr<records::Register> m_register;
+    std::unique_ptr<records::CheckRecorder> m_recorder;
+    // Why there is no register, for the History button.
+    QString m_registerProblem;
 };

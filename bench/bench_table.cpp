@@ -150,13 +150,17 @@ std::vector<Row> Rows(const Results& results) {
         }
     }
     for (const QString& name : encoders) {
-        rows.push_back({name,
-                        QStringLiteral("ns"),
-                        {name},
-                        Measure{name + "/memcpy"},
-                        GoalKind::RatioAtMost,
-                        3,
-                        QStringLiteral("<= 3x memcpy")});
+        // A record that carries the caller's array is measured against the copy of that
+        // record just built (see encode_bench.cpp for why a plain copy says nothing there).
+        const bool built = results.Names().contains(name + "/just-built");
+        rows.push_back(
+            {name,
+             QStringLiteral("ns"),
+             {name},
+             Measure{name + (built ? "/just-built" : "/memcpy")},
+             GoalKind::RatioAtMost,
+             3,
+             built ? QStringLiteral("<= 3x built+memcpy") : QStringLiteral("<= 3x memcpy")});
     }
     rows.push_back({QStringLiteral("encode: memcpy of a just-built 12-byte record"),
                     QStringLiteral("ns"),
@@ -245,6 +249,28 @@ std::vector<Row> Rows(const Results& results) {
                     GoalKind::ValueAtMost,
                     1000,
                     QStringLiteral("<= 1000 us")});
+    rows.push_back({QStringLiteral("register: a Store committed to disk"),
+                    QStringLiteral("us"),
+                    {QStringLiteral("register/store"), QStringLiteral("time"), 1e3},
+                    Measure{QStringLiteral("register/reference-durable-write/120"),
+                            QStringLiteral("time"), 1e3},
+                    GoalKind::RatioAtMost,
+                    3,
+                    QStringLiteral("<= 3x report write")});
+    rows.push_back({QStringLiteral("register: a whole check kept (series, 6 Stores, check)"),
+                    QStringLiteral("us"),
+                    {QStringLiteral("register/whole-check"), QStringLiteral("time"), 1e3},
+                    std::nullopt,
+                    GoalKind::None,
+                    0,
+                    QStringLiteral("(information)")});
+    rows.push_back({QStringLiteral("register: file size per check"),
+                    QStringLiteral("B"),
+                    {QStringLiteral("register/whole-check"), QStringLiteral("bytes_per_check")},
+                    std::nullopt,
+                    GoalKind::None,
+                    0,
+                    QStringLiteral("(information)")});
     // Errors against long double in units of the report's last digit, 0.0001 mm; the reference
     // is the same formulas in double, the least error of any double evaluation in that order.
     for (const char* quantity : {"k", "sigma_k", "c_plus_k"}) {

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,28 @@ struct Run {
     long maxRssKiB = 0;
 };
 
+// A data folder of the run's own, so that the tool's check register is made there and not
+// in the user's; removed at the end.
+struct DataFolder {
+    DataFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX");
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path = pattern;
+        }
+    }
+    ~DataFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
 // The environment of this process with the settings of a measured start on top.
 std::vector<std::string> ChildEnvironment() {
-    const char* overrides[] = {"QT_QPA_PLATFORM=offscreen", "MORVANE_EXIT_WHEN_IDLE=1"};
+    static const DataFolder data;
+    static const std::string dataHome = "XDG_DATA_HOME=" + data.path;
+    const char* overrides[] = {"QT_QPA_PLATFORM=offscreen", "MORVANE_EXIT_WHEN_IDLE=1",
+                               dataHome.c_str()};
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         // As a user starts it: the trace as the program sets it by default.

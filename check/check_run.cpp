@@ -11,7 +11,6 @@
 #include "check/report_file.h"
 #include "check/result_summary.h"
 #include "platform/desktop.h"
-#include "records/certificate.h"
 
 namespace check {
 namespace {
@@ -47,7 +46,8 @@ QString NextMeasurementText(std::size_t entry) {
 
 }  // namespace
 
-CheckRun::Guidance CheckRun::Store(const MeasurementResult& measurement, bool stabilityControl) {
+CheckRun::Guidance CheckRun::Store(const MeasurementResult& measurement, bool stabilityControl,
+                                   const StoreContext& context) {
     if (const auto refusal = JudgeNextEntry(m_series, measurement)) {
         m_view.SetStatusText(QStringLiteral("Measurement not stored"));
         platform::TheDesktop().MessageBox(QString::fromStdString(refusal->Message()));
@@ -56,6 +56,11 @@ CheckRun::Guidance CheckRun::Store(const MeasurementResult& measurement, bool st
     m_series.Append(measurement);
     Changed();
     const std::size_t n = m_series.Count();
+    if (m_journal) {
+        StoreContext kept = context;
+        kept.stabilityControl = stabilityControl;
+        m_journal->Stored(n, measurement, kept);
+    }
     m_view.AddListLine(QString::fromStdString(ListLine(n, measurement)));
     if (n == 4) {
         m_stabilityAtFourth = stabilityControl;
@@ -83,6 +88,9 @@ bool CheckRun::RemoveLast() {
     }
     m_view.RemoveListLine(QString::fromStdString(ListLine(n, m_series.Entry(n - 1))));
     m_series.RemoveLast();
+    if (m_journal) {
+        m_journal->Removed(n);
+    }
     Changed();
     // Ended as Store would have left it with one entry fewer.
     m_seriesEnded = (n - 1 >= 4 && !m_stabilityAtFourth) || n - 1 >= 6;
@@ -99,6 +107,9 @@ bool CheckRun::NewSeries() {
         return false;
     }
     m_series = MeasurementSeries();
+    if (m_journal) {
+        m_journal->NewSeries();
+    }
     Changed();
     m_seriesEnded = false;
     m_stabilityAtFourth = false;
@@ -165,6 +176,9 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
     std::string reason;
     const std::optional<ComposedReport> report =
         ComposeReport(m_series, texts, std::time(nullptr), &reason);
+    if (report && m_journal) {
+        m_journal->Protocolled(m_series, texts, *report);
+    }
     if (!report || !ReplaceFile(kReportFileName, report->bytes, &reason)) {
         const QString why = QString::fromStdString(reason);
         m_view.SetStatusText(QStringLiteral("Protocol not created"));
@@ -174,10 +188,6 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
             report ? QStringLiteral("The protocol could not be written.\n") + why : why);
         return false;
     }
-    // The certificate comes second: whether or not it can be written, the report stands.
-    const bool certified =
-        records::WriteCertificate(records::CertificatePathBeside(kReportFileName),
-                                  records::CertificateOf(*report, texts, m_series), &reason);
     m_reported = true;
     const QString path = QFileInfo(QString::fromLatin1(kReportFileName)).absoluteFilePath();
     ResultSummary summary = SummarizeReport(*report, path.toStdString());
@@ -186,7 +196,8 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
     }
     m_view.ShowResult(summary);
     m_view.SetStatusText(QStringLiteral("Protocol created"));
-    if (!certified) {
+    // The certificate comes second: whether or not it can be written, the report stands.
+    if (m_companion && !m_companion(*report, texts, m_series, &reason)) {
         platform::TheDesktop().MessageBox(
             QStringLiteral("The certificate could not be written.\n") +
             QString::fromStdString(reason));

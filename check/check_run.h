@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_journal.h"
 #include "check/check_view.h"
 #include "check/evaluation.h"
 #include "check/measurement_series.h"
@@ -51,11 +52,17 @@ class CheckRun {
 
     explicit CheckRun(ICheckView& view) : m_view(view) {}
 
+    // Keeps every Store, Remove last, New series and Protocol from now on (nullptr: nothing
+    // is kept).
+    void SetJournal(ICheckJournal* journal) { m_journal = journal; }
+
     // Judges the measurement against its stand; if it fits, appends it, lists it and shows
     // the next stand. A refusal is told in a box that says what to do. The "stability
     // control" choice is read only when the fourth measurement is stored. A box runs a
-    // nested event loop; the caller checks afterwards whether the link survived it.
-    Guidance Store(const MeasurementResult& measurement, bool stabilityControl);
+    // nested event loop; the caller checks afterwards whether the link survived it. The
+    // journal has kept the measurement, with the context, before its line is listed.
+    Guidance Store(const MeasurementResult& measurement, bool stabilityControl,
+                   const StoreContext& context = {});
 
     // Takes the last stored measurement back: off the series and the list; the picture and
     // the status line show what to measure next. False when nothing is stored.
@@ -67,14 +74,19 @@ class CheckRun {
     // changed, or the operator agreed to throw it away (yesCaption names that choice).
     bool MayDiscard(const QString& yesCaption);
 
-    // Evaluates the series, writes the report file and the certificate beside it, opens the
-    // report, and shows the result in the window. A series that cannot be judged, a
-    // compensation that is not a number, or a file that cannot be written, is told to the
-    // operator and shown as no verdict; the status line claims "Protocol created" only for a
-    // report that is on disk, and a certificate that fails does not hold the report back.
-    // True when the report is written.
+    // Evaluates the series, writes the report file and the companion document (the
+    // certificate) beside it, opens the report and shows the result in the window. A series
+    // that cannot be judged, a compensation that is not a number, or a report that cannot be
+    // written, is told to the operator and shown as no verdict; the status line claims
+    // "Protocol created" only for a report that is on disk, and a companion that fails does
+    // not hold the report back. True when the report is written.
     bool Protocol(const ProtocolInputs& inputs);
     void SetResultNotes(ResultNotes notes) { m_notes = std::move(notes); }
+    // Writes the document that goes with a written report (the certificate); false with a
+    // reason when it could not be written.
+    using Companion = std::function<bool(const ComposedReport&, const ReportTexts&,
+                                         const MeasurementSeries&, std::string* reason)>;
+    void SetCompanion(Companion companion) { m_companion = std::move(companion); }
 
     // Takes over a series stored earlier (a check resumed after a restart): lists its lines
     // and shows the picture of the stand its next measurement belongs to, as if each entry
@@ -96,6 +108,8 @@ class CheckRun {
     void Changed();
 
     ICheckView& m_view;
+    ICheckJournal* m_journal = nullptr;
+    Companion m_companion;
     MeasurementSeries m_series;
     bool m_seriesEnded = false;
     // The "stability control" choice as the fourth measurement was stored.

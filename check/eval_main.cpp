@@ -4,8 +4,7 @@
 // Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused or the series
 // cannot be judged (nothing written), 3 the report or the certificate could not be written
 // (the report is written first and stays written when only the certificate fails), 4 a stored
-// check composed again differs from its stored report (the new report is written all the
-// same).
+// check composed again differs from its stored report (the new report is written all the same).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -189,8 +188,8 @@ int main(int argc, char* argv[]) {
             "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
             "measurement in storing order (mm and gon); lines starting with # are comments.\n"
             "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
-            "(nothing written), 3 report or certificate not written, 4 the stored check's report\n"
-            "differs from its re-evaluation."));
+            "(nothing written), 3 report or certificate not written, 4 the stored check's\n"
+            "report differs from its re-evaluation."));
     for (const TextOption& option : kTextOptions) {
         line.Add(QCommandLineOption(QString::fromLatin1(option.name),
                                     QString::fromUtf8(option.description), QStringLiteral("TEXT")));

@@ -9,7 +9,6 @@
 #include "control/tracker_session.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "check/geometry.h"
 #include "check/plausibility.h"
@@ -241,7 +240,17 @@ void TrackerSession::Store() {
     m_state.measureReady = true;
     Refresh();
 
-    const check::CheckRun::Guidance guidance = m_check.Store(m_result, m_view.StabilityControl());
+    check::StoreContext context;
+    context.trackerAddress = m_view.InputText(Input::Address);
+    context.productName = m_view.LabelText(Label::ProductName);
+    context.trackerSerial = m_view.LabelText(Label::SerialNumber);
+    context.target = m_view.ReflectorText();
+    context.targetSerial = m_view.InputText(Input::TargetSerial);
+    context.temperature = m_view.LabelText(Label::Temperature);
+    context.pressure = m_view.LabelText(Label::Pressure);
+    context.humidity = m_view.LabelText(Label::Humidity);
+    const check::CheckRun::Guidance guidance =
+        m_check.Store(m_result, m_view.StabilityControl(), context);
     Refresh();
     if (guidance == check::CheckRun::Guidance::Refused) {
         return;  // the check run has said why; the measurement is not kept for a second try
@@ -512,14 +521,13 @@ void TrackerSession::OnConnectionLost(const QString& reason) {
 void TrackerSession::OnAnswerTimedOut(const AnswerTimeouts::Expired& expired) {
     // A server that takes commands and answers none would leave "Measuring..." for ever: the
     // link is given up, so that Connect is offered again; the series stays.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(expired.waited);
+    const QString seconds = QString::number(static_cast<double>(expired.waited.count()) / 1000.0);
     const QString command = QString::fromStdString(TrackerApi::CommandName(expired.command));
     const QString what =
         expired.measurementOnly
             ? QStringLiteral("%1 was accepted, but no measurement came within %2 s.")
-                  .arg(command)
-                  .arg(seconds.count())
-            : QStringLiteral("No answer to %1 within %2 s.").arg(command).arg(seconds.count());
+                  .arg(command, seconds)
+            : QStringLiteral("No answer to %1 within %2 s.").arg(command, seconds);
     m_socket.Close();
     GoNotConnected();
     m_view.SetStatusText(QStringLiteral("The tracker does not answer"));

@@ -47,19 +47,25 @@ bool CheckDriver::Run(const CheckPlan& plan) {
     m_reportPath.clear();
     m_boxesSeen = m_desktop.Messages().size();
 
-    const auto insideStand = [this](const QString& stand) {
+    // A series resumed from the register goes on where it stood: the steps of the entries
+    // already stored are not done again.
+    const std::size_t stored = m_dlg.Session().Check().Series().Count();
+    const auto insideStand = [this, stored](const QString& stand, std::size_t first) {
         m_log(QStringLiteral("-- %1 stand: target 1, turn, target 2 --").arg(stand));
-        return Measure(stand + QStringLiteral(" stand, target 1")) && Store() && Rotate() &&
-               Measure(stand + QStringLiteral(" stand, target 2")) && Store();
+        return (stored >= first ||
+                (Measure(stand + QStringLiteral(" stand, target 1")) && Store())) &&
+               (stored >= first + 1 ||
+                (Rotate() && Measure(stand + QStringLiteral(" stand, target 2")) && Store()));
     };
-    const auto outsideStand = [this] {
+    const auto outsideStand = [this, stored] {
         m_log(QStringLiteral("-- outside stand: far target, then near target --"));
-        return Measure(QStringLiteral("outside stand, far target")) && Store() &&
-               Measure(QStringLiteral("outside stand, near target")) && Store();
+        return (stored >= 3 || (Measure(QStringLiteral("outside stand, far target")) && Store())) &&
+               (stored >= 4 || (Measure(QStringLiteral("outside stand, near target")) && Store()));
     };
-    return Connect() && TypeEntries() && insideStand(QStringLiteral("first inside")) &&
+    return Connect() && TypeEntries() && insideStand(QStringLiteral("first inside"), 1) &&
            outsideStand() &&
-           (!m_plan.stabilityControl || insideStand(QStringLiteral("second inside"))) && Protocol();
+           (!m_plan.stabilityControl || insideStand(QStringLiteral("second inside"), 5)) &&
+           Protocol();
 }
 
 bool CheckDriver::Connect() {

@@ -48,8 +48,9 @@ class CheckDriver {
 
     void SetStepHook(StepHook hook) { m_stepHook = std::move(hook); }
 
-    // Runs the check up to and including Protocol. False when a step failed or timed out;
-    // Failure() then says which step and why.
+    // Runs the check up to and including Protocol; a series the dialog already holds (one
+    // resumed from the register) goes on with its next entry. False when a step failed or
+    // timed out; Failure() then says which step and why.
     bool Run(const CheckPlan& plan);
     const QString& Failure() const { return m_failure; }
     // The report written by Protocol (absolute path), once Run succeeded.

@@ -28,10 +28,13 @@ void UnattendedDesktop::OpenFile(const QString& path) {
     m_log(QStringLiteral("  open: %1 (left unopened in an unattended run)").arg(path));
 }
 
-bool UnattendedDesktop::Ask(const QString& question, const QString&, const QString& no) {
+bool UnattendedDesktop::Ask(const QString& question, const QString& yes, const QString& no) {
     m_questions.append(question);
-    m_log(QStringLiteral("  question: \"%1\" (answered with \"%2\")").arg(question, no));
-    return false;
+    QString shown = question.trimmed();
+    shown.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+    m_log(QStringLiteral("  question: \"%1\" (answered with \"%2\")")
+              .arg(shown, m_answer ? yes : no));
+    return m_answer;
 }
 
 }  // namespace demo

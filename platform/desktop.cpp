@@ -40,8 +40,8 @@ class RealDesktop : public Desktop {
         QWidget* parent = dynamic_cast<QWidget*>(AfxGetMainWnd());
         QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
                         QMessageBox::NoButton, parent);
-        QPushButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
-        QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+        QPushButton* yesButton = box.addButton(yes, QMessageBox::YesRole);
+        QPushButton* noButton = box.addButton(no, QMessageBox::NoRole);
         box.setDefaultButton(noButton);
         box.setEscapeButton(noButton);
         box.exec();

@@ -247,6 +247,9 @@ void HistoryWindow::FillPlot() {
     upper->append({{left, check::kTolerance}, {right, check::kTolerance}});
     lower->append({{left, -check::kTolerance}, {right, -check::kTolerance}});
     auto* band = new QAreaSeries(upper, lower);
+    // The area does not own its edges.
+    upper->setParent(band);
+    lower->setParent(band);
     band->setName(Utf8(kToleranceSeries));
     band->setColor(QColor(0x4C, 0xAF, 0x50, 0x38));
     band->setBorderColor(QColor(0x2E, 0x7D, 0x32));

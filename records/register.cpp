@@ -49,8 +49,13 @@ QString NewUuid() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
+// Qt binds a null QString as SQL NULL; a text of the dialog is at most empty.
+QString NotNull(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 QString Text(const std::string& utf8) {
-    return QString::fromStdString(utf8);
+    return NotNull(QString::fromStdString(utf8));
 }
 
 SeriesState StateOf(const QString& name) {
@@ -385,11 +390,11 @@ Result<qint64> Register::StartSeries(const SeriesStart& start) {
         "'open')"));
     query.addBindValue(uuid);
     query.addBindValue(NowUtc());
-    query.addBindValue(start.trackerAddress);
-    query.addBindValue(start.productName);
-    query.addBindValue(start.trackerSerial);
-    query.addBindValue(start.target);
-    query.addBindValue(start.targetSerial);
+    query.addBindValue(NotNull(start.trackerAddress));
+    query.addBindValue(NotNull(start.productName));
+    query.addBindValue(NotNull(start.trackerSerial));
+    query.addBindValue(NotNull(start.target));
+    query.addBindValue(NotNull(start.targetSerial));
     query.addBindValue(start.stabilityControl ? 1 : 0);
     if (const Status done = Exec(query); !done) {
         return done.Error();
@@ -468,9 +473,9 @@ Status Register::StoreMeasurement(qint64 seriesId, int entry,
     for (double value : {m.distance, m.distanceSigma, m.hz, m.hzSigma, m.v, m.vSigma}) {
         query.addBindValue(value);
     }
-    query.addBindValue(measurement.temperature);
-    query.addBindValue(measurement.pressure);
-    query.addBindValue(measurement.humidity);
+    query.addBindValue(NotNull(measurement.temperature));
+    query.addBindValue(NotNull(measurement.pressure));
+    query.addBindValue(NotNull(measurement.humidity));
     query.addBindValue(NowUtc());
     if (const Status done = Exec(query); !done) {
         return done;
@@ -603,7 +608,7 @@ Result<qint64> Register::RecordCheck(qint64 seriesId, const MeasurementSeries& s
     query.addBindValue(check::IsCheckOk(e.k) ? QStringLiteral("OK") : QStringLiteral("NOT OK"));
     query.addBindValue(
         QByteArray(report.bytes.data(), static_cast<qsizetype>(report.bytes.size())));
-    query.addBindValue(programVersion);
+    query.addBindValue(NotNull(programVersion));
     query.addBindValue(Text(report.time));
     for (const std::string* text :
          {&texts.ipAddress, &texts.productName, &texts.serialNumber, &texts.target,

@@ -210,6 +210,31 @@ TEST(EvalCli, OutChoosesTheFileAndAFailedWriteIsReported) {
     EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));
 }
 
+// The report never replaces the measurements it was made from, whatever the name says.
+TEST(EvalCli, RefusesToWriteTheReportOverItsOwnSeries) {
+    TempDir dir;
+    const std::string csv = SeriesCsv(check_test::kSixEntries, 6);
+    Put(dir / "series.csv", csv);
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(dir / "series.csv", dir / "link.csv");
+    std::filesystem::create_hard_link(dir / "series.csv", dir / "hard.csv");
+    for (const char* out :
+         {"series.csv", "./series.csv", "sub/../series.csv", "link.csv", "hard.csv"}) {
+        SCOPED_TRACE(out);
+        const EvalRun run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--out", out});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("the report would replace the measurements"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(Contents(dir / "series.csv"), csv);
+    }
+    // Named the other way round, too: the series through the link, the report by its name.
+    const EvalRun run =
+        RunEval(dir, {"link.csv", "--compensation", "0.0150", "--out", "series.csv"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(Contents(dir / "series.csv"), csv);
+    EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));
+}
+
 // The certificate is written after the report; when it cannot be, the report stays written
 // and the failure is told like the report's own.
 TEST(EvalCli, PdfWritesTheCertificateBesideTheReport) {
@@ -242,31 +267,6 @@ TEST(EvalCli, PdfWritesTheCertificateBesideTheReport) {
     EXPECT_EQ(Contents(dir / "series.csv"), csv);
     ExpectLines(Contents(dir / check::kReportFileName), kSixEntryLines, "refused --pdf");
     EXPECT_FALSE(std::filesystem::exists(dir / "r.txt"));
-}
-
-// The report never replaces the measurements it was made from, whatever the name says.
-TEST(EvalCli, RefusesToWriteTheReportOverItsOwnSeries) {
-    TempDir dir;
-    const std::string csv = SeriesCsv(check_test::kSixEntries, 6);
-    Put(dir / "series.csv", csv);
-    std::filesystem::create_directory(dir / "sub");
-    std::filesystem::create_symlink(dir / "series.csv", dir / "link.csv");
-    std::filesystem::create_hard_link(dir / "series.csv", dir / "hard.csv");
-    for (const char* out :
-         {"series.csv", "./series.csv", "sub/../series.csv", "link.csv", "hard.csv"}) {
-        SCOPED_TRACE(out);
-        const EvalRun run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--out", out});
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("the report would replace the measurements"), std::string::npos)
-            << run.err;
-        EXPECT_EQ(Contents(dir / "series.csv"), csv);
-    }
-    // Named the other way round, too: the series through the link, the report by its name.
-    const EvalRun run =
-        RunEval(dir, {"link.csv", "--compensation", "0.0150", "--out", "series.csv"});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(Contents(dir / "series.csv"), csv);
-    EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));
 }
 
 TEST(EvalCli, HelpNamesTheOptions) {

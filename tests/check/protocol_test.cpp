@@ -11,6 +11,7 @@
 #include "comma_locale.h"
 #include "dialog_fixture.h"
 #include "report_lines.h"
+#include "tests/support/golden_report.h"
 
 namespace {
 
@@ -63,41 +64,14 @@ TEST_F(Protocol, SixEntrySeriesWritesTheReportAndOpensIt) {
     m_d.desktop.messages.clear();
 
     const std::vector<std::string> lines = ClickProtocol();
-    const char* expected[] = {
-        "----------------Protocol--------------",
-        nullptr,  // the time line, checked by ClickProtocol
-        "RESULT:----Check is OK---- ",
-        "Total measurements: 6",
-        "Stability control: -0.0001mm",
-        "New compensation: 0.0140mm ",
-        "Standart deviation: 0.0024mm",
-        "Current compensation: 0.0150mm",
-        "Deviation: -0.0010mm",
-        "Tolerance used:-20% ",
-        "---------------Tracker-----------------",
-        "Product name:Demo tracker",
-        "Serial Number:4711",
-        "IP adress: 127.0.0.1",
-        "Target:Ball 1.5in   serial number: R-17 ? ",
-        "-------------Meteo Data----------------",
-        "Temperature:21.5 \xB0"
-        "C",
-        "Humidity:45 %",
-        "Pressure:1013.2 hPa",
-        "-----------Measured data---------------",
-        "First inside stand:",
-        "Hz:12.3456 +- 0.0003g  Z:100.0123 +- 0.0004g  dis:2512.3456 +- 0.0021mm",
-        "Hz:212.3391 +- 0.0003g  Z:99.9871 +- 0.0004g  dis:3104.5690 +- 0.0024mm",
-        "Outside stand:",
-        "Hz:305.1120 +- 0.0002g  Z:100.0046 +- 0.0003g  dis:8118.2514 +- 0.0031mm",
-        "Hz:305.1178 +- 0.0004g  Z:100.0151 +- 0.0005g  dis:2501.3390 +- 0.0020mm",
-        "Second inside stand:",
-        "Hz:12.3458 +- 0.0003g  Z:100.0122 +- 0.0004g  dis:2512.3461 +- 0.0022mm",
-        "Hz:212.3389 +- 0.0003g  Z:99.9870 +- 0.0004g  dis:3104.5686 +- 0.0023mm",
-    };
-    ASSERT_EQ(lines.size(), std::size(expected));
+    std::vector<std::string> expected = SplitCrLf(testsupport::GoldenSixEntryReport());
+    ASSERT_EQ(expected.size(), 29u) << "cannot read " << testsupport::kGoldenReportPath;
+    // The dialog's texts give the golden report but for the time line (checked by
+    // ClickProtocol) and the target serial, whose omega has no Latin-1 byte.
+    expected[15 - 1] = "Target:Ball 1.5in   serial number: R-17 ? ";
+    ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (expected[i]) {
+        if (i != 2 - 1) {
             EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
         }
     }

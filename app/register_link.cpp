@@ -1,0 +1,93 @@
+// The dialog and the check register: the register is opened once, at start; an unfinished
+// series is offered for resuming; the History button shows the register's checks.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/quillet_dlg.h"
+#include "platform/desktop.h"
+#include "records/check_recorder.h"
+#include "records/history_window.h"
+#include "records/register.h"
+
+namespace {
+
+QString ResumeQuestion(const records::SeriesRecord& series) {
+    const std::size_t n = series.measurements.size();
+    QString about = QStringLiteral("tracker %1").arg(series.start.trackerSerial);
+    if (!series.start.targetSerial.isEmpty()) {
+        about += QStringLiteral(", target serial number %1").arg(series.start.targetSerial);
+    }
+    return QStringLiteral(
+               "A series was not finished: %1 stored on %2 (%3).\n\n"
+               "Resume it, going on with measurement %4? Or put it aside (the register "
+               "keeps it, marked discarded) and begin a new series?")
+        .arg(n == 1 ? QStringLiteral("1 measurement") : QStringLiteral("%1 measurements").arg(n),
+             series.startedAt.toLocalTime().toString(QStringLiteral("dd-MM-yyyy 'at' HH:mm")),
+             about)
+        .arg(n + 1);
+}
+
+}  // namespace
+
+void CQuilletDlg::UseRegister(const records::Result<QString>& path) {
+    m_session.Check().SetJournal(nullptr);
+    m_recorder.reset();
+    m_register.reset();
+    m_registerProblem.clear();
+    const auto tell = [](const QString& text) { platform::TheDesktop().MessageBox(text); };
+    if (path) {
+        auto opened = records::Register::Open(path.Value());
+        if (opened) {
+            m_register = std::move(opened).Value();
+        } else {
+            m_registerProblem = opened.Error().message;
+        }
+    } else {
+        m_registerProblem = path.Error().message;
+    }
+    if (!m_registerProblem.isEmpty()) {
+        tell(records::CheckGoesOnText({records::Fault::Failed, m_registerProblem}));
+    }
+    m_recorder = std::make_unique<records::CheckRecorder>(
+        m_register.get(), QCoreApplication::applicationVersion(), tell);
+    m_session.Check().SetJournal(m_recorder.get());
+}
+
+void CQuilletDlg::OfferResume() {
+    if (!m_recorder) {
+        return;
+    }
+    const std::optional<records::SeriesRecord> series = m_recorder->SeriesToResume();
+    if (!series) {
+        return;
+    }
+    if (!platform::TheDesktop().Ask(ResumeQuestion(*series), QStringLiteral("Resume the series"),
+                                    QStringLiteral("Put it aside"))) {
+        m_recorder->Decline(*series);
+        return;
+    }
+    if (!m_recorder->Resume(*series)) {
+        return;
+    }
+    // The window as it stood: the choice that decides the stands, the typed target serial
+    // number, the list lines and the picture of the next stand.
+    m_chkStability->setChecked(series->start.stabilityControl);
+    m_editReflectorSerial->setText(series->start.targetSerial);
+    m_session.ResumeSeries(series->Series(), series->start.stabilityControl);
+}
+
+void CQuilletDlg::OnBnClickedHistory() {
+    if (!m_register) {
+        platform::TheDesktop().MessageBox(
+            m_registerProblem.isEmpty()
+                ? QStringLiteral("There is no check register in this run.")
+                : QStringLiteral("The history cannot be shown.\n") + m_registerProblem);
+        return;
+    }
+    const QString serial = m_txtSerialNumber->text();
+    records::HistoryWindow window(*m_register, serial == QLatin1String("-") ? QString() : serial,
+                                  this);
+    window.exec();
+}
