@@ -144,6 +144,29 @@ TEST_F(CheckRecorderTest, FailureDuringACheckIsToldOnceAndTheReportIsStillWritte
     EXPECT_EQ(other.One("SELECT state FROM series").toString(), "open");
 }
 
+TEST_F(CheckRecorderTest, CheckWithoutANumberIsToldAndTheRegisterStaysInUse) {
+    auto reg = records::Register::Open(Path());
+    ASSERT_TRUE(reg);
+    records::CheckRecorder recorder(reg.Value().get(), "1.0.0",
+                                    [this](const QString& text) { m_told << text; });
+    ListView view;
+    check::CheckRun run(view);
+    run.SetJournal(&recorder);
+    // Four times the same point: the targets coincide, the deviation is not a number.
+    for (int i = 0; i < 4; ++i) {
+        run.Store(kSixEntries[0], false, Context());
+    }
+    check::ProtocolInputs inputs;
+    inputs.compensation = QStringLiteral("0.0150");
+    run.Protocol(inputs);
+    ASSERT_EQ(m_told.size(), 1);
+    EXPECT_TRUE(m_told[0].contains("not a number")) << m_told[0].toStdString();
+    EXPECT_TRUE(recorder.Active());
+    SecondConnection other(Path());
+    EXPECT_EQ(other.One("SELECT count(*) FROM checks").toInt(), 0);
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 4);
+}
+
 TEST_F(CheckRecorderTest, WithoutARegisterNothingIsKeptAndNothingTold) {
     records::CheckRecorder recorder(nullptr, "1.0.0",
                                     [this](const QString& text) { m_told << text; });
