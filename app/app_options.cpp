@@ -12,7 +12,8 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
                        "The dialog needs a graphical session."));
     const QCommandLineOption address(
         QStringLiteral("address"),
-        QStringLiteral("Pre-fills the tracker address (default 127.0.0.1, port 700): HOST, "
+        QStringLiteral("Pre-fills the tracker address (default: the last one connected to, else "
+                       "127.0.0.1; port 700): HOST, "
                        "HOST:PORT, an IPv6 address, or [IPV6]:PORT."),
         QStringLiteral("HOST[:PORT]"));
     line.Add(address);

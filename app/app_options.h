@@ -8,10 +8,12 @@
 namespace app {
 
 struct AppOptions {
-    QString address = QStringLiteral("127.0.0.1");  // pre-filled in the dialog's address field
-    bool trace = false;                             // the trace categories on (trace_category.h)
-    QString recordPath;                             // empty: no session recording
-    QString registerPath;                           // empty: the user's check register
+    // --address, pre-filled in the dialog's address field; without it the last address
+    // connected to (or 127.0.0.1).
+    std::optional<QString> address;
+    bool trace = false;    // the trace categories on (trace_category.h)
+    QString recordPath;    // empty: no session recording
+    QString registerPath;  // empty: the user's check register
 };
 
 // Parses the arguments (the program name first) under the programs' one convention

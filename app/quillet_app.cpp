@@ -12,6 +12,13 @@
 #include "recording/session_recorder.h"
 #include "records/register_location.h"
 
+QString StartAddress(const std::optional<QString>& option, const QString& remembered) {
+    if (option) {
+        return *option;
+    }
+    return remembered.isEmpty() ? QStringLiteral("127.0.0.1") : remembered;
+}
+
 CQuilletApp::CQuilletApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
 int CQuilletApp::Run() {
@@ -30,7 +37,8 @@ int CQuilletApp::Run() {
     if (!options.recordPath.isEmpty()) {
         QString error;
         recorder = replay::SessionRecorder::Start(
-            options.recordPath, QStringLiteral("morvane --record"), m_address, &error);
+            options.recordPath, QStringLiteral("morvane --record"),
+            m_address.value_or(QStringLiteral("as remembered")), &error);
         if (!recorder) {
             return cli::Refuse(QStringLiteral("morvane"), QStringLiteral("--record: ") + error);
         }
@@ -44,7 +52,9 @@ int CQuilletApp::Run() {
 
 bool CQuilletApp::InitInstance() {
     {
-        CQuilletDlg dlg(m_address);
+        const platform::RememberedEntries remembered = platform::RememberedEntries::UserSettings();
+        CQuilletDlg dlg(StartAddress(m_address, remembered.Address()));
+        dlg.KeepEntriesIn(remembered);
         platform::SetMainWnd(&dlg);
         // Once the window shows: what is said about the register, and the question about an
         // unfinished series, appear over it.

@@ -6,6 +6,10 @@
 #include <QString>
 #include <optional>
 
+// The address the dialog starts with: --address when given, else the one of the last
+// successful Connect, else 127.0.0.1.
+QString StartAddress(const std::optional<QString>& option, const QString& remembered);
+
 class CQuilletApp {
   public:
     CQuilletApp(int& argc, char** argv);
@@ -23,6 +27,6 @@ class CQuilletApp {
     int& m_argc;
     char** m_argv;
     std::optional<QApplication> m_application;
-    QString m_address = QStringLiteral("127.0.0.1");
-    QString m_registerPath;  // empty: the user's register
+    std::optional<QString> m_address;  // --address
+    QString m_registerPath;            // empty: the user's register
 };

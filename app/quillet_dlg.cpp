@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "app/dialog_template.h"
+#include "app/result_panel.h"
 #include "control/measurement_modes.h"
 #include "platform/desktop.h"
 #include "records/check_recorder.h"
@@ -144,6 +145,7 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     }
 
     DoDataExchange();
+    AddControlsBesideTheTemplate(units);
     m_hIcon = QIcon(QStringLiteral(":/icons/icon132.png"));
     connect(m_btnConnect, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedConnect);
     connect(m_btnMeasure, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedMeasure);
@@ -164,12 +166,8 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
         OnBnClickedInclinationOff();
     });
     connect(m_btnChangeMode, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedChangeMode);
-
-    // Bottom right, level with Close and flush with the list's right edge.
-    m_btnHistory = new QPushButton(QStringLiteral("History"), this);
-    m_btnHistory->setObjectName(QStringLiteral("history"));
-    m_btnHistory->setAutoDefault(false);
-    m_btnHistory->setGeometry(units.Rect(416, 319, 50, 14));
+    connect(m_btnRemoveLast, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedRemoveLast);
+    connect(m_btnNewSeries, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedNewSeries);
     connect(m_btnHistory, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedHistory);
 
     platform::SetMainWnd(this);
@@ -208,6 +206,36 @@ void CQuilletDlg::DoDataExchange() {
     Attach(m_comboMode, Control(1064));
     Attach(m_btnRotate, Control(1057));
     Attach(m_btnChangeMode, Control(1063));
+}
+
+void CQuilletDlg::AddControlsBesideTheTemplate(const dialog_template::DialogUnits& units) {
+    // Undo and a new series, in the free room between "Current position" and the list, on
+    // the line of the "Measurements" label. They come after the template's controls in the
+    // tab order.
+    m_btnRemoveLast = new QPushButton(QStringLiteral("Remove last"), this);
+    m_btnRemoveLast->setGeometry(units.Rect(62, 259, 56, 14));
+    m_btnRemoveLast->setToolTip(QStringLiteral("Take the last stored measurement back"));
+    m_btnNewSeries = new QPushButton(QStringLiteral("New series"), this);
+    m_btnNewSeries->setGeometry(units.Rect(122, 259, 56, 14));
+    m_btnNewSeries->setToolTip(QStringLiteral("Throw the stored series away and start again"));
+    // The register's history, bottom right: level with Close, flush with the list's right edge.
+    m_btnHistory = new QPushButton(QStringLiteral("History"), this);
+    m_btnHistory->setAutoDefault(false);
+    m_btnHistory->setGeometry(units.Rect(416, 319, 50, 14));
+    m_btnHistory->setToolTip(QStringLiteral("The checks kept in the check register"));
+    // The result covers the stand picture (top right) while it is shown.
+    m_resultPanel = new ResultPanel(this);
+    m_resultPanel->setGeometry(units.Rect(231, 7, 235, 128));
+    const std::pair<int, QWidget*> added[] = {
+        {kRemoveLastId, m_btnRemoveLast},
+        {kNewSeriesId, m_btnNewSeries},
+        {kResultPanelId, m_resultPanel},
+        {kHistoryId, m_btnHistory},
+    };
+    for (const auto& [id, widget] : added) {
+        widget->setObjectName(QString::number(id));
+        m_controls.insert(id, widget);
+    }
 }
 
 QWidget* CQuilletDlg::Control(int id) const {
@@ -250,6 +278,48 @@ void CQuilletDlg::SetStatusText(const QString& text) {
 
 void CQuilletDlg::AddListLine(const QString& line) {
     m_listMeasurements->addItem(line);
+}
+
+void CQuilletDlg::RemoveListLine(const QString& line) {
+    const QList<QListWidgetItem*> found = m_listMeasurements->findItems(line, Qt::MatchExactly);
+    if (!found.isEmpty()) {
+        delete m_listMeasurements->takeItem(m_listMeasurements->row(found.front()));
+    }
+}
+
+void CQuilletDlg::ClearList() {
+    m_listMeasurements->clear();
+}
+
+void CQuilletDlg::ShowResult(const check::ResultSummary& summary) {
+    m_resultPanel->Show(summary);
+}
+
+void CQuilletDlg::KeepEntriesIn(const platform::RememberedEntries& entries) {
+    m_remembered = entries;
+    if (m_editReflectorSerial->text().isEmpty()) {
+        m_editReflectorSerial->setText(m_remembered.TargetSerial());
+    }
+}
+
+void CQuilletDlg::OnBnClickedConnect() {
+    m_session.Connect();
+    if (m_session.Connected()) {
+        m_remembered.SetAddress(m_editIpAddress->text().trimmed());
+    }
+}
+
+void CQuilletDlg::OnBnClickedProtocol() {
+    m_session.Protocol();
+    m_remembered.SetTargetSerial(m_editReflectorSerial->text());
+}
+
+void CQuilletDlg::done(int result) {
+    if (!m_session.MayClose()) {
+        return;
+    }
+    m_remembered.SetTargetSerial(m_editReflectorSerial->text());
+    QDialog::done(result);
 }
 
 QLabel* CQuilletDlg::LabelOf(control::Label label) const {
@@ -302,6 +372,8 @@ void CQuilletDlg::ShowEnableStates(const control::EnableStates& states) {
         {m_btnProtocol, &control::EnableStates::protocol},
         {m_comboReflector, &control::EnableStates::reflectorCombo},
         {m_comboMode, &control::EnableStates::modeCombo},
+        {m_btnRemoveLast, &control::EnableStates::removeLast},
+        {m_btnNewSeries, &control::EnableStates::newSeries},
     };
     for (const auto& [widget, state] : controls) {
         widget->setEnabled(states.*state);

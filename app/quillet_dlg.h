@@ -10,9 +10,11 @@
 #include <QString>
 #include <memory>
 
+#include "app/dialog_template.h"
 #include "control/tracker_session.h"
 #include "control/tracker_view.h"
 #include "platform/main_window.h"
+#include "platform/remembered_entries.h"
 #include "records/register_result.h"
 
 namespace records {
@@ -27,6 +29,13 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class ResultPanel;
+
+// Controls beside the template's: not part of template 102, found by these ids all the same.
+inline constexpr int kRemoveLastId = 1100;
+inline constexpr int kNewSeriesId = 1101;
+inline constexpr int kResultPanelId = 1102;
+inline constexpr int kHistoryId = 1103;
 
 // Life cycle: the constructor builds every control of the template and registers the dialog
 // as the main window; it opens no socket. OnInitDialog runs the start-up steps;
@@ -46,9 +55,12 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     bool OnInitDialog();
     void FillModeCombo();
     void FillReflectorCombo() { m_session.FillReflectorCombo(); }
+    // Where the last tracker address and the target serial are kept between runs (nothing
+    // is kept unless this is called). Pre-fills an empty target serial field.
+    void KeepEntriesIn(const platform::RememberedEntries& entries);
 
     // Button handlers.
-    void OnBnClickedConnect() { m_session.Connect(); }
+    void OnBnClickedConnect();
     void OnBnClickedMeasure() { m_session.Measure(); }
     void OnBnClickedInitialization() { m_session.Initialization(); }
     void OnBnClickedApply() { m_session.Apply(); }
@@ -57,7 +69,13 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void OnBnClickedInclinationOff() { m_session.InclinationOff(); }
     void OnBnClickedChangeMode() { m_session.ChangeMode(); }
     void OnBnClickedStore() { m_session.Store(); }
-    void OnBnClickedProtocol() { m_session.Protocol(); }
+    void OnBnClickedProtocol();
+    void OnBnClickedRemoveLast() { m_session.RemoveLast(); }
+    void OnBnClickedNewSeries() { m_session.NewSeries(); }
+
+    // Close, Escape and the close box end here: a stored series that has not gone into a
+    // protocol is thrown away only after the operator agreed.
+    void done(int result) override;
 
     // The program's icon (from the resources), which the window shows.
     const QIcon& Icon() const { return m_hIcon; }
@@ -90,6 +108,9 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     // control::ITrackerView
     void SetStatusText(const QString& text) override;
     void AddListLine(const QString& line) override;
+    void RemoveListLine(const QString& line) override;
+    void ClearList() override;
+    void ShowResult(const check::ResultSummary& summary) override;
     void ShowPicture(const QString& bareFileName) override { ShowStatusPicture(bareFileName); }
     void SetLabel(control::Label label, const QString& text) override;
     QString LabelText(control::Label label) const override;
@@ -109,6 +130,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     QLabel* LabelOf(control::Label label) const;
     // Attaches the control members to their controls, in member order.
     void DoDataExchange();
+    void AddControlsBesideTheTemplate(const dialog_template::DialogUnits& units);
 
     QIcon m_hIcon;
     QLineEdit* m_editIpAddress = nullptr;         // 1003
@@ -137,8 +159,12 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     QComboBox* m_comboMode = nullptr;             // 1064
     QPushButton* m_btnRotate = nullptr;           // 1057
     QPushButton* m_btnChangeMode = nullptr;       // 1063
+    QPushButton* m_btnRemoveLast = nullptr;       // beside the template
+    QPushButton* m_btnNewSeries = nullptr;
+    ResultPanel* m_resultPanel = nullptr;
+    platform::RememberedEntries m_remembered;
 
-    QPushButton* m_btnHistory = nullptr;  // beside the template's controls, not one of them
+    QPushButton* m_btnHistory = nullptr;
 
     QString m_defaultAddress;
     QHash<int, QWidget*> m_controls;

@@ -15,6 +15,7 @@
 #include <QTextStream>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -193,20 +194,43 @@ std::vector<Row> Rows(const Results& results) {
                         1.0 / 3,
                         goals ? QStringLiteral(">= 1/3 plain") : QStringLiteral("(information)")});
     }
-    rows.push_back({QStringLiteral("start-up: exec to dialog shown and idle"),
+    rows.push_back({QStringLiteral("cpu at 1000 packets/s"),
+                    QStringLiteral("% core"),
+                    {QStringLiteral("rate/1000"), QStringLiteral("tool_cpu_percent")},
+                    Measure{QStringLiteral("rate/1000"), QStringLiteral("read_loop_cpu_percent")},
+                    GoalKind::RatioAtMost,
+                    1.5,
+                    QStringLiteral("<= 1.5x read loop")});
+    rows.push_back({QStringLiteral("click to window change at 1000 positions/s"),
                     QStringLiteral("ms"),
-                    {QStringLiteral("startup/morvane"), QStringLiteral("startup_ms")},
-                    Measure{QStringLiteral("startup/empty-dialog"), QStringLiteral("startup_ms")},
-                    GoalKind::RatioAtMost,
-                    1.3,
-                    QStringLiteral("<= 1.3x empty")});
-    rows.push_back({QStringLiteral("start-up: peak memory (max RSS)"),
-                    QStringLiteral("KiB"),
-                    {QStringLiteral("startup/morvane"), QStringLiteral("max_rss_kib")},
-                    Measure{QStringLiteral("startup/empty-dialog"), QStringLiteral("max_rss_kib")},
-                    GoalKind::RatioAtMost,
-                    1.3,
-                    QStringLiteral("<= 1.3x empty")});
+                    {QStringLiteral("click/streaming"), QStringLiteral("worst_click_ms")},
+                    Measure{QStringLiteral("click/idle"), QStringLiteral("worst_click_ms")},
+                    GoalKind::ValueAtMost,
+                    100,
+                    QStringLiteral("<= 100 ms (worst)")});
+    // Start-up against a program with the same window and nothing behind it; the empty
+    // dialog shows what Qt itself costs.
+    for (const char* reference : {"same-controls", "empty-dialog"}) {
+        const bool goals = reference == std::string_view("same-controls");
+        const QString against = QStringLiteral("startup/") + QLatin1String(reference);
+        const QString legend = goals ? QString() : QStringLiteral(" (empty dialog)");
+        rows.push_back(
+            {QStringLiteral("start-up: exec to dialog shown and idle") + legend,
+             QStringLiteral("ms"),
+             {QStringLiteral("startup/morvane"), QStringLiteral("startup_ms")},
+             Measure{against, QStringLiteral("startup_ms")},
+             goals ? GoalKind::RatioAtMost : GoalKind::None,
+             1.3,
+             goals ? QStringLiteral("<= 1.3x same window") : QStringLiteral("(information)")});
+        rows.push_back(
+            {QStringLiteral("start-up: peak memory (max RSS)") + legend,
+             QStringLiteral("KiB"),
+             {QStringLiteral("startup/morvane"), QStringLiteral("max_rss_kib")},
+             Measure{against, QStringLiteral("max_rss_kib")},
+             goals ? GoalKind::RatioAtMost : GoalKind::None,
+             1.3,
+             goals ? QStringLiteral("<= 1.3x same window") : QStringLiteral("(information)")});
+    }
     rows.push_back({QStringLiteral("check: evaluate a six-entry series"),
                     QStringLiteral("us"),
                     {QStringLiteral("check/evaluate"), QStringLiteral("time"), 1e3},
@@ -300,8 +324,11 @@ int main(int argc, char** argv) {
             row.reference ? results.Get(*row.reference) : std::nullopt;
         Line line{{row.title}};
         if (!value) {
+            // A goal that could not be measured is not met.
             line.cells[1] = results.Error(row.value);
-            line.cells[5] = QStringLiteral("-");
+            line.cells[4] = row.goalText;
+            line.cells[5] = row.goal == GoalKind::None ? QStringLiteral("-") : QStringLiteral("NO");
+            failed += row.goal != GoalKind::None;
             lines.push_back(line);
             continue;
         }
@@ -358,7 +385,8 @@ int main(int argc, char** argv) {
     const QJsonObject& context = results.Context();
     out << "\nmachine: " << context.value(QStringLiteral("num_cpus")).toInt() << " CPUs at "
         << context.value(QStringLiteral("mhz_per_cpu")).toInt() << " MHz; medians of "
-        << "repeated runs; " << failed << " goal(s) not met\n"
-        << "digits: units of the report's last digit (0.0001 mm)\n";
+        << "repeated runs\n"
+        << "digits: units of the report's last digit (0.0001 mm)\n"
+        << failed << " goals not met\n";
     return loaded ? 0 : 2;
 }

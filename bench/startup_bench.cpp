@@ -1,7 +1,9 @@
 // Start-up: from exec of the program to its dialog shown and idle (and the program ended, which
-// both programs do the same way), and the peak memory of the process, for the tool and for a
-// minimal Qt program that shows an empty QDialog, in the same run. Both run on Qt's offscreen
-// platform with MORVANE_EXIT_WHEN_IDLE=1; the tool in its build folder, where its pictures lie.
+// all programs here do the same way), and the peak memory of the process, for the tool and, in
+// the same run, for a program with the same window and nothing behind it (the same controls
+// and picture), and, for information, for a minimal Qt program that shows an empty QDialog.
+// All run on Qt's offscreen platform with MORVANE_EXIT_WHEN_IDLE=1 and the trace at its
+// default, in the tool's build folder, where its pictures lie.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -46,10 +48,11 @@ std::vector<std::string> ChildEnvironment() {
     static const DataFolder data;
     static const std::string dataHome = "XDG_DATA_HOME=" + data.path;
     const char* overrides[] = {"QT_QPA_PLATFORM=offscreen", "MORVANE_EXIT_WHEN_IDLE=1",
-                               "MORVANE_TRACE=0", dataHome.c_str()};
+                               dataHome.c_str()};
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        bool replaced = false;
+        // As a user starts it: the trace as the program sets it by default.
+        bool replaced = std::strncmp(*e, "MORVANE_TRACE=", 14) == 0;
         for (const char* o : overrides) {
             const char* eq = std::strchr(o, '=');
             replaced = replaced || std::strncmp(*e, o, static_cast<std::size_t>(eq - o + 1)) == 0;
@@ -119,6 +122,11 @@ void Startup(benchmark::State& state, const char* program, const char* directory
 // A start takes a tenth of a second; ten of them make one measurement.
 BENCHMARK_CAPTURE(Startup, morvane, MORVANE_PROGRAM, MORVANE_PROGRAM_DIR)
     ->Name("startup/morvane")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup, same, MORVANE_SAME_CONTROLS, MORVANE_PROGRAM_DIR)
+    ->Name("startup/same-controls")
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);

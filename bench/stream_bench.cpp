@@ -5,6 +5,9 @@
 // reference, in the same run, is a plain loop that reads the same bytes from a socket in
 // large chunks and does nothing with them.
 //
+// Both rates are taken over the CPU time of the reading thread, not the wall clock: the machine
+// may be busy with other work, and what counts is what a byte costs the reader.
+//
 // The tracker side also answers GetSystemSettings first, so that every single measurement
 // makes the dialog send its SetSystemSettings follow-up as it would at the tracker, and it
 // reads whatever the dialog sends. After the last packet it closes its side: the dialog
@@ -14,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -41,6 +45,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
+// CPU time of the calling thread.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Two streams, each with one single measurement among this many packets and reflector
 // positions otherwise. Continuous mode: the tracker streams positions while single
 // measurements answer the operator's Measure clicks, so one in a thousand (one a second at
@@ -54,8 +65,9 @@ constexpr int kGiveUpMs = 120000;
 
 template <typename Record>
 void Append(Bytes& bytes, const Record& record) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&record);
-    bytes.insert(bytes.end(), p, p + sizeof record);
+    const std::size_t at = bytes.size();
+    bytes.resize(at + sizeof record);
+    std::memcpy(bytes.data() + at, &record, sizeof record);
 }
 
 struct Stream {
@@ -229,11 +241,10 @@ void ThroughDialog(benchmark::State& state, int measurementEvery) {
         QEventLoop loop;
         desktop.onMessageBox = [&loop](const QString&) { loop.quit(); };
         QTimer::singleShot(kGiveUpMs, &loop, &QEventLoop::quit);
-        const Clock::time_point start = Clock::now();
+        const double start = ThreadCpuSeconds();
         sender.Go();
         loop.exec();
-        const Clock::time_point end = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(ThreadCpuSeconds() - start);
 
         // Whatever the dialog made of the stream must be all of it, and nothing rejected.
         const bool lost = desktop.messages.size() == 1 &&
@@ -278,13 +289,13 @@ void PlainLoop(benchmark::State& state, int measurementEvery) {
         std::size_t received = 0;
         {
             Sender sender(fd, stream.bytes);
-            const Clock::time_point start = Clock::now();
+            const double start = ThreadCpuSeconds();
             sender.Go();
             ssize_t n;
             while ((n = ::recv(client, buffer.data(), buffer.size(), 0)) > 0) {
                 received += static_cast<std::size_t>(n);
             }
-            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+            state.SetIterationTime(ThreadCpuSeconds() - start);
             ::close(client);
         }
         if (received != stream.bytes.size()) {

@@ -1,12 +1,15 @@
 #include "check/check_run.h"
 
+#include <QFileInfo>
 #include <ctime>
 #include <optional>
 #include <string>
 
+#include "check/plausibility.h"
 #include "check/protocol_report.h"
 #include "check/report.h"
 #include "check/report_file.h"
+#include "check/result_summary.h"
 #include "platform/desktop.h"
 
 namespace check {
@@ -16,11 +19,42 @@ std::string Utf8(const QString& text) {
     return text.toStdString();
 }
 
+// Two measurements per stand; entries past the second inside stand belong to none.
+const char* StandOf(std::size_t entry) {
+    switch (entry / 2) {
+        case 0:
+            return "first inside stand";
+        case 1:
+            return "outside stand";
+        case 2:
+            return "second inside stand";
+        default:
+            return nullptr;
+    }
+}
+
+// "the second target from the outside stand", for the entry the next Store will add.
+QString NextMeasurementText(std::size_t entry) {
+    const char* stand = StandOf(entry);
+    if (stand == nullptr) {
+        return QStringLiteral("any further measurement");
+    }
+    return QStringLiteral("the %1 target from the %2")
+        .arg(entry % 2 == 0 ? QStringLiteral("first") : QStringLiteral("second"),
+             QString::fromLatin1(stand));
+}
+
 }  // namespace
 
 CheckRun::Guidance CheckRun::Store(const MeasurementResult& measurement, bool stabilityControl,
                                    const StoreContext& context) {
+    if (const auto refusal = JudgeNextEntry(m_series, measurement)) {
+        m_view.SetStatusText(QStringLiteral("Measurement not stored"));
+        platform::TheDesktop().MessageBox(QString::fromStdString(refusal->Message()));
+        return Guidance::Refused;
+    }
     m_series.Append(measurement);
+    Changed();
     const std::size_t n = m_series.Count();
     if (m_journal) {
         StoreContext kept = context;
@@ -28,6 +62,9 @@ CheckRun::Guidance CheckRun::Store(const MeasurementResult& measurement, bool st
         m_journal->Stored(n, measurement, kept);
     }
     m_view.AddListLine(QString::fromStdString(ListLine(n, measurement)));
+    if (n == 4) {
+        m_stabilityAtFourth = stabilityControl;
+    }
 
     // Two measurements per stand: after the second of a stand the next stand is asked for,
     // after the last stand the series ends.
@@ -44,14 +81,78 @@ CheckRun::Guidance CheckRun::Store(const MeasurementResult& measurement, bool st
     return Guidance::None;
 }
 
+bool CheckRun::RemoveLast() {
+    const std::size_t n = m_series.Count();
+    if (n == 0) {
+        return false;
+    }
+    m_view.RemoveListLine(QString::fromStdString(ListLine(n, m_series.Entry(n - 1))));
+    m_series.RemoveLast();
+    if (m_journal) {
+        m_journal->Removed(n);
+    }
+    Changed();
+    // Ended as Store would have left it with one entry fewer.
+    m_seriesEnded = (n - 1 >= 4 && !m_stabilityAtFourth) || n - 1 >= 6;
+    m_view.ShowPicture(NextStandPicture());
+    m_view.SetStatusText(m_seriesEnded ? QStringLiteral("Measurement %1 removed").arg(n)
+                                       : QStringLiteral("Measurement %1 removed; next: %2")
+                                             .arg(n)
+                                             .arg(NextMeasurementText(n - 1)));
+    return true;
+}
+
+bool CheckRun::NewSeries() {
+    if (!MayDiscard(QStringLiteral("Start a new series"))) {
+        return false;
+    }
+    if (m_journal) {
+        m_journal->NewSeries();
+    }
+    m_series = MeasurementSeries();
+    Changed();
+    m_seriesEnded = false;
+    m_stabilityAtFourth = false;
+    m_view.ClearList();
+    m_view.ShowPicture(NextStandPicture());
+    m_view.SetStatusText(QStringLiteral("New series; next: %1").arg(NextMeasurementText(0)));
+    return true;
+}
+
+bool CheckRun::MayDiscard(const QString& yesCaption) {
+    const std::size_t n = m_series.Count();
+    if (n == 0 || m_reported) {
+        return true;
+    }
+    return platform::TheDesktop().Ask(
+        QStringLiteral("%1 stored measurement%2 %3 not gone into a protocol and will be lost.")
+            .arg(n)
+            .arg(n == 1 ? QString() : QStringLiteral("s"))
+            .arg(n == 1 ? QStringLiteral("has") : QStringLiteral("have")),
+        yesCaption, QStringLiteral("Keep the series"));
+}
+
+QString CheckRun::NextStandPicture() const {
+    const std::size_t n = m_series.Count();
+    const std::size_t entry = m_seriesEnded && n > 0 ? n - 1 : n;
+    return entry / 2 == 1 ? QStringLiteral("second.bmp") : QStringLiteral("first.bmp");
+}
+
+void CheckRun::Changed() {
+    m_reported = false;
+    m_view.ShowResult(ResultSummary{});
+}
+
 void CheckRun::Resume(const MeasurementSeries& series, bool stabilityControl) {
     m_series = MeasurementSeries();
+    Changed();
     for (std::size_t i = 0; i < series.Count(); ++i) {
         const MeasurementResult entry = series.Entry(i);
         m_series.Append(entry);
         m_view.AddListLine(QString::fromStdString(ListLine(i + 1, entry)));
     }
     const std::size_t n = m_series.Count();
+    m_stabilityAtFourth = stabilityControl;
     m_seriesEnded = n >= 6 || (n >= 4 && !stabilityControl);
     if (n >= 4 && !m_seriesEnded) {
         m_view.ShowPicture(QStringLiteral("first.bmp"));
@@ -81,10 +182,19 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
     if (!report || !ReplaceFile(kReportFileName, report->bytes, &reason)) {
         const QString why = QString::fromStdString(reason);
         m_view.SetStatusText(QStringLiteral("Protocol not created"));
+        m_view.ShowResult(
+            SummarizeRefusal(report ? "The protocol could not be written. " + reason : reason));
         platform::TheDesktop().MessageBox(
             report ? QStringLiteral("The protocol could not be written.\n") + why : why);
         return false;
     }
+    m_reported = true;
+    const QString path = QFileInfo(QString::fromLatin1(kReportFileName)).absoluteFilePath();
+    ResultSummary summary = SummarizeReport(*report, path.toStdString());
+    if (m_notes) {
+        summary.notes = m_notes(m_series, report->evaluation);
+    }
+    m_view.ShowResult(summary);
     m_view.SetStatusText(QStringLiteral("Protocol created"));
     platform::TheDesktop().OpenFile(QString::fromLatin1(kReportFileName));
     return true;

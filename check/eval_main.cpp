@@ -1,9 +1,9 @@
 // morvane-eval: evaluates a stored measurement series as the Protocol button does and writes
 // the same report, without a tracker or a window.
 //
-// Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused (nothing written),
-// 3 the report could not be written, 4 a stored check composed again differs from its stored
-// report (the new report is written all the same).
+// Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused or the series
+// cannot be judged (nothing written), 3 the report could not be written, 4 a stored check
+// composed again differs from its stored report (the new report is written all the same).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -106,8 +106,9 @@ int main(int argc, char* argv[]) {
             "Evaluates an additive-constant check series and writes its protocol report.\n"
             "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
             "measurement in storing order (mm and gon); lines starting with # are comments.\n"
-            "Exit status: 0 check OK, 1 check NOT OK, 2 input refused (nothing written),\n"
-            "3 report not written, 4 the stored check's report differs from its re-evaluation."));
+            "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
+            "(nothing written), 3 report not written, 4 the stored check's report differs from\n"
+            "its re-evaluation."));
     for (const TextOption& option : kTextOptions) {
         line.Add(QCommandLineOption(QString::fromLatin1(option.name),
                                     QString::fromUtf8(option.description), QStringLiteral("TEXT")));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,12 @@ inline bool IsCheckOk(double k) {
 }
 inline std::string_view ResultText(double k) {
     return IsCheckOk(k) ? kResultOk : kResultNotOk;
+}
+// A verdict needs a deviation and a standard deviation that are numbers: a series whose
+// evaluation gives anything else (coinciding target positions, a projection of zero length)
+// gets none.
+inline bool IsJudgeable(const Evaluation& e) {
+    return std::isfinite(e.k) && std::isfinite(e.sigmaK);
 }
 // The deviation in per cent of the tolerance.
 inline double TolerancePercent(double k) {

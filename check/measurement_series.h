@@ -15,8 +15,8 @@ struct MeasurementResult {
     double vSigma = 0;
 };
 
-// Six lists, one per MeasurementResult value and in the same order; they only grow, and
-// always together.
+// Six lists, one per MeasurementResult value and in the same order; they grow and shrink
+// together, by whole entries.
 class MeasurementSeries {
   public:
     enum List { Distance, DistanceSigma, Hz, HzSigma, V, VSigma, ListCount };
@@ -26,6 +26,15 @@ class MeasurementSeries {
                                           r.v,        r.vSigma};
         for (int i = 0; i < ListCount; ++i) {
             m_lists[i].push_back(values[i]);
+        }
+    }
+    // Takes the last entry off every list (nothing when empty).
+    void RemoveLast() {
+        if (Count() == 0) {
+            return;
+        }
+        for (auto& list : m_lists) {
+            list.pop_back();
         }
     }
     // The number of stored measurements (the length of the distance list).

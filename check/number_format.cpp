@@ -2,24 +2,44 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace check {
+namespace {
 
-std::string FormatFixed(double value, int decimals) {
+std::size_t Spell(char* out, const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return length;
+}
+
+// Numbers with this many decimals or fewer are formatted on the stack.
+constexpr int kStackDecimals = 32;
+
+}  // namespace
+
+std::size_t FormatFixedInto(char* out, double value, int decimals) {
     if (std::isnan(value)) {
-        return "nan";
+        return Spell(out, "nan");
     }
     if (std::isinf(value)) {
-        return value < 0 ? "-inf" : "inf";
+        return Spell(out, value < 0 ? "-inf" : "inf");
     }
-    if (decimals < 0) {
-        decimals = 0;
-    }
-    // The largest double has 309 integer digits; the decimals come on top.
-    std::string text(320 + static_cast<std::size_t>(decimals), '\0');
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
+    decimals = std::max(decimals, 0);
+    // to_chars rounds as printf does in the C locale: the exact binary value to nearest, an
+    // exact tie to even.
+    const auto result = std::to_chars(out, out + FixedCapacity(decimals), value,
                                       std::chars_format::fixed, decimals);
-    text.resize(static_cast<std::size_t>(result.ptr - text.data()));
+    return static_cast<std::size_t>(result.ptr - out);
+}
+
+std::string FormatFixed(double value, int decimals) {
+    if (decimals <= kStackDecimals) {
+        char text[FixedCapacity(kStackDecimals)];
+        return std::string(text, FormatFixedInto(text, value, decimals));
+    }
+    std::string text(FixedCapacity(decimals), '\0');
+    text.resize(FormatFixedInto(text.data(), value, decimals));
     return text;
 }
 

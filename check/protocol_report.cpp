@@ -1,6 +1,8 @@
 #include "check/protocol_report.h"
 
 #include "check/compensation.h"
+#include "check/number_format.h"
+#include "check/plausibility.h"
 
 namespace check {
 
@@ -18,6 +20,23 @@ std::optional<ComposedReport> ComposeReportAt(const MeasurementSeries& series,
         if (refusal) {
             *refusal = "The series holds " + std::to_string(series.Count()) +
                        " measurements; the protocol needs at least four.";
+        }
+        return std::nullopt;
+    }
+    if (const std::optional<ImplausibleEntry> entry = FirstImplausibleEntry(series)) {
+        if (refusal) {
+            *refusal = "The series cannot be judged: measurement " +
+                       std::to_string(entry->index + 1) + " does not fit the check. " +
+                       entry->refusal.finding;
+        }
+        return std::nullopt;
+    }
+    if (!IsJudgeable(*evaluation)) {
+        if (refusal) {
+            *refusal = "The series cannot be judged: its deviation is " +
+                       FormatFixed(evaluation->k, 4) + "mm, its standard deviation " +
+                       FormatFixed(evaluation->sigmaK, 4) +
+                       "mm. Check the stored measurements and measure the series again.";
         }
         return std::nullopt;
     }

@@ -22,8 +22,9 @@ struct ComposedReport {
 };
 
 // The report of the series at the given time, or nullopt with a reason for the operator when
-// the series has fewer than four entries or the compensation text is not a number. The series
-// is only read, so every run on the same series gives the same report but for the time line.
+// the series has fewer than four entries, holds an entry its stand refuses (plausibility.h),
+// cannot be judged (IsJudgeable), or the compensation text is not a number. The series is
+// only read, so every run on the same series gives the same report but for the time line.
 std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
                                             const ReportTexts& texts, std::time_t time,
                                             std::string* refusal);

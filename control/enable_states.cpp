@@ -2,9 +2,9 @@
 
 namespace control {
 
-EnableStates EnableStatesFor(const SessionState& s, bool seriesEnded) {
+EnableStates EnableStatesFor(const SessionState& s, bool seriesEnded, bool seriesStored) {
     EnableStates e;
-    e.connect = !s.connected;
+    e.connect = !s.connected && !s.connecting;
     e.initialization = s.connected;
     e.apply = s.connected;
     e.changeMode = s.connected;
@@ -14,6 +14,9 @@ EnableStates EnableStatesFor(const SessionState& s, bool seriesEnded) {
     e.protocol = s.connected && seriesEnded;
     e.reflectorCombo = s.reflectorChoosing;
     e.modeCombo = s.modeChoosing;
+    // Taking a measurement back needs no tracker.
+    e.removeLast = seriesStored;
+    e.newSeries = seriesStored;
     return e;
 }
 

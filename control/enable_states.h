@@ -20,8 +20,13 @@ struct SessionState {
     // no answer of the tracker has fixed it yet).
     bool reflectorChoosing = true;
     bool modeChoosing = true;
+    // A Connect is under way (bounded; the window repaints meanwhile).
+    bool connecting = false;
 };
 
-EnableStates EnableStatesFor(const SessionState& session, bool seriesEnded);
+// seriesStored: the check run holds at least one measurement (it can be taken back, or the
+// series thrown away for a new one).
+EnableStates EnableStatesFor(const SessionState& session, bool seriesEnded,
+                             bool seriesStored = false);
 
 }  // namespace control

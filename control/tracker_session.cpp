@@ -9,9 +9,12 @@
 #include "control/tracker_session.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "check/plausibility.h"
 #include "control/answer_texts.h"
 #include "control/measurement_modes.h"
+#include "link/command_names.h"
 #include "platform/desktop.h"
 #include "platform/trace.h"
 
@@ -39,12 +42,17 @@ constexpr int kMeasurementSettingIndex = 5;
 
 }  // namespace
 
-TrackerSession::TrackerSession(ITrackerView& view) : m_view(view), m_check(view) {
+TrackerSession::TrackerSession(ITrackerView& view) : m_view(view), m_live(view), m_check(view) {
     m_receive.Attach(this);
+    // Every command that leaves, from a button or as a follow-up, waits for its answer.
+    m_socket.SetSentObserver(
+        [this](const void* packet, int size) { m_timeouts.SentPacket(packet, size); });
+    m_timeouts.SetExpiredHandler(
+        [this](const AnswerTimeouts::Expired& expired) { OnAnswerTimedOut(expired); });
 }
 
 EnableStates TrackerSession::CurrentEnableStates() const {
-    return EnableStatesFor(m_state, m_check.SeriesEnded());
+    return EnableStatesFor(m_state, m_check.SeriesEnded(), m_check.Series().Count() > 0);
 }
 
 void TrackerSession::Refresh() {
@@ -72,8 +80,15 @@ bool TrackerSession::Start() {
 
 void TrackerSession::Connect() {
     const QString address = m_view.InputText(Input::Address).trimmed();
+    // The attempt may take up to its bound; the window repaints meanwhile and says why.
+    m_state.connecting = true;
+    Refresh();
+    m_view.SetStatusText(QStringLiteral("Connecting..."));
     QString reason;
-    if (!m_socket.Connect(address, kConnectTimeoutMs, &reason)) {
+    const bool connected = m_socket.Connect(address, kConnectTimeoutMs, &reason);
+    m_state.connecting = false;
+    Refresh();
+    if (!connected) {
         m_view.SetStatusText(QStringLiteral("Connection failed"));
         QString text = QStringLiteral(
             "Connection failed. make sure server is running and IP address is correct");
@@ -110,11 +125,9 @@ void TrackerSession::Connect() {
         return;
     }
     m_view.SetStatusText(QStringLiteral("Connection succesful"));
-    // A series begun before a lost connection goes on at its own stand; Store shows that
-    // stand's picture.
-    if (m_check.Series().Count() == 0) {
-        m_view.ShowPicture(QStringLiteral("first.bmp"));
-    }
+    // The first stand for a new series; a series begun before a lost connection goes on at
+    // the stand of its next measurement.
+    m_view.ShowPicture(m_check.NextStandPicture());
 }
 
 void TrackerSession::Measure() {
@@ -130,10 +143,11 @@ void TrackerSession::Measure() {
         return;
     }
     m_state.measureReady = false;
+    m_measuring = true;
     Refresh();
     m_systemSettings.value[kMeasurementSettingIndex] = 0;
     m_command.SetSystemSettings(m_systemSettings);
-    m_view.SetLabel(Label::Position, QString());
+    m_live.ClearPosition();
     m_view.SetLabel(Label::Result, QString());
     m_command.StartMeasurement();
     m_view.SetStatusText(QStringLiteral("Measuring..."));
@@ -177,6 +191,7 @@ void TrackerSession::Rotate() {
     m_command.PositionRelativeHV(kRotateHzStep, 0.0);
     m_view.SetStatusText(QStringLiteral("Rotating..."));
     m_state.rotateReady = false;
+    m_turning = true;
     Refresh();
 }
 
@@ -234,6 +249,10 @@ void TrackerSession::Store() {
     context.humidity = m_view.LabelText(Label::Humidity);
     const check::CheckRun::Guidance guidance =
         m_check.Store(m_result, m_view.StabilityControl(), context);
+    Refresh();
+    if (guidance == check::CheckRun::Guidance::Refused) {
+        return;  // the check run has said why; the measurement is not kept for a second try
+    }
     if (guidance == check::CheckRun::Guidance::ChangePosition) {
         // The link may have died while the box was open: the measurement stays stored, and
         // the status line keeps telling the operator about the loss.
@@ -264,6 +283,27 @@ void TrackerSession::Protocol() {
     m_check.Protocol(inputs);
 }
 
+void TrackerSession::RemoveLast() {
+    if (!m_check.RemoveLast()) {
+        return;
+    }
+    // A series that no longer ends offers Measure again, unless a measurement is on its way.
+    m_state.measureReady = m_state.connected && !m_measuring && !m_check.SeriesEnded();
+    Refresh();
+}
+
+void TrackerSession::NewSeries() {
+    if (!m_check.NewSeries()) {
+        return;
+    }
+    m_state.measureReady = m_state.connected && !m_measuring;
+    Refresh();
+}
+
+bool TrackerSession::MayClose() {
+    return m_check.MayDiscard(QStringLiteral("Close and throw it away"));
+}
+
 void TrackerSession::ResumeSeries(const MeasurementSeries& series, bool stabilityControl) {
     m_check.Resume(series, stabilityControl);
     m_state.measureReady = m_state.connected && !m_check.SeriesEnded();
@@ -289,17 +329,38 @@ void TrackerSession::OnCommandAnswer(const TrackerApi::AnswerHeader& answer) {
     const auto command = static_cast<std::int32_t>(answer.command);
     const auto status = static_cast<std::int32_t>(answer.status);
     platform::Trace("OnCommandAnswer, command %d, status %d\n", command, status);
+    m_timeouts.Answered(answer.command, status == TrackerApi::kResultSuccess);
     if (status != TrackerApi::kResultSuccess) {
-        ReportTrackerFailure(CommandAnswerText(command, status));
+        OnCommandFailed(command, CommandAnswerText(command, status));
     }
 }
 
 void TrackerSession::OnErrorAnswer(const TrackerApi::ErrorPacket& error) {
     const auto command = static_cast<std::int32_t>(error.command);
-    const QString text = ErrorAnswerText(command, error.error);
-    platform::TheDesktop().Beep(kFailureToneHz, kFailureToneMs);
     platform::Trace("OnErrorAnswer, command %d, error %d\n", command, error.error);
-    platform::TheDesktop().MessageBox(text);
+    m_timeouts.Answered(error.command, false);
+    OnCommandFailed(command, ErrorAnswerText(command, error.error));
+}
+
+void TrackerSession::OnCommandFailed(std::int32_t command, const QString& diagnosticLine) {
+    QString text = diagnosticLine;
+    const auto code = static_cast<TrackerApi::CommandCode>(command);
+    // Only a refusal of what this session is waiting for gives a button back: a stray
+    // failure must not enable Measure in the middle of someone else's measurement.
+    if (code == TrackerApi::CommandCode::StartMeasurement && m_measuring) {
+        m_measuring = false;
+        m_state.measureReady = true;
+        m_view.SetStatusText(QStringLiteral("Measurement refused"));
+        text += RefusedCommandAdvice(command);
+        Refresh();
+    } else if (code == TrackerApi::CommandCode::PositionRelativeHV && m_turning) {
+        m_turning = false;
+        m_state.rotateReady = true;
+        m_view.SetStatusText(QStringLiteral("Rotation refused"));
+        text += RefusedCommandAdvice(command);
+        Refresh();
+    }
+    ReportTrackerFailure(text);
 }
 
 void TrackerSession::OnSystemStatusChange(const TrackerApi::SystemStatusChangePacket& change) {
@@ -307,6 +368,8 @@ void TrackerSession::OnSystemStatusChange(const TrackerApi::SystemStatusChangePa
 }
 
 void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPacket& p) {
+    m_timeouts.MeasurementArrived();
+    m_measuring = false;
     m_result.distance = p.distance;            // mm
     m_result.distanceSigma = p.distanceSigma;  // mm
     m_result.hz = p.hz;                        // gon
@@ -315,23 +378,30 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     m_result.vSigma = p.vSigma;                // gon
 
     m_view.SetLabel(Label::Result, MeasurementResultText(m_result));
-    m_view.SetStatusText(QStringLiteral("Measurement Done!"));
+    const auto notFinite = check::NonFiniteValue(m_result);
+    m_view.SetStatusText(notFinite ? QStringLiteral("Measurement not usable")
+                                   : QStringLiteral("Measurement Done!"));
     // Writing made-up settings to the tracker would be worse than leaving value 6 as it is:
     // without a GetSystemSettings answer the record holds no values of the tracker's.
     if (m_systemSettingsKnown) {
         m_systemSettings.value[kMeasurementSettingIndex] = 1;
         m_receive.m_followUp.SetSystemSettings(m_systemSettings);
     }
-    m_state.measurementWaiting = true;
+    // A value that is not a number is never stored: Store stays off, the operator is told.
+    m_state.measurementWaiting = !notFinite;
     m_state.measureReady = true;
     Refresh();
     m_view.SetLabel(Label::Temperature, TemperatureText(p.temperature));
     m_view.SetLabel(Label::Pressure, PressureText(p.pressure));
     m_view.SetLabel(Label::Humidity, HumidityText(p.humidity));
+    if (notFinite) {
+        platform::TheDesktop().MessageBox(QString::fromStdString(notFinite->Message()));
+    }
 }
 
+// Up to a thousand a second: kept as numbers, shown by the display refresh.
 void TrackerSession::OnReflectorPosition(const TrackerApi::ReflectorPosPacket& p) {
-    m_view.SetLabel(Label::Position, ReflectorPositionText(p.hz, p.v, p.distance));
+    m_live.SetPosition(p.hz, p.v, p.distance);
 }
 
 void TrackerSession::OnUnits(const TrackerApi::UnitSettings& units) {
@@ -405,6 +475,7 @@ void TrackerSession::OnTurned() {
     m_receive.m_followUp.FindReflector(kFindReflectorParameter);
     m_view.SetStatusText(QStringLiteral("finding reflector..."));
     m_state.rotateReady = true;
+    m_turning = false;
     Refresh();
 }
 
@@ -436,6 +507,40 @@ void TrackerSession::OnLinkNotice(const QString& text) {
 void TrackerSession::OnConnectionLost(const QString& reason) {
     // Back to Not connected first, so that nothing clicked while the box is open reaches the
     // dead link. The series stays: the check can go on after a new Connect.
+    GoNotConnected();
+    m_view.SetStatusText(QStringLiteral("Connection lost"));
+    QString text = QStringLiteral("Connection lost");
+    if (!reason.isEmpty()) {
+        text += QLatin1Char('\n') + reason;
+    }
+    platform::TheDesktop().MessageBox(text);
+}
+
+void TrackerSession::OnAnswerTimedOut(const AnswerTimeouts::Expired& expired) {
+    // A server that takes commands and answers none would leave "Measuring..." for ever: the
+    // link is given up, so that Connect is offered again; the series stays.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(expired.waited);
+    const QString command = QString::fromStdString(TrackerApi::CommandName(expired.command));
+    const QString what =
+        expired.measurementOnly
+            ? QStringLiteral("%1 was accepted, but no measurement came within %2 s.")
+                  .arg(command)
+                  .arg(seconds.count())
+            : QStringLiteral("No answer to %1 within %2 s.").arg(command).arg(seconds.count());
+    m_socket.Close();
+    GoNotConnected();
+    m_view.SetStatusText(QStringLiteral("The tracker does not answer"));
+    platform::TheDesktop().MessageBox(
+        QStringLiteral("The tracker does not answer. %1\nThe connection was closed and the "
+                       "stored measurements are kept: check the tracker and its server, then "
+                       "press Connect.")
+            .arg(what));
+}
+
+void TrackerSession::GoNotConnected() {
+    m_timeouts.Clear();
+    m_measuring = false;
+    m_turning = false;
     m_state.connected = false;
     m_state.measurementWaiting = false;
     // The next Connect rebuilds the reflector list from nothing.
@@ -450,13 +555,6 @@ void TrackerSession::OnConnectionLost(const QString& reason) {
     m_reflectorAnswerCounter = -1;
     m_systemSettingsKnown = false;
     m_view.SetModeIndex(-1);
-
-    m_view.SetStatusText(QStringLiteral("Connection lost"));
-    QString text = QStringLiteral("Connection lost");
-    if (!reason.isEmpty()) {
-        text += QLatin1Char('\n') + reason;
-    }
-    platform::TheDesktop().MessageBox(text);
 }
 
 }  // namespace control

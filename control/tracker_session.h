@@ -15,8 +15,10 @@
 #include "check/check_run.h"
 #include "check/measurement_series.h"
 #include "control/enable_states.h"
+#include "control/live_display.h"
 #include "control/my_tracker_receive.h"
 #include "control/tracker_view.h"
+#include "link/answer_timeouts.h"
 #include "link/my_socket.h"
 #include "link/my_tracker_command.h"
 #include "link/packets.h"
@@ -46,6 +48,13 @@ class TrackerSession {
     void ChangeMode();
     void Store();
     void Protocol();
+    // Takes the last stored measurement back / throws the series away for a new one (after
+    // asking, when it has not gone into a protocol). Neither needs the tracker.
+    void RemoveLast();
+    void NewSeries();
+    // Whether the window may close: a stored series not yet in a protocol goes only after
+    // the operator agreed.
+    bool MayClose();
     // Takes over a series stored earlier (see check::CheckRun::Resume); Measure and Protocol
     // follow it.
     void ResumeSeries(const MeasurementSeries& series, bool stabilityControl);
@@ -71,6 +80,9 @@ class TrackerSession {
     void OnInclinationParam(std::int32_t value);
     void OnTrackerInfo(const char16_t* productName, std::int32_t serialNumber);
 
+    // Shows the streamed values now instead of at the next display refresh (see LiveDisplay).
+    void ShowStreamedValuesNow() { m_live.Flush(); }
+
     // ---- What the link reports.
     void OnConnectionLost(const QString& reason);
     void OnLinkNotice(const QString& text);
@@ -80,6 +92,8 @@ class TrackerSession {
     CMySocket& Socket() { return m_socket; }
     CMyTrackerReceive& Receiver() { return m_receive; }
     CMyTrackerCommand& Command() { return m_command; }
+    // The waits for the tracker's answers (tests give them short durations).
+    AnswerTimeouts& Timeouts() { return m_timeouts; }
     check::CheckRun& Check() { return m_check; }
     const check::CheckRun& Check() const { return m_check; }
     const SessionState& State() const { return m_state; }
@@ -96,13 +110,25 @@ class TrackerSession {
   private:
     void Refresh();
     void ReportTrackerFailure(const QString& text);
+    // A command the tracker refused or answered with an error packet. A refused measurement
+    // or half turn gives its button back and says so.
+    void OnCommandFailed(std::int32_t command, const QString& diagnosticLine);
+    // Back to Not connected: the link's state is forgotten, the series is kept.
+    void GoNotConnected();
+    void OnAnswerTimedOut(const AnswerTimeouts::Expired& expired);
 
     ITrackerView& m_view;
+    // The reflector position, kept as numbers and shown by the display refresh.
+    LiveDisplay m_live;
     CMyTrackerCommand m_command;
     CMySocket m_socket;
     CMyTrackerReceive m_receive;
     check::CheckRun m_check;
     SessionState m_state;
+    AnswerTimeouts m_timeouts;
+    // Sent and not yet answered: a measurement (Measure), a half turn (Rotate).
+    bool m_measuring = false;
+    bool m_turning = false;
 
     TrackerApi::SystemSettings m_systemSettings = {};
     // False until a GetSystemSettings answer has filled m_systemSettings.

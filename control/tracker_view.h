@@ -41,6 +41,8 @@ struct EnableStates {
     bool protocol = false;
     bool reflectorCombo = true;
     bool modeCombo = true;
+    bool removeLast = false;
+    bool newSeries = false;
 
     bool operator==(const EnableStates&) const = default;
 };

@@ -18,15 +18,6 @@ void UnattendedDesktop::MessageBox(const QString& text) {
     m_log(QStringLiteral("  box: \"%1\" (answered with OK)").arg(shown));
 }
 
-bool UnattendedDesktop::Ask(const QString& question) {
-    m_questions.append(question);
-    QString shown = question.trimmed();
-    shown.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-    m_log(QStringLiteral("  question: \"%1\" (answered %2)")
-              .arg(shown, m_answer ? QStringLiteral("Yes") : QStringLiteral("No")));
-    return m_answer;
-}
-
 void UnattendedDesktop::Beep(int frequencyHz, int durationMs) {
     m_beeps.emplace_back(frequencyHz, durationMs);
     m_log(QStringLiteral("  tone: %1 Hz for %2 ms").arg(frequencyHz).arg(durationMs));
@@ -35,6 +26,13 @@ void UnattendedDesktop::Beep(int frequencyHz, int durationMs) {
 void UnattendedDesktop::OpenFile(const QString& path) {
     m_opened.append(path);
     m_log(QStringLiteral("  open: %1 (left unopened in an unattended run)").arg(path));
+}
+
+bool UnattendedDesktop::Ask(const QString& question, const QString& yes, const QString& no) {
+    m_questions.append(question);
+    m_log(QStringLiteral("  question: \"%1\" (answered with \"%2\")")
+              .arg(question, m_answer ? yes : no));
+    return m_answer;
 }
 
 }  // namespace demo

@@ -24,25 +24,26 @@ class UnattendedDesktop : public platform::Desktop {
     UnattendedDesktop& operator=(const UnattendedDesktop&) = delete;
 
     void MessageBox(const QString& text) override;
-    // Answered with SetAnswer's choice (No unless set), and logged.
-    bool Ask(const QString& question) override;
-    void SetAnswer(bool yes) { m_answer = yes; }
     void Beep(int frequencyHz, int durationMs) override;
     // Recorded only: an unattended run must not start an editor on the report.
     void OpenFile(const QString& path) override;
+    // Answered with the safe choice (no): an unattended run throws nothing away. A run that
+    // is to resume an unfinished series sets yes.
+    bool Ask(const QString& question, const QString& yes, const QString& no) override;
+    void SetAnswer(bool yes) { m_answer = yes; }
 
     const QStringList& Messages() const { return m_messages; }
-    const QStringList& Questions() const { return m_questions; }
     const std::vector<std::pair<int, int>>& Beeps() const { return m_beeps; }
     const QStringList& Opened() const { return m_opened; }
+    const QStringList& Questions() const { return m_questions; }
 
   private:
     Log m_log;
     QStringList m_messages;
-    QStringList m_questions;
-    bool m_answer = false;
     std::vector<std::pair<int, int>> m_beeps;
     QStringList m_opened;
+    QStringList m_questions;
+    bool m_answer = false;
 };
 
 }  // namespace demo

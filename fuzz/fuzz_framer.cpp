@@ -46,7 +46,7 @@ std::size_t ReferenceEvents(std::span<const std::uint8_t> s, std::vector<Event>*
     std::size_t at = 0;
     while (s.size() - at >= 4) {
         const std::int32_t n = Le32(s.data() + at);
-        if (n < StreamFramer::kMinPacketSize) {
+        if (n < StreamFramer::kMinPacketSize || n > StreamFramer::kMaxSkippedSize) {
             events->push_back({'B', n, {}});
             return 0;
         }
@@ -106,11 +106,13 @@ class Feeder : public FramerSink {
         }
     }
     void OnOversizedPacket(std::int32_t declaredSize) override {
-        Require(declaredSize > StreamFramer::kMaxPacketSize);
+        Require(declaredSize > StreamFramer::kMaxPacketSize &&
+                declaredSize <= StreamFramer::kMaxSkippedSize);
         events.push_back({'O', declaredSize, {}});
     }
     void OnBrokenStream(std::int32_t declaredSize) override {
-        Require(declaredSize < StreamFramer::kMinPacketSize);
+        Require(declaredSize < StreamFramer::kMinPacketSize ||
+                declaredSize > StreamFramer::kMaxSkippedSize);
         events.push_back({'B', declaredSize, {}});
     }
 

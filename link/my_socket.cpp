@@ -211,6 +211,11 @@ int ConnectTo(const Peer& peer, Clock::time_point deadline, QString* why) {
 
 struct CMySocket::Impl final : FramerSink {
     void OnPacket(const std::uint8_t* packet, std::int32_t size) override {
+        // Armed only while packets wait behind this one (see DrainStaged): a stream of one
+        // packet per read then costs no timer per packet.
+        if (nestedDrain && framer.Pending() > 0 && !nestedDrain->isActive()) {
+            nestedDrain->start();
+        }
         linktap::PacketReceived(packet, size);
         platform::IMainWindow* window = platform::AfxGetMainWnd();
         if (window == nullptr) {
@@ -243,12 +248,10 @@ struct CMySocket::Impl final : FramerSink {
 
     // Drains what the staging area holds. A handler may open a modal box whose nested event
     // loop returns only when the operator closes it; packets already read but not yet handled
-    // would wait for that. The zero timer, armed for the length of the drain, goes on with them
-    // inside such a nested loop (the socket's own notifier only fires for new data).
+    // would wait for that. The zero timer goes on with them inside such a nested loop (the
+    // socket's own notifier only fires for new data): OnPacket arms it before each handler that
+    // has packets waiting behind it, and the end of the drain stops it.
     void DrainStaged() {
-        if (nestedDrain) {
-            nestedDrain->start();
-        }
         framer.Drain(*this);
         if (nestedDrain) {
             nestedDrain->stop();
@@ -294,6 +297,7 @@ struct CMySocket::Impl final : FramerSink {
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> nestedDrain;
     StreamFramer framer;
+    std::function<void(const void*, int)> sentObserver;
 };
 
 CMySocket::CMySocket() : m_impl(std::make_unique<Impl>()) {}
@@ -407,7 +411,14 @@ int CMySocket::Send(const void* data, int size) {
         return -1;
     }
     linktap::PacketSent(static_cast<const std::uint8_t*>(data), size);
+    if (m_impl->sentObserver) {
+        m_impl->sentObserver(data, size);
+    }
     return sent;
+}
+
+void CMySocket::SetSentObserver(std::function<void(const void* data, int size)> observer) {
+    m_impl->sentObserver = std::move(observer);
 }
 
 void CMySocket::Close() {

@@ -8,12 +8,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "link/tracker_address.h"
 
 class QSocketNotifier;
-
 
 class CMySocket {
   public:
@@ -33,6 +33,8 @@ class CMySocket {
     // Sends the whole buffer (never raises SIGPIPE). On failure the connection is closed and
     // reported lost; returns the bytes sent, or -1.
     int Send(const void* data, int size);
+    // Hears every packet once it has been sent whole (the answers' time-outs start there).
+    void SetSentObserver(std::function<void(const void* data, int size)> observer);
     // Closes the connection, if any, without reporting it.
     void Close();
 

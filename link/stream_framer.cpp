@@ -63,7 +63,7 @@ void StreamFramer::Drain(FramerSink& sink) {
                 break;
             }
             const std::int32_t declared = LittleEndianInt32(AssemblyBuffer());
-            if (declared < kMinPacketSize) {
+            if (declared < kMinPacketSize || declared > kMaxSkippedSize) {
                 m_broken = true;
                 sink.OnBrokenStream(declared);
                 return;

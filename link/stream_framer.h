@@ -7,11 +7,14 @@
 //   notification), then Drain cuts every complete packet out of it, in stream order. A packet
 //   that is not complete yet stays in its packet buffer with the count so far and is finished
 //   by later reads; nothing read is dropped except by the two size rules below.
-// - A size above kMaxPacketSize (the receive buffer): exactly that many bytes are skipped,
-//   the sink hears OnOversizedPacket once, and the packet after it is framed normally.
-// - A size below kMinPacketSize cannot describe a packet (the header alone is 8 bytes) and
-//   leaves no way to find the next one: the sink hears OnBrokenStream once, the framer stops,
-//   and the connection must be given up. Such bytes never reach OnPacket.
+// - A size above kMaxPacketSize (the receive buffer) up to kMaxSkippedSize: exactly that many
+//   bytes are skipped, the sink hears OnOversizedPacket once, and the packet after it is
+//   framed normally. Such a packet may be one this program does not know.
+// - A size below kMinPacketSize cannot describe a packet (the header alone is 8 bytes), and
+//   one above kMaxSkippedSize is far beyond any packet of the protocol (the largest layout
+//   read here is 164 bytes): skipping it would wait for up to 2 GiB that never come. Either
+//   leaves no way to find the next packet: the sink hears OnBrokenStream once, the framer
+//   stops, and the connection must be given up. Such bytes never reach OnPacket.
 // - Re-entrancy: OnPacket may run a nested event loop (a modal box) in which the socket reads
 //   and drains again. All progress lives in members, so the nested drain continues where the
 //   outer one stopped and packets stay in order. The packet being handled is never
@@ -35,7 +38,8 @@ class FramerSink {
     virtual void OnPacket(const std::uint8_t* packet, std::int32_t size) = 0;
     // A declared size above the receive buffer; its bytes are being skipped.
     virtual void OnOversizedPacket(std::int32_t declaredSize) = 0;
-    // A declared size below the header's; the stream cannot be framed any further.
+    // A declared size below the header's or far above any packet's; the stream cannot be
+    // framed any further.
     virtual void OnBrokenStream(std::int32_t declaredSize) = 0;
 
   protected:
@@ -46,6 +50,9 @@ class StreamFramer {
   public:
     static constexpr std::int32_t kMaxPacketSize = 262144;
     static constexpr std::int32_t kMinPacketSize = 8;
+    // Four receive buffers: room for a packet larger than the buffer that a tracker might
+    // send, far below what a garbled size field usually reads as.
+    static constexpr std::int32_t kMaxSkippedSize = 4 * kMaxPacketSize;
     static constexpr std::size_t kStageSize = 65536;
 
     StreamFramer();

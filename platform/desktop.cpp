@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 #include <chrono>
@@ -27,13 +28,6 @@ class RealDesktop : public Desktop {
                         QMessageBox::Ok, parent);
         box.exec();
     }
-    bool Ask(const QString& question) override {
-        QWidget* parent = dynamic_cast<QWidget*>(AfxGetMainWnd());
-        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
-                        QMessageBox::Yes | QMessageBox::No, parent);
-        box.setDefaultButton(QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes;
-    }
     void Beep(int frequencyHz, int durationMs) override {
         if (!PlayTone(frequencyHz, durationMs)) {
             QApplication::beep();
@@ -41,6 +35,17 @@ class RealDesktop : public Desktop {
     }
     void OpenFile(const QString& path) override {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    }
+    bool Ask(const QString& question, const QString& yes, const QString& no) override {
+        QWidget* parent = dynamic_cast<QWidget*>(AfxGetMainWnd());
+        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
+                        QMessageBox::NoButton, parent);
+        QPushButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
+        QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+        box.setDefaultButton(noButton);
+        box.setEscapeButton(noButton);
+        box.exec();
+        return box.clickedButton() == yesButton;
     }
 };
 

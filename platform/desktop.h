@@ -18,13 +18,14 @@ class Desktop {
     // Modal box with one OK button and the warning icon, titled with the application name.
     // Runs a nested event loop: socket notifications are handled while it is open.
     virtual void MessageBox(const QString& text) = 0;
-    // Modal box with Yes and No and the question icon, titled like MessageBox; true for Yes.
-    virtual bool Ask(const QString& question) = 0;
     // A tone of the given frequency and length. Never fails or blocks for long when there is
     // no sound device.
     virtual void Beep(int frequencyHz, int durationMs) = 0;
     // Opens the file with the desktop's default program; the result is not reported.
     virtual void OpenFile(const QString& path) = 0;
+    // Modal question with two buttons, the safe one (no) the default and the answer to
+    // Escape. True when the operator chose yes. Runs a nested event loop like MessageBox.
+    virtual bool Ask(const QString& question, const QString& yes, const QString& no) = 0;
 };
 
 // The installed desktop: the real one unless a test installed another.
@@ -44,18 +45,20 @@ class RecordingDesktop : public Desktop {
             onMessageBox(text);
         }
     }
-    bool Ask(const QString& question) override {
-        questions.push_back(question);
-        return answer;
-    }
     void Beep(int frequencyHz, int durationMs) override {
         beeps.emplace_back(frequencyHz, durationMs);
     }
     void OpenFile(const QString& path) override { opened.push_back(path); }
+    // Answers with `answer`, unless onQuestion is set (which then answers).
+    bool Ask(const QString& question, const QString&, const QString&) override {
+        questions.push_back(question);
+        return onQuestion ? onQuestion(question) : answer;
+    }
 
     QStringList messages;
     QStringList questions;
-    bool answer = false;  // to every question
+    bool answer = false;
+    std::function<bool(const QString&)> onQuestion;
     std::vector<std::pair<int, int>> beeps;
     QStringList opened;
     std::function<void(const QString&)> onMessageBox;

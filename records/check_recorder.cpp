@@ -1,7 +1,5 @@
 #include "records/check_recorder.h"
 
-#include <cmath>
-
 namespace records {
 
 CheckRecorder::CheckRecorder(Register* reg, QString programVersion, Tell tell)
@@ -94,16 +92,6 @@ void CheckRecorder::Stored(std::size_t entry, const MeasurementResult& measureme
 void CheckRecorder::Protocolled(const MeasurementSeries& series, const check::ReportTexts& texts,
                                 const check::ComposedReport& report) {
     if (!Active() || m_seriesId == 0) {
-        return;
-    }
-    // The register holds numbers only; the series itself stays kept and the register in use.
-    if (!std::isfinite(report.evaluation.k) || !std::isfinite(report.evaluation.sigmaK)) {
-        if (m_tell) {
-            m_tell(
-                QStringLiteral("The deviation of this check is not a number, so the check "
-                               "register does not keep it as a check; its measurements are "
-                               "kept."));
-        }
         return;
     }
     const Result<qint64> recorded =

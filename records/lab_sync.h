@@ -34,9 +34,9 @@ struct PushCounts {
 
 struct PushResult {
     PushStatus status = PushStatus::kFailed;
-    QString labLabel;   // "lab-db:5432"
-    QString message;    // one line for people, empty when up to date
-    PushCounts pushed;  // rows this push added to the lab
+    QString labLabel;      // "lab-db:5432"
+    QString message;       // one line for people, empty when up to date
+    PushCounts pushed;     // rows this push added to the lab
     int localChecks = -1;  // the register's checks; -1 when it could not be read
     // Checks of the register the lab does not hold after this push; -1 when the lab was not
     // reached, so that nobody can tell.

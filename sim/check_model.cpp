@@ -35,7 +35,8 @@ double NormalizeGon(double gon) {
     return r >= 400.0 ? 0.0 : r;
 }
 
-CheckModel::CheckModel(const ModelConfig& config) : m_config(config), m_rng(config.seed) {
+CheckModel::CheckModel(const ModelConfig& config)
+    : m_config(config), m_rng(config.seed), m_positionRng(~config.seed) {
     MoveTo(config.startStand);
 }
 
@@ -146,12 +147,20 @@ std::optional<Measurement> CheckModel::Measure(double noiseScale) {
     return m;
 }
 
-std::optional<Polar> CheckModel::Position() const {
+std::optional<Polar> CheckModel::Position(double noiseScale) {
     if (!m_locked) {
         return std::nullopt;
     }
     Polar p = TrueObservation(m_aimed);
     p.distance += m_config.additiveErrorMm;
+    if (m_config.positionNoise) {
+        const double nd = m_positionNormal(m_positionRng);
+        const double nh = m_positionNormal(m_positionRng);
+        const double nv = m_positionNormal(m_positionRng);
+        p.distance += nd * m_config.sigmaDistanceMm * noiseScale;
+        p.hz = NormalizeGon(p.hz + nh * m_config.sigmaHzGon * noiseScale);
+        p.v += nv * m_config.sigmaVGon * noiseScale;
+    }
     return p;
 }
 

@@ -25,6 +25,9 @@ struct ModelConfig {
     double temperatureC = 20.0;
     double pressureMbar = 1013.25;
     double humidityPercent = 45.0;
+    // Idle positions carry the same noise as measurements, drawn apart from them: a real
+    // tracker's last digits move all the time while it follows a reflector.
+    bool positionNoise = true;
     int startStand = 1;
     // Moves to the next stand when a third measurement is started at a stand.
     bool autoAdvance = true;
@@ -81,9 +84,9 @@ class CheckModel {
     // noise scaled by noiseScale. Empty when the head has lost the reflector. From the
     // outside stand the head moves on to the other target afterwards (far, then near).
     std::optional<Measurement> Measure(double noiseScale);
-    // What the distance meter reports while idle: the locked target with the additive error,
-    // without noise. Empty when not locked.
-    std::optional<Polar> Position() const;
+    // What the tracker reports while idle: the locked target with the additive error and,
+    // unless positionNoise is off, noise scaled by noiseScale. Empty when not locked.
+    std::optional<Polar> Position(double noiseScale);
 
   private:
     struct Setup {
@@ -95,6 +98,11 @@ class CheckModel {
 
     ModelConfig m_config;
     std::mt19937_64 m_rng;
+    // Positions have their own generator: how many were sent before a measurement depends on
+    // timing, and a seed must give the same measurements on every run.
+    // (The distribution keeps a drawn value between calls, so it is not shared either.)
+    std::mt19937_64 m_positionRng;
+    std::normal_distribution<double> m_positionNormal{0.0, 1.0};
     std::normal_distribution<double> m_unitNormal{0.0, 1.0};
     int m_stand = kFirstInside;
     int m_aimed = 1;

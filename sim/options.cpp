@@ -206,6 +206,11 @@ std::vector<OptionRow> OptionTable(Options* o) {
         {"position-rate", "HZ",
          "Reflector-position packets per second while idle (default 2; 0 off).",
          real(&s.positionRateHz, 0.0, 1000.0)},
+        {"steady-positions", "", "Idle positions without noise: the same values in every packet.",
+         [&m](const std::string&) {
+             m.positionNoise = false;
+             return true;
+         }},
         {"status-period", "S", "Seconds between system-status packets (default 10; 0 off).",
          [&s](const std::string& v) {
              double seconds = 0;

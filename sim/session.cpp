@@ -280,7 +280,7 @@ void Session::RunTimers(std::int64_t nowMs) {
     }
     if (m_nextPositionMs <= nowMs) {
         const bool idle = nowMs >= m_busyUntilMs && m_settings.value[5] != 0;
-        if (auto position = m_model.Position(); idle && position) {
+        if (auto position = idle ? m_model.Position(NoiseScale()) : std::nullopt) {
             TrackerApi::ReflectorPosPacket packet{};
             packet.header = {sizeof packet, DataType::ReflectorPos};
             ++m_positionCount;

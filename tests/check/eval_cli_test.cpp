@@ -30,6 +30,13 @@ std::string SeriesCsv(const std::vector<MeasurementResult>& entries, std::size_t
     return text;
 }
 
+template <typename Change>
+std::vector<MeasurementResult> Changed(Change change) {
+    std::vector<MeasurementResult> entries = check_test::kSixEntries;
+    change(entries);
+    return entries;
+}
+
 struct EvalRun {
     int exitCode = -1;
     std::string out;
@@ -156,6 +163,19 @@ TEST(EvalCli, SeriesFilesAreEvaluated) {
          "series.csv: line 3: field hz: \"x\" is not a finite number",
          {}},
         {"three entries", SeriesCsv(check_test::kSixEntries, 3), comp, 2, "at least four", {}},
+        // No verdict, and so no advised compensation, from a series the check cannot judge.
+        {"forgotten rotate",
+         SeriesCsv(Changed([](auto& e) { e[1] = e[0]; }), 6),
+         comp,
+         2,
+         "measurement 2 does not fit the check",
+         {}},
+        {"no standard deviation",
+         SeriesCsv(Changed([](auto& e) { e[0].v = e[1].v = 0.0; }), 6),
+         comp,
+         2,
+         "its standard deviation nanmm",
+         {}},
         {"unknown option", six, {"--compensaton", "0.0150"}, 2, "compensaton", {}},
         {"a spreadsheet's byte-order mark", "\xEF\xBB\xBF" + six, comp, 0, "Deviation: -0.0010mm",
          kSixEntryLines},

@@ -6,10 +6,20 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "check/number_format.h"
 
 namespace {
+
+// FormatFixedInto's text, written into a buffer of exactly the room it asks for; the byte
+// behind that room must stay untouched.
+std::string FormattedInto(double value, int decimals) {
+    std::vector<char> buffer(check::FixedCapacity(decimals) + 1, '#');
+    const std::size_t length = check::FormatFixedInto(buffer.data(), value, decimals);
+    EXPECT_EQ(buffer.back(), '#') << "written past the room for " << value;
+    return std::string(buffer.data(), std::min(length, buffer.size() - 1));
+}
 
 // printf's digits under the C locale, whatever the process's locale is.
 std::string PrintfInC(double value, int decimals) {
@@ -49,8 +59,11 @@ TEST(NumberFormat, FiniteValuesHavePrintfDigits) {
                              4.9e-324,
                              -123456789.123456789};
     for (double value : values) {
-        for (int decimals : {0, 2, 4, 7}) {
-            EXPECT_EQ(check::FormatFixed(value, decimals), PrintfInC(value, decimals))
+        for (int decimals : {0, 2, 4, 7, 40}) {
+            const std::string expected = PrintfInC(value, decimals);
+            EXPECT_EQ(check::FormatFixed(value, decimals), expected)
+                << value << " with " << decimals << " decimals";
+            EXPECT_EQ(FormattedInto(value, decimals), expected)
                 << value << " with " << decimals << " decimals";
         }
     }
@@ -70,6 +83,7 @@ TEST(NumberFormat, NonFiniteValuesHaveOneSpelling) {
     for (const auto& row : rows) {
         for (int decimals : {0, 4}) {
             EXPECT_EQ(check::FormatFixed(row.value, decimals), row.text) << row.text;
+            EXPECT_EQ(FormattedInto(row.value, decimals), row.text) << row.text;
         }
     }
 }

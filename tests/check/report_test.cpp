@@ -248,6 +248,47 @@ TEST_F(Report, UnsoundInputIsRefused) {
     }
 }
 
+// A series that the stands refuse, or whose evaluation gives no numbers, gets no verdict:
+// nothing is composed, and the reason names what is wrong.
+TEST_F(Report, SeriesWithoutAVerdictIsRefused) {
+    struct NoVerdict {
+        const char* name;
+        std::vector<MeasurementResult> entries;
+        const char* mentions;
+    };
+    const auto changed = [](auto change) {
+        std::vector<MeasurementResult> entries = kSixEntries;
+        change(entries);
+        return entries;
+    };
+    const NoVerdict rows[] = {
+        {"forgotten rotate", changed([](auto& e) { e[1] = e[0]; }),
+         "measurement 2 does not fit the check"},
+        {"outside stand measured the same target twice", changed([](auto& e) { e[3] = e[2]; }),
+         "measurement 4 does not fit the check"},
+        {"second inside stand without rotate", changed([](auto& e) { e[5] = e[4]; }),
+         "measurement 6 does not fit the check"},
+        // Both inside sightings straight up: no horizontal distance, so no standard deviation.
+        {"zenith angles of zero", changed([](auto& e) { e[0].v = e[1].v = 0.0; }),
+         "its standard deviation nanmm"},
+        // Squares beyond the largest double: the deviation itself is no number.
+        {"inside distance beyond range", changed([](auto& e) { e[0].distance = 1e200; }),
+         "its deviation is -infmm"},
+        {"outside distances beyond range", changed([](auto& e) {
+             e[2].distance = 1e200;
+             e[3].distance = 2e200;
+         }),
+         "its deviation is nanmm"},
+    };
+    for (const NoVerdict& row : rows) {
+        std::string refusal;
+        EXPECT_FALSE(check::ComposeReport(SeriesOf(row.entries, 6), Texts(), kClickTime, &refusal))
+            << row.name;
+        EXPECT_NE(refusal.find("The series cannot be judged"), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find(row.mentions), std::string::npos) << row.name << ": " << refusal;
+    }
+}
+
 struct TimeCase {
     const char* tz;
     std::time_t time;

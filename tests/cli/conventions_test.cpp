@@ -16,10 +16,8 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"morvane", MORVANE_PATH},
-    {"morvane-eval", MORVANE_EVAL_PATH},
-    {"morvane-sim", MORVANE_SIM_PATH},
-    {"morvane-demo", MORVANE_DEMO_PATH},
+    {"morvane", MORVANE_PATH},           {"morvane-eval", MORVANE_EVAL_PATH},
+    {"morvane-sim", MORVANE_SIM_PATH},   {"morvane-demo", MORVANE_DEMO_PATH},
 #ifdef MORVANE_SYNC_PATH
     {"morvane-sync", MORVANE_SYNC_PATH},
 #endif

@@ -11,6 +11,7 @@
 #include "tests/control/control_fixture.h"
 #include "tests/control/qstring_print.h"
 #include "tests/control/tracker_packets.h"
+#include "tests/support/qt_wait.h"
 
 namespace {
 
@@ -182,10 +183,12 @@ TEST_F(Reactions, EveryPositionPacketRewritesTheCurrentPosition) {
         {{{}, {}, -1.23456, 399.99999, 0.12345}, "HZ=-1.2346g, V=400.0000g, Distance=0.1235mm"},
         {{{}, {}, 0.25, 0.75, 1.00005}, "HZ=0.2500g, V=0.7500g, Distance=1.0001mm"},
     };
-    // One right after the other: each shows at once.
+    // Each shown by the display refresh that follows it.
     for (const auto& [position, shown] : cases) {
         ASSERT_TRUE(Deliver(ReflectorPos(position.hz, position.v, position.distance)));
-        EXPECT_EQ(Controls(Dlg()).m_txtPosition->text(), shown);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return Controls(Dlg()).m_txtPosition->text() == shown; }, 1000))
+            << Controls(Dlg()).m_txtPosition->text().toStdString();
     }
 }
 

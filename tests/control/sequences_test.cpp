@@ -220,15 +220,23 @@ TEST_F(Simulator, AModeChangeReachesTheTrackerAndATypedLowerCaseNameDoesNot) {
     EXPECT_EQ(Controls(*m_dlg).m_txtStatus->text(), "(untouched)");
 }
 
-TEST_F(Simulator, AFailedStartMeasurementLeavesMeasureDisabled) {
+// A refused measurement gives Measure back and replaces "Measuring...": the box keeps the
+// diagnostic line and adds what failed and what to try.
+TEST_F(Simulator, ARefusedMeasurementGivesMeasureBack) {
     ASSERT_NO_FATAL_FAILURE(Start({"--fail", "49=5", "--measure-time", "50"}));
     Controls(*m_dlg).m_btnMeasure->click();
     ASSERT_TRUE(Until([&] { return !m_desktop.messages.isEmpty(); }));
-    EXPECT_EQ(m_desktop.messages, QStringList{"OnCommandAnswer, command 49, status 5\n"});
+    ASSERT_EQ(m_desktop.messages.size(), 1);
+    const QString box = m_desktop.messages.front();
+    EXPECT_TRUE(box.startsWith("OnCommandAnswer, command 49, status 5\n")) << box.toStdString();
+    const QString sentence =
+        box.mid(QStringLiteral("OnCommandAnswer, command 49, status 5\n").size());
+    EXPECT_TRUE(sentence.contains("StartMeasurement")) << sentence.toStdString();
+    EXPECT_TRUE(sentence.contains("press Measure again")) << sentence.toStdString();
     EXPECT_EQ(m_desktop.beeps, (std::vector<std::pair<int, int>>{{2000, 100}}));
     testsupport::PumpEvents(300);
-    EXPECT_FALSE(Controls(*m_dlg).m_btnMeasure->isEnabled());
-    EXPECT_EQ(Controls(*m_dlg).m_txtStatus->text(), "Measuring...");
+    EXPECT_TRUE(Controls(*m_dlg).m_btnMeasure->isEnabled());
+    EXPECT_EQ(Controls(*m_dlg).m_txtStatus->text(), "Measurement refused");
     EXPECT_FALSE(Controls(*m_dlg).m_btnStore->isEnabled());
 }
 

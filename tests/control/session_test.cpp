@@ -2,6 +2,7 @@
 // stand-in for the tracker, the real decoder fed as the socket feeds it.
 #include <gtest/gtest.h>
 
+#include "control/answer_texts.h"
 #include "control/enable_states.h"
 #include "platform/desktop.h"
 #include "tests/check/example_series.h"
@@ -188,6 +189,52 @@ TEST_F(Session, AMeasurementIsShownAndWaitsForStore) {
     EXPECT_EQ(m_host.session.Check().Series().Count(), 0u);
 }
 
+// ---- The streamed position.
+
+// The position packet i of a burst, and the text it shows.
+QByteArray Position(int i) {
+    return trackerpackets::ReflectorPos(10 + i * 0.0001, 100 - i * 0.0001, 2500 + i * 0.001);
+}
+QString PositionText(int i) {
+    return ReflectorPositionText(10 + i * 0.0001, 100 - i * 0.0001, 2500 + i * 0.001);
+}
+
+TEST_F(Session, APositionBurstShowsItsLastPacketAtTheNextRefreshAndNothingBefore) {
+    const auto shown = [&] { return m_host.view.labels[control::Label::Position]; };
+    const auto sets = [&] { return m_host.view.labelSets[control::Label::Position]; };
+    for (const auto& [from, to] : {std::pair{0, 300}, std::pair{300, 301}, std::pair{301, 700}}) {
+        SCOPED_TRACE(to);
+        const int setsBefore = sets();
+        const QString before = shown();
+        // A tracker's packets, faster than any refresh: the event loop does not run meanwhile.
+        for (int i = from; i < to; ++i) {
+            ASSERT_TRUE(m_host.Deliver(Position(i)));
+        }
+        EXPECT_EQ(shown(), before) << "shown before the refresh";
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return sets() > setsBefore; }, 1000));
+        EXPECT_EQ(shown(), PositionText(to - 1));
+        EXPECT_EQ(sets(), setsBefore + 1) << "one text per refresh";
+    }
+    // Nothing new arrived: nothing is shown again.
+    testsupport::PumpEvents(3 * 1000 / control::LiveDisplay::kRefreshHz);
+    EXPECT_EQ(sets(), 3);
+}
+
+TEST_F(Session, MeasureEmptiesThePositionAndAPendingOneStaysAway) {
+    Connect();
+    ASSERT_TRUE(m_host.Deliver(
+        trackerpackets::Answer(TrackerApi::CommandCode::GetSystemSettings, 0,
+                               trackerpackets::Int32s({1, 1, 0, 1, 0, 1, 0, 0, 1}))));
+    ASSERT_TRUE(m_host.Deliver(Position(1)));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return m_host.view.labels[control::Label::Position] == PositionText(1); }, 1000));
+    ASSERT_TRUE(m_host.Deliver(Position(2)));
+    m_host.session.Measure();
+    EXPECT_EQ(m_host.view.labels[control::Label::Position], QString());
+    testsupport::PumpEvents(3 * 1000 / control::LiveDisplay::kRefreshHz);
+    EXPECT_EQ(m_host.view.labels[control::Label::Position], QString());
+}
+
 // A lost link keeps the series and brings back its end after a new Connect.
 TEST_F(Session, ALostLinkKeepsTheSeriesAndItsEnd) {
     Connect();
@@ -200,7 +247,7 @@ TEST_F(Session, ALostLinkKeepsTheSeriesAndItsEnd) {
     m_server.CloseClient();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_host.session.Connected(); }));
     EXPECT_EQ(m_host.view.status, QStringLiteral("Connection lost"));
-    EXPECT_EQ(Shown(), control::EnableStatesFor(SessionState{}, true));
+    EXPECT_EQ(Shown(), control::EnableStatesFor(SessionState{}, true, true));
     EXPECT_EQ(m_host.session.Check().Series().Count(), 4u);
 
     m_host.session.Connect();

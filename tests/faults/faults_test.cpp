@@ -165,8 +165,29 @@ class CommandFailure : public FaultTest, public ::testing::WithParamInterface<Fa
                 << "the connect sequence did not complete";
             Click(action);
         }
-        ASSERT_TRUE(WaitFor([&] { return m_desktop.messages.contains(expectedBox); }))
-            << Messages().toStdString();
+        // The box holds the diagnostic line; a refused measurement or half turn adds one
+        // sentence that names the command, every other failure shows the line alone.
+        const int code = GetParam().code;
+        const char* named = code == 49   ? "StartMeasurement"
+                            : code == 57 ? "PositionRelativeHV"
+                                         : nullptr;
+        const auto isTheBox = [&](const QString& box) {
+            if (!box.startsWith(expectedBox)) {
+                return false;
+            }
+            const QString added = box.mid(expectedBox.size());
+            return named == nullptr
+                       ? added.isEmpty()
+                       : added.contains(QLatin1String(named)) && !added.contains(QLatin1Char('\n'));
+        };
+        ASSERT_TRUE(WaitFor([&] {
+            return std::any_of(m_desktop.messages.begin(), m_desktop.messages.end(), isTheBox);
+        })) << Messages().toStdString();
+        if (named != nullptr) {
+            // The button of the refused operation is usable again.
+            EXPECT_TRUE((code == 49 ? Controls(*m_dlg).m_btnMeasure : Controls(*m_dlg).m_btnRotate)
+                            ->isEnabled());
+        }
         EXPECT_TRUE(Toned(2000, 100));
         // The link still works: a command that does not fail is answered.
         const bool viaRotate = GetParam().code == 7;
@@ -260,6 +281,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, ManyReflectors, ::testing::Values(25, 30, 1000)
 
 // ---- Values that are not numbers.
 
+// The values are shown as they came, but never offered for storing: the status line does not
+// claim a measurement, Store stays off, and the box says why and what to do.
 TEST_F(FaultTest, MeasurementOfNonNumbersIsShownNotStored) {
     ScriptedServer server;
     StartDialog(server.Address());
@@ -274,12 +297,17 @@ TEST_F(FaultTest, MeasurementOfNonNumbersIsShownNotStored) {
     m.pressure = std::numeric_limits<double>::quiet_NaN();
     m.humidity = -std::numeric_limits<double>::infinity();
     server.Send(BytesOf(m));
-    ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Measurement Done!"); }));
+    ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Measurement not usable"); }));
     EXPECT_TRUE(std::isnan(m_dlg->Session().LastMeasurement().hz));
     EXPECT_TRUE(std::isinf(m_dlg->Session().LastMeasurement().distance));
     EXPECT_TRUE(Controls(*m_dlg).m_txtResult->text().startsWith(QStringLiteral("Hz=")));
     EXPECT_FALSE(Controls(*m_dlg).m_txtTemperature->text().isEmpty());
-    EXPECT_TRUE(Controls(*m_dlg).m_btnStore->isEnabled());
+    EXPECT_FALSE(Controls(*m_dlg).m_btnStore->isEnabled());
+    EXPECT_TRUE(Controls(*m_dlg).m_btnMeasure->isEnabled());
+    ASSERT_FALSE(m_desktop.messages.isEmpty());
+    EXPECT_TRUE(m_desktop.messages.last().contains(QStringLiteral("distance is -inf")))
+        << m_desktop.messages.last().toStdString();
+    EXPECT_TRUE(m_desktop.messages.last().contains(QStringLiteral("Measure again")));
     EXPECT_TRUE(m_dlg->Session().Connected());
     ExpectSeriesReportAndLoopIntact();
 }
@@ -329,7 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Lie{"measurement_shorter_than_its_fields", "measurement", 100, true},
                       Lie{"answer_longer_than_sent", "41", 28, true},
                       Lie{"below_the_header", "6", 3, true}, Lie{"negative", "25", -16, true},
-                      Lie{"above_the_buffer", "25", 300000, false}),
+                      Lie{"above_the_buffer", "25", 300000, false},
+                      // Far beyond any packet: given up at once instead of skipping 2 GiB.
+                      Lie{"far_above_any_packet", "25", 0x7fffffff, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -72,6 +72,7 @@ inline std::vector<Case> Cases() {
     const Bytes c = Packet(8, 3);  // header only: the smallest packet
     const Bytes largest = Packet(262144, 4);
     const Bytes tooLarge = Packet(262145, 5);
+    const Bytes largestSkipped = Packet(1048576, 8);
     const Bytes garbage = {0xff, 0xff, 0xff, 0xff, 0x13, 0x37};
     const Bytes half = Bytes(b.begin(), b.begin() + 17);
     return {
@@ -86,9 +87,15 @@ inline std::vector<Case> Cases() {
         {"SizeSeven", Concat({Packet(7, 6), a}), {Broken(7)}},
         {"SizeMinusOne", Concat({SizeField(-1), a}), {Broken(-1)}},
         {"PacketThenGarbage", Concat({a, garbage}), {Got(a), Broken(-1)}},
+        // Above the buffer but within four buffers: skipped, as a packet unknown here.
+        {"LargestSkippedSizeIsSkippedExactly",
+         Concat({largestSkipped, a}),
+         {Oversized(1048576), Got(a)}},
+        // Beyond that no packet can be: the stream is broken at once, nothing is skipped.
+        {"SizeAboveTheLargestSkipped", Concat({SizeField(1048577), a}), {Broken(1048577)}},
         {"PacketThenHugeSize",
          Concat({a, SizeField(0x7fffffff), Bytes(100, 0)}),
-         {Got(a), Oversized(0x7fffffff)}},
+         {Got(a), Broken(0x7fffffff)}},
     };
 }
 

@@ -210,6 +210,24 @@ TEST_F(SocketTest, HandlerWithNestedLoopKeepsItsPacketAndTheOrder) {
     EXPECT_TRUE(intact);
 }
 
+TEST_F(SocketTest, PacketsReadWithANestingHandlersPacketAreHandledInsideItsLoop) {
+    // Nothing arrives after the first read: the packets behind the first one in the staging
+    // area must be handled while its handler's loop runs, not after it.
+    const Bytes a = framing::Packet(12, 1), b = framing::Packet(40, 2), c = framing::Packet(16, 3);
+    std::size_t handledInside = 0;
+    window.receive.onPacket = [&](const std::uint8_t*, std::int32_t) {
+        if (window.receive.packets.size() == 1) {
+            WaitUntil([&] { return window.receive.packets.size() == 3; }, kWaitMs);
+            handledInside = window.receive.packets.size();
+        }
+    };
+    Connect();
+    server.Send(ToQByteArray(framing::Concat({a, b, c})));
+    ASSERT_TRUE(WaitUntil([&] { return window.receive.packets.size() == 3; }, kWaitMs));
+    EXPECT_EQ(handledInside, 3u);
+    EXPECT_EQ(window.receive.packets, (std::vector<Bytes>{a, b, c}));
+}
+
 // ---- The peer closes.
 
 struct PeerClose {

@@ -10,20 +10,14 @@
 #include "platform/desktop.h"
 #include "records/check_recorder.h"
 #include "tests/records/register_fixture.h"
+#include "tests/support/recording_view.h"
 
 namespace {
 
 using records_test::kSixEntries;
 using records_test::SecondConnection;
 
-class ListView : public check::ICheckView {
-  public:
-    void SetStatusText(const QString& text) override { status = text; }
-    void AddListLine(const QString& line) override { lines << line; }
-    void ShowPicture(const QString&) override {}
-    QString status;
-    QStringList lines;
-};
+using ListView = testsupport::RecordingView;
 
 check::StoreContext Context() {
     check::StoreContext context;
@@ -62,7 +56,7 @@ TEST_F(CheckRecorderTest, UndoAndNewSeriesAreKept) {
     recorder.Stored(2, kSixEntries[2], Context());
     const qint64 first = recorder.SeriesId();
     recorder.NewSeries();
-    recorder.Stored(1, kSixEntries[3], Context());
+    recorder.Stored(1, kSixEntries[0], Context());
     EXPECT_NE(recorder.SeriesId(), first);
     EXPECT_TRUE(m_told.isEmpty()) << m_told.join('\n').toStdString();
     EXPECT_TRUE(recorder.Active());
@@ -87,8 +81,7 @@ TEST_F(CheckRecorderTest, UndoAndNewSeriesAreKept) {
     recorder.Stored(2, kSixEntries[1], Context());
     recorder.Stored(3, kSixEntries[2], Context());
     recorder.Stored(4, kSixEntries[3], Context());
-    const MeasurementSeries measured =
-        check_test::SeriesOf({kSixEntries[3], kSixEntries[1], kSixEntries[2], kSixEntries[3]}, 4);
+    const MeasurementSeries measured = check_test::SeriesOf(kSixEntries, 4);
     check::ReportTexts texts;
     texts.compensation = "0.0150";
     const auto report = check::ComposeReport(measured, texts, 0, nullptr);
@@ -129,7 +122,7 @@ TEST_F(CheckRecorderTest, FailureDuringACheckIsToldOnceAndTheReportIsStillWritte
 
     // The check goes on: listed, evaluated, its report written; nothing more is told.
     run.Store(kSixEntries[3], false, Context());
-    EXPECT_EQ(view.lines.size(), 4);
+    EXPECT_EQ(view.listLines.size(), 4);
     check::ProtocolInputs inputs;
     inputs.compensation = QStringLiteral("0.0150");
     EXPECT_TRUE(run.Protocol(inputs));
@@ -142,29 +135,6 @@ TEST_F(CheckRecorderTest, FailureDuringACheckIsToldOnceAndTheReportIsStillWritte
     EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 2);
     EXPECT_EQ(other.One("SELECT count(*) FROM checks").toInt(), 0);
     EXPECT_EQ(other.One("SELECT state FROM series").toString(), "open");
-}
-
-TEST_F(CheckRecorderTest, CheckWithoutANumberIsToldAndTheRegisterStaysInUse) {
-    auto reg = records::Register::Open(Path());
-    ASSERT_TRUE(reg);
-    records::CheckRecorder recorder(reg.Value().get(), "1.0.0",
-                                    [this](const QString& text) { m_told << text; });
-    ListView view;
-    check::CheckRun run(view);
-    run.SetJournal(&recorder);
-    // Four times the same point: the targets coincide, the deviation is not a number.
-    for (int i = 0; i < 4; ++i) {
-        run.Store(kSixEntries[0], false, Context());
-    }
-    check::ProtocolInputs inputs;
-    inputs.compensation = QStringLiteral("0.0150");
-    run.Protocol(inputs);
-    ASSERT_EQ(m_told.size(), 1);
-    EXPECT_TRUE(m_told[0].contains("not a number")) << m_told[0].toStdString();
-    EXPECT_TRUE(recorder.Active());
-    SecondConnection other(Path());
-    EXPECT_EQ(other.One("SELECT count(*) FROM checks").toInt(), 0);
-    EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 4);
 }
 
 TEST_F(CheckRecorderTest, WithoutARegisterNothingIsKeptAndNothingTold) {
@@ -180,7 +150,7 @@ TEST_F(CheckRecorderTest, WithoutARegisterNothingIsKeptAndNothingTold) {
     check::ProtocolInputs inputs;
     inputs.compensation = QStringLiteral("0.0150");
     EXPECT_TRUE(run.Protocol(inputs));
-    EXPECT_EQ(view.lines.size(), 4);
+    EXPECT_EQ(view.listLines.size(), 4);
     EXPECT_TRUE(m_told.isEmpty());
 }
 

@@ -93,6 +93,9 @@ DispatchLog::DispatchLog(ReplayDialog& dlg, platform::RecordingDesktop& desktop)
         Note(QStringLiteral("packet %1 bytes, type %2").arg(size).arg(type));
     };
     m_dlg.m_logging.onResult = [this](bool accepted) {
+        // The window as a person sees it after each packet: the recorded packets came slower
+        // than the display refresh, which would have shown every position.
+        m_dlg.Session().ShowStreamedValuesNow();
         if (!accepted) {
             Note(QStringLiteral("  rejected"));
         }

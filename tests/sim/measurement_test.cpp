@@ -170,6 +170,75 @@ TEST(SimPositions, FlowWhileIdleAtTheConfiguredRateWithTheLockedTarget) {
     }
 }
 
+// With the measurements' noise: the last digits move from packet to packet, as a real
+// tracker's do, around the true position; steady positions are the true one in every packet.
+TEST(SimPositions, WanderWithTheMeasurementNoiseUnlessSteady) {
+    for (const bool steady : {false, true}) {
+        SCOPED_TRACE(steady ? "steady" : "with noise");
+        sim::SessionConfig config = QuietConfig();
+        const sim::ModelConfig defaults;
+        config.model.sigmaDistanceMm = defaults.sigmaDistanceMm;
+        config.model.sigmaHzGon = defaults.sigmaHzGon;
+        config.model.sigmaVGon = defaults.sigmaVGon;
+        config.model.positionNoise = !steady;
+        config.units.value[1] = sim::kUnitMillimetre;
+        config.positionRateHz = 200;
+        Harness h(config);
+        const sim::Polar truth = h.Session().Model().TrueObservation(1);
+        h.RunFor(995);
+        RecordingReceiver decoder;
+        decoder.Feed(h.Packets());
+        const std::vector<Call> positions = decoder.Of("OnReflectorPosAnswer");
+        ASSERT_EQ(positions.size(), 200u);
+        int moved = 0;
+        double worst[3] = {};
+        const double truths[3] = {truth.hz, truth.v, truth.distance};
+        const double sigmas[3] = {defaults.sigmaHzGon, defaults.sigmaVGon,
+                                  defaults.sigmaDistanceMm};
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            moved += i > 0 && positions[i].args != positions[i - 1].args;
+            for (int k = 0; k < 3; ++k) {
+                worst[k] =
+                    std::max(worst[k], std::fabs(positions[i].args[k] - truths[k]) / sigmas[k]);
+            }
+        }
+        EXPECT_EQ(moved, steady ? 0 : 199);
+        for (int k = 0; k < 3; ++k) {
+            // Farthest from the truth, in standard deviations: some way out among 200 draws.
+            if (steady) {
+                EXPECT_EQ(worst[k], 0.0) << "value " << k;
+            } else {
+                EXPECT_GT(worst[k], 1.5) << "value " << k;
+                EXPECT_LT(worst[k], 6.0) << "value " << k;
+            }
+        }
+    }
+}
+
+// How many positions went out before a measurement depends on timing; the measurements of a
+// seed must not.
+TEST(SimPositions, LeaveTheMeasurementsOfASeedAsTheyAre) {
+    std::vector<double> series[2];
+    for (const double rate : {0.0, 500.0}) {
+        sim::SessionConfig config;
+        config.statusPeriodMs = 0;
+        config.positionRateHz = rate;
+        config.model.seed = 17;
+        Harness h(config);
+        for (int i = 0; i < 3; ++i) {
+            h.RunFor(123);
+            h.Command().StartMeasurement();
+            h.RunFor(config.measureTimeMs);
+        }
+        for (const Call& m : Measurements(h)) {
+            series[rate > 0].insert(series[rate > 0].end(),
+                                    {m.args[kHz], m.args[kV], m.args[kDistance]});
+        }
+    }
+    EXPECT_EQ(series[0].size(), 9u);
+    EXPECT_EQ(series[0], series[1]);
+}
+
 // Packets of a kind in the stream between two moments.
 std::size_t PositionsBetween(const Harness& h, std::int64_t from, std::int64_t to) {
     std::size_t n = 0;

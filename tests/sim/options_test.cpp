@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"",
                      [](const Options& o) {
                          return o.listenHost == "127.0.0.1" && o.listenPort == 7000 &&
-                                !o.allowRemote && o.session.model.autoAdvance;
+                                !o.allowRemote && o.session.model.autoAdvance &&
+                                o.session.model.positionNoise;
                      }},
         AcceptedCase{"--listen 127.0.0.1:0", [](const Options& o) { return o.listenPort == 0; }},
         AcceptedCase{
@@ -68,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const Options& o) {
                          return o.session.model.startStand == 2 && !o.session.model.autoAdvance;
                      }},
+        AcceptedCase{"--steady-positions",
+                     [](const Options& o) { return !o.session.model.positionNoise; }},
         AcceptedCase{"--stand 3", [](const Options& o) { return o.session.model.startStand == 3; }},
         AcceptedCase{"--temperature 18.5 --pressure 950 --humidity 70",
                      [](const Options& o) {
@@ -125,14 +128,16 @@ TEST_P(RefusedOptions, AreRefusedWithAReason) {
     EXPECT_FALSE(error.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sim, RefusedOptions,
-    testing::Values("--listen 0.0.0.0:7000", "--listen 198.51.100.20:7000", "--listen 203.0.113.1:700",
-                    "--listen 128.0.0.1:7000", "--listen tracker.example:700", "--listen 127.0.0.1",
-                    "--listen 127.0.0.1:70000", "--additive-error", "--additive-error abc",
-                    "--noise 0.1,0.2", "--fail 6=0", "--fail 6", "--error-for x=1",
-                    "--lying-size other=4", "--split 0", "--reflectors 0", "--reflectors 1001",
-                    "--stand 4", "--units 1,5,1,0,0", "--coalesce=1", "--bogus", "--delay -1"));
+INSTANTIATE_TEST_SUITE_P(Sim, RefusedOptions,
+                         testing::Values("--listen 0.0.0.0:7000", "--listen 198.51.100.20:7000",
+                                         "--listen 203.0.113.1:700", "--listen 128.0.0.1:7000",
+                                         "--listen tracker.example:700", "--listen 127.0.0.1",
+                                         "--listen 127.0.0.1:70000", "--additive-error",
+                                         "--additive-error abc", "--noise 0.1,0.2", "--fail 6=0",
+                                         "--fail 6", "--error-for x=1", "--lying-size other=4",
+                                         "--split 0", "--reflectors 0", "--reflectors 1001",
+                                         "--stand 4", "--units 1,5,1,0,0", "--coalesce=1",
+                                         "--bogus", "--delay -1"));
 
 TEST(SimOptions, LoopbackIsTheWhole127Network) {
     const std::pair<const char*, bool> cases[] = {{"127.0.0.1", true},  {"127.255.255.254", true},

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 
+#include "check/result_summary.h"
 #include "control/tracker_session.h"
 #include "control/tracker_view.h"
 #include "platform/main_window.h"
@@ -24,10 +25,19 @@ class RecordingView : public control::ITrackerView {
     // check::ICheckView
     void SetStatusText(const QString& text) override { status = text; }
     void AddListLine(const QString& line) override { listLines << line; }
+    void RemoveListLine(const QString& line) override { listLines.removeOne(line); }
+    void ClearList() override { listLines.clear(); }
+    void ShowResult(const check::ResultSummary& summary) override {
+        result = summary;
+        ++resultsShown;
+    }
     void ShowPicture(const QString& bareFileName) override { pictures << bareFileName; }
 
     // control::ITrackerView
-    void SetLabel(control::Label label, const QString& text) override { labels[label] = text; }
+    void SetLabel(control::Label label, const QString& text) override {
+        labels[label] = text;
+        ++labelSets[label];
+    }
     QString LabelText(control::Label label) const override {
         const auto found = labels.find(label);
         return found != labels.end() ? found->second : QStringLiteral("-");
@@ -68,9 +78,12 @@ class RecordingView : public control::ITrackerView {
 
     // What the session showed.
     QString status;
-    QStringList listLines;  // in the order added (the window sorts them)
-    QStringList pictures;   // every picture shown, in order
+    QStringList listLines;        // in the order added (the window sorts them)
+    QStringList pictures;         // every picture shown, in order
+    check::ResultSummary result;  // the last one shown (no verdict text: hidden)
+    int resultsShown = 0;
     std::map<control::Label, QString> labels;
+    std::map<control::Label, int> labelSets;  // how often each was set
     std::map<control::Caption, QString> captions;
     control::EnableStates states;
     int enableUpdates = 0;

@@ -1,0 +1,33 @@
+// ResultPanel: the result of the last Protocol, shown where the stand picture is once the
+// series has gone into a protocol (the picture is not needed then, and that is where the
+// operator looks). It hides again as soon as the series changes.
+//
+// The verdict is a large sign and word on a band whose colour matches it, so OK and NOT OK
+// differ at a glance and also without colour; below come the figures with the report's
+// digits, the report's full path (selectable) and any notes.
+#pragma once
+
+#include <QFrame>
+
+#include "check/result_summary.h"
+
+class QLabel;
+
+class ResultPanel : public QFrame {
+  public:
+    explicit ResultPanel(QWidget* parent);
+
+    // A summary without a verdict text hides the panel.
+    void Show(const check::ResultSummary& summary);
+
+    // What it shows, line by line (tests read it as a person would).
+    QString Text() const;
+    check::Verdict Verdict() const { return m_verdict; }
+
+  private:
+    QLabel* m_verdictLabel;
+    QLabel* m_headline;
+    QLabel* m_figures;
+    QLabel* m_notes;
+    check::Verdict m_verdict = check::Verdict::None;
+};

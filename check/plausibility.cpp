@@ -1,0 +1,133 @@
+#include "check/plausibility.h"
+
+#include <cmath>
+
+#include "check/number_format.h"
+
+namespace check {
+namespace {
+
+enum class Stand { FirstInside, Outside, SecondInside, None };
+
+Stand StandOfEntry(std::size_t index) {
+    switch (index / 2) {
+        case 0:
+            return Stand::FirstInside;
+        case 1:
+            return Stand::Outside;
+        case 2:
+            return Stand::SecondInside;
+        default:
+            return Stand::None;
+    }
+}
+
+const char* StandName(Stand stand) {
+    switch (stand) {
+        case Stand::FirstInside:
+            return "first inside stand";
+        case Stand::Outside:
+            return "outside stand";
+        case Stand::SecondInside:
+            return "second inside stand";
+        case Stand::None:
+            break;
+    }
+    return "series";
+}
+
+struct NamedValue {
+    const char* name;
+    double value;
+};
+
+}  // namespace
+
+double AngleBetweenGon(double hzA, double hzB) {
+    const double turn = std::fmod(std::fabs(hzA - hzB), 400.0);
+    return turn > 200.0 ? 400.0 - turn : turn;
+}
+
+std::optional<PlausibilityRefusal> NonFiniteValue(const MeasurementResult& m) {
+    const NamedValue values[] = {
+        {"distance", m.distance},
+        {"distance deviation", m.distanceSigma},
+        {"Hz", m.hz},
+        {"Hz deviation", m.hzSigma},
+        {"V", m.v},
+        {"V deviation", m.vSigma},
+    };
+    for (const NamedValue& v : values) {
+        if (!std::isfinite(v.value)) {
+            return PlausibilityRefusal{Implausible::NotFinite,
+                                       std::string("The tracker sent a measurement whose ") +
+                                           v.name + " is " + FormatFixed(v.value, 4) +
+                                           ", not a number that can be stored.",
+                                       "Measure again; if this persists, initialize the tracker."};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PlausibilityRefusal> JudgeNextEntry(const MeasurementSeries& series,
+                                                  const MeasurementResult& m) {
+    if (auto refusal = NonFiniteValue(m)) {
+        return refusal;
+    }
+    const std::size_t index = series.Count();
+    const Stand stand = StandOfEntry(index);
+    if (stand == Stand::None || index % 2 == 0) {
+        return std::nullopt;  // the first sighting of a stand has nothing to be judged against
+    }
+    const MeasurementResult first = series.Entry(index - 1);
+    const double angle = AngleBetweenGon(first.hz, m.hz);
+    const std::string standName = StandName(stand);
+    if (stand == Stand::FirstInside || stand == Stand::SecondInside) {
+        if (std::fabs(angle - 200.0) > kInsideHalfTurnToleranceGon) {
+            return PlausibilityRefusal{
+                Implausible::InsideSameTarget,
+                "From the " + standName +
+                    " the two targets lie on opposite sides, but this "
+                    "sighting is only " +
+                    FormatFixed(angle, 4) +
+                    "g away from the first one, not about 200g: it is the first target again.",
+                "Press Rotate +200g and measure the other target."};
+        }
+        return std::nullopt;
+    }
+    if (angle > kOutsideDirectionToleranceGon) {
+        return PlausibilityRefusal{
+            Implausible::OutsideOtherDirection,
+            "From the outside stand both targets lie in the same direction, but this sighting "
+            "is " +
+                FormatFixed(angle, 4) + "g away from the first one.",
+            "Aim at the other target, in line behind or before the first, and measure it; if "
+            "the tracker does not stand in line with the two targets, press Remove last and set "
+            "it up there."};
+    }
+    const double apart = std::fabs(m.distance - first.distance);
+    if (apart < kSameTargetDistanceMm) {
+        return PlausibilityRefusal{
+            Implausible::OutsideSameTarget,
+            "From the outside stand the two targets lie at different distances, but this "
+            "distance differs from the first one by only " +
+                FormatFixed(apart, 4) + "mm: it is the same target again.",
+            "Aim at the other target and measure it."};
+    }
+    return std::nullopt;
+}
+
+std::optional<ImplausibleEntry> FirstImplausibleEntry(const MeasurementSeries& series) {
+    constexpr std::size_t kReportedEntries = 6;
+    MeasurementSeries judged;
+    for (std::size_t i = 0; i < series.Count() && i < kReportedEntries; ++i) {
+        const MeasurementResult entry = series.Entry(i);
+        if (auto refusal = JudgeNextEntry(judged, entry)) {
+            return ImplausibleEntry{i, *std::move(refusal)};
+        }
+        judged.Append(entry);
+    }
+    return std::nullopt;
+}
+
+}  // namespace check

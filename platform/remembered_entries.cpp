@@ -1,0 +1,53 @@
+#include "platform/remembered_entries.h"
+
+#include <QSettings>
+
+namespace platform {
+namespace {
+constexpr char kAddressKey[] = "tracker/address";
+constexpr char kTargetSerialKey[] = "target/serial";
+}  // namespace
+
+RememberedEntries::RememberedEntries(const QString& iniFile) : m_file(iniFile) {}
+
+RememberedEntries RememberedEntries::UserSettings() {
+    const QSettings user(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("morvane"),
+                         QStringLiteral("morvane"));
+    return RememberedEntries(user.fileName());
+}
+
+QString RememberedEntries::Address() const {
+    return Read(kAddressKey);
+}
+
+void RememberedEntries::SetAddress(const QString& address) {
+    Write(kAddressKey, address);
+}
+
+QString RememberedEntries::TargetSerial() const {
+    return Read(kTargetSerialKey);
+}
+
+void RememberedEntries::SetTargetSerial(const QString& serial) {
+    Write(kTargetSerialKey, serial);
+}
+
+QString RememberedEntries::Read(const char* key) const {
+    if (!Keeps()) {
+        return {};
+    }
+    const QSettings settings(m_file, QSettings::IniFormat);
+    return settings.value(QLatin1String(key)).toString();
+}
+
+void RememberedEntries::Write(const char* key, const QString& value) {
+    if (!Keeps()) {
+        return;
+    }
+    QSettings settings(m_file, QSettings::IniFormat);
+    if (settings.value(QLatin1String(key)).toString() != value) {
+        settings.setValue(QLatin1String(key), value);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+// The result shown in the window: the verdict told apart by words and sign, and the figures
+// with the digits of the report's own result lines.
+#include "check/result_summary.h"
+
+#include <gtest/gtest.h>
+
+#include "example_series.h"
+#include "report_lines.h"
+
+namespace {
+
+using check_test::SeriesOf;
+
+check::ComposedReport Compose(const std::vector<MeasurementResult>& entries) {
+    check::ReportTexts texts = check::DefaultReportTexts();
+    texts.compensation = "0.0150";
+    std::string refusal;
+    const auto report = check::ComposeReport(SeriesOf(entries, 6), texts, 0, &refusal);
+    EXPECT_TRUE(report) << refusal;
+    return report ? *report : check::ComposedReport{};
+}
+
+// "Deviation: -0.0010mm" -> "-0.0010"
+std::string FigureOf(const std::string& line, const std::string& label, const std::string& unit) {
+    EXPECT_EQ(line.rfind(label, 0), 0u) << line;
+    std::string figure = line.substr(label.size());
+    const auto end = figure.find(unit);
+    return figure.substr(0, end);
+}
+
+TEST(ResultSummary, FiguresHaveTheDigitsOfTheReport) {
+    const struct {
+        const char* name;
+        std::vector<MeasurementResult> entries;
+        check::Verdict verdict;
+        const char* headline;
+    } rows[] = {
+        {"ok", check_test::kSixEntries, check::Verdict::Ok, "\u2714 OK"},
+        {"not ok", check_test::NotOkEntries(), check::Verdict::NotOk, "\u2718 NOT OK"},
+    };
+    for (const auto& row : rows) {
+        const check::ComposedReport report = Compose(row.entries);
+        const check::ResultSummary summary =
+            check::SummarizeReport(report, "/home/operator/protocol_file.txt");
+        const std::vector<std::string> lines = check_test::SplitCrLf(report.bytes);
+        ASSERT_EQ(lines.size(), 29u);
+        EXPECT_EQ(summary.verdict, row.verdict) << row.name;
+        EXPECT_EQ(summary.verdictText, row.headline);
+        ASSERT_EQ(summary.rows.size(), 5u);
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"Deviation", FigureOf(lines[8], "Deviation: ", "mm") + " mm"},
+            {"Standard deviation", FigureOf(lines[6], "Standart deviation: ", "mm") + " mm"},
+            {"New compensation", FigureOf(lines[5], "New compensation: ", "mm") + " mm"},
+            {"Tolerance used", FigureOf(lines[9], "Tolerance used:", "%") + " %"},
+            {"Report", "/home/operator/protocol_file.txt"},
+        };
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(summary.rows[i].label, expected[i].first) << row.name;
+            EXPECT_EQ(summary.rows[i].value, expected[i].second) << row.name;
+        }
+    }
+    // Spelled out for the example, so that a wrong figure in both cannot pass.
+    const auto ok = check::SummarizeReport(Compose(check_test::kSixEntries), "p");
+    EXPECT_EQ(ok.rows[0].value, "-0.0010 mm");
+    EXPECT_EQ(ok.rows[2].value, "0.0140 mm");
+    EXPECT_EQ(ok.rows[3].value, "-20 %");
+}
+
+TEST(ResultSummary, NotOkAdvisesTheNewCompensationAndNoVerdictSaysWhy) {
+    const auto notOk = check::SummarizeReport(Compose(check_test::NotOkEntries()), "p");
+    EXPECT_NE(notOk.advice.find("new compensation"), std::string::npos) << notOk.advice;
+    const auto none = check::SummarizeRefusal("The series cannot be judged: measurement 2 ...");
+    EXPECT_EQ(none.verdict, check::Verdict::None);
+    EXPECT_TRUE(none.rows.empty());
+    EXPECT_EQ(check::SummaryLines(none),
+              (std::vector<std::string>{"No verdict", "No protocol was written.",
+                                        "The series cannot be judged: measurement 2 ..."}));
+    // Notes follow the figures.
+    auto withNote = check::SummarizeReport(Compose(check_test::kSixEntries), "p");
+    withNote.notes.push_back("Warning: steep sight");
+    EXPECT_EQ(check::SummaryLines(withNote).back(), "Warning: steep sight");
+}
+
+}  // namespace
