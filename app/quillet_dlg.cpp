@@ -12,11 +12,11 @@
 #include <QRadioButton>
 
 #include "app/dialog_template.h"
-#include "check/report_file.h"
-#include "records/certificate.h"
 #include "app/result_panel.h"
+#include "check/report_file.h"
 #include "control/measurement_modes.h"
 #include "platform/desktop.h"
+#include "records/certificate.h"
 #include "records/check_recorder.h"
 #include "records/register.h"
 
