@@ -14,8 +14,8 @@
 #include "app/dialog_controls.h"
 #include "check/report_file.h"
 #include "platform/desktop.h"
-#include "tests/support/simulator_process.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
@@ -49,8 +49,9 @@ class ForgottenRotate : public ::testing::Test {
 
 TEST_F(ForgottenRotate, IsRefusedThenCorrectedAndTheReportIsRight) {
     // Stands are moved by hand (standard input), as a technician carries the tracker.
-    SimulatorProcess sim(QStringList{"--manual", "--additive-error", QString::number(kError), "--seed", "21",
-                         "--measure-time", "30", "--noise", "0.001,0.0002,0.0002"});
+    SimulatorProcess sim(QStringList{"--manual", "--additive-error", QString::number(kError),
+                                     "--seed", "21", "--measure-time", "30", "--noise",
+                                     "0.001,0.0002,0.0002"});
     ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
     ASSERT_TRUE(m_dlg.OnInitDialog());
     Controls(m_dlg).m_editIpAddress->setText(sim.Address());
