@@ -11,8 +11,8 @@ struct AppOptions {
     // --address, pre-filled in the dialog's address field; without it the last address
     // connected to (or 127.0.0.1).
     std::optional<QString> address;
-    bool trace = false;  // the trace categories on (trace_category.h)
-    QString recordPath;  // empty: no session recording
+    bool trace = false;    // the trace categories on (trace_category.h)
+    QString recordPath;    // empty: no session recording
     QString registerPath;  // empty: the user's check register
 };
 

@@ -28,5 +28,5 @@ class CQuilletApp {
     char** m_argv;
     std::optional<QApplication> m_application;
     std::optional<QString> m_address;  // --address
-    QString m_registerPath;  // empty: the user's register
+    QString m_registerPath;            // empty: the user's register
 };

@@ -13,8 +13,10 @@
 
 #include "app/dialog_template.h"
 #include "app/result_panel.h"
+#include "check/report_file.h"
 #include "control/measurement_modes.h"
 #include "platform/desktop.h"
+#include "records/certificate.h"
 #include "records/check_recorder.h"
 #include "records/register.h"
 
@@ -147,6 +149,13 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     DoDataExchange();
     AddControlsBesideTheTemplate(units);
     m_hIcon = QIcon(QStringLiteral(":/icons/icon132.png"));
+    // The certificate goes beside every report the check run writes.
+    m_session.Check().SetCompanion([](const check::ComposedReport& report,
+                                      const check::ReportTexts& texts,
+                                      const MeasurementSeries& series, std::string* reason) {
+        return records::WriteCertificate(records::CertificatePathBeside(check::kReportFileName),
+                                         records::CertificateOf(report, texts, series), reason);
+    });
     connect(m_btnConnect, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedConnect);
     connect(m_btnMeasure, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedMeasure);
     connect(m_btnInitialization, &QPushButton::clicked, this,
@@ -168,12 +177,6 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     connect(m_btnChangeMode, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedChangeMode);
     connect(m_btnRemoveLast, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedRemoveLast);
     connect(m_btnNewSeries, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedNewSeries);
-
-    // Bottom right, level with Close and flush with the list's right edge.
-    m_btnHistory = new QPushButton(QStringLiteral("History"), this);
-    m_btnHistory->setObjectName(QStringLiteral("history"));
-    m_btnHistory->setAutoDefault(false);
-    m_btnHistory->setGeometry(units.Rect(416, 319, 50, 14));
     connect(m_btnHistory, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedHistory);
 
     platform::SetMainWnd(this);
@@ -224,13 +227,19 @@ void CQuilletDlg::AddControlsBesideTheTemplate(const dialog_template::DialogUnit
     m_btnNewSeries = new QPushButton(QStringLiteral("New series"), this);
     m_btnNewSeries->setGeometry(units.Rect(122, 259, 56, 14));
     m_btnNewSeries->setToolTip(QStringLiteral("Throw the stored series away and start again"));
+    // The register's history, bottom right: level with Close, flush with the list's right edge.
+    m_btnHistory = new QPushButton(QStringLiteral("History"), this);
+    m_btnHistory->setAutoDefault(false);
+    m_btnHistory->setGeometry(units.Rect(416, 319, 50, 14));
+    m_btnHistory->setToolTip(QStringLiteral("The checks kept in the check register"));
     // The result covers the stand picture (top right) while it is shown.
     m_resultPanel = new ResultPanel(this);
-    m_resultPanel->setGeometry(units.Rect(231, 7, 235, 128));
+    m_resultPanel->setGeometry(units.Rect(231, 7, 235, 140));
     const std::pair<int, QWidget*> added[] = {
         {kRemoveLastId, m_btnRemoveLast},
         {kNewSeriesId, m_btnNewSeries},
         {kResultPanelId, m_resultPanel},
+        {kHistoryId, m_btnHistory},
     };
     for (const auto& [id, widget] : added) {
         widget->setObjectName(QString::number(id));

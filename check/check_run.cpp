@@ -106,6 +106,9 @@ bool CheckRun::NewSeries() {
     if (!MayDiscard(QStringLiteral("Start a new series"))) {
         return false;
     }
+    if (m_journal) {
+        m_journal->NewSeries();
+    }
     m_series = MeasurementSeries();
     if (m_journal) {
         m_journal->NewSeries();
@@ -196,6 +199,12 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
     }
     m_view.ShowResult(summary);
     m_view.SetStatusText(QStringLiteral("Protocol created"));
+    // The certificate comes second: whether or not it can be written, the report stands.
+    if (m_companion && !m_companion(*report, texts, m_series, &reason)) {
+        platform::TheDesktop().MessageBox(
+            QStringLiteral("The certificate could not be written.\n") +
+            QString::fromStdString(reason));
+    }
     platform::TheDesktop().OpenFile(QString::fromLatin1(kReportFileName));
     return true;
 }

@@ -74,12 +74,19 @@ class CheckRun {
     // changed, or the operator agreed to throw it away (yesCaption names that choice).
     bool MayDiscard(const QString& yesCaption);
 
-    // Evaluates the series, writes the report file and opens it, and shows the result in the
-    // window. A series that cannot be judged, a compensation that is not a number, or a file
-    // that cannot be written, is told to the operator and shown as no verdict; the status
-    // line claims "Protocol created" only for a report that is on disk. True when written.
+    // Evaluates the series, writes the report file and the companion document (the
+    // certificate) beside it, opens the report and shows the result in the window. A series
+    // that cannot be judged, a compensation that is not a number, or a report that cannot be
+    // written, is told to the operator and shown as no verdict; the status line claims
+    // "Protocol created" only for a report that is on disk, and a companion that fails does
+    // not hold the report back. True when the report is written.
     bool Protocol(const ProtocolInputs& inputs);
     void SetResultNotes(ResultNotes notes) { m_notes = std::move(notes); }
+    // Writes the document that goes with a written report (the certificate); false with a
+    // reason when it could not be written.
+    using Companion = std::function<bool(const ComposedReport&, const ReportTexts&,
+                                         const MeasurementSeries&, std::string* reason)>;
+    void SetCompanion(Companion companion) { m_companion = std::move(companion); }
 
     // Takes over a series stored earlier (a check resumed after a restart): lists its lines
     // and shows the picture of the stand its next measurement belongs to, as if each entry
@@ -102,6 +109,7 @@ class CheckRun {
 
     ICheckView& m_view;
     ICheckJournal* m_journal = nullptr;
+    Companion m_companion;
     MeasurementSeries m_series;
     bool m_seriesEnded = false;
     // The "stability control" choice as the fourth measurement was stored.

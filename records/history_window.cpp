@@ -25,6 +25,8 @@
 #include "check/number_format.h"
 #include "check/report_file.h"
 #include "platform/desktop.h"
+#include "records/certificate.h"
+#include "records/stored_certificate.h"
 #include "records/stored_check.h"
 
 namespace records {
@@ -108,10 +110,12 @@ HistoryWindow::HistoryWindow(Register& reg, const QString& trackerSerial, QWidge
     auto* buttons = new QHBoxLayout;
     m_btnOpen = new QPushButton(QStringLiteral("Open report"));
     m_btnSave = new QPushButton(QStringLiteral("Save report..."));
+    m_btnCertificate = new QPushButton(QStringLiteral("Save certificate (PDF)..."));
     m_btnExportChecks = new QPushButton(QStringLiteral("Export checks (CSV)..."));
     m_btnExportMeasurements = new QPushButton(QStringLiteral("Export measurements (CSV)..."));
     auto* close = new QPushButton(QStringLiteral("Close"));
-    for (QPushButton* button : {m_btnOpen, m_btnSave, m_btnExportChecks, m_btnExportMeasurements}) {
+    for (QPushButton* button :
+         {m_btnOpen, m_btnSave, m_btnCertificate, m_btnExportChecks, m_btnExportMeasurements}) {
         button->setAutoDefault(false);
         buttons->addWidget(button);
     }
@@ -122,6 +126,7 @@ HistoryWindow::HistoryWindow(Register& reg, const QString& trackerSerial, QWidge
 
     connect(m_btnOpen, &QPushButton::clicked, this, [this] { OpenReport(SelectedRow()); });
     connect(m_btnSave, &QPushButton::clicked, this, &HistoryWindow::AskAndSaveReport);
+    connect(m_btnCertificate, &QPushButton::clicked, this, &HistoryWindow::AskAndSaveCertificate);
     connect(m_btnExportChecks, &QPushButton::clicked, this, &HistoryWindow::AskAndExportChecks);
     connect(m_btnExportMeasurements, &QPushButton::clicked, this,
             &HistoryWindow::AskAndExportMeasurements);
@@ -329,6 +334,7 @@ void HistoryWindow::UpdateButtons() {
     const bool one = SelectedRow() >= 0;
     m_btnOpen->setEnabled(one);
     m_btnSave->setEnabled(one);
+    m_btnCertificate->setEnabled(one);
     m_btnExportMeasurements->setEnabled(one);
     m_btnExportChecks->setEnabled(!m_checks.empty());
 }
@@ -380,6 +386,23 @@ bool HistoryWindow::SaveReport(int row, const QString& path) {
     return detail && Written(path, detail->report.toStdString(), QStringLiteral("report"));
 }
 
+bool HistoryWindow::SaveCertificate(int row, const QString& path) {
+    const std::optional<CheckDetail> detail = Detail(row);
+    if (!detail) {
+        return false;
+    }
+    std::string reason;
+    const std::optional<CertificateInput> certificate = StoredCertificate(*detail, &reason);
+    if (!certificate ||
+        !WriteCertificate(QFile::encodeName(path).toStdString(), *certificate, &reason)) {
+        platform::TheDesktop().MessageBox(
+            QStringLiteral("The certificate could not be written.\n") +
+            QString::fromStdString(reason));
+        return false;
+    }
+    return true;
+}
+
 bool HistoryWindow::ExportChecks(const QString& path) {
     return Written(path, ChecksCsv(m_checks), QStringLiteral("list of checks"));
 }
@@ -396,6 +419,16 @@ void HistoryWindow::AskAndSaveReport() {
         QStringLiteral("Text files (*.txt);;All files (*)"));
     if (row >= 0 && !path.isEmpty()) {
         SaveReport(row, path);
+    }
+}
+
+void HistoryWindow::AskAndSaveCertificate() {
+    const int row = SelectedRow();
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save certificate"), QString::fromLatin1(kCertificateFileName),
+        QStringLiteral("PDF files (*.pdf);;All files (*)"));
+    if (row >= 0 && !path.isEmpty()) {
+        SaveCertificate(row, path);
     }
 }
 

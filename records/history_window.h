@@ -1,7 +1,7 @@
 // The history of a tracker's checks from the register: a table, newest first, and a plot of
 // the deviation over time with its ±1σ bars and the tolerance band. Any past check's report
-// can be opened or saved again byte for byte, and the shown checks or a check's measurements
-// exported as CSV.
+// can be opened or saved again byte for byte, its certificate made again from the stored
+// values, and the shown checks or a check's measurements exported as CSV.
 #pragma once
 
 #include <QDialog>
@@ -38,6 +38,7 @@ class HistoryWindow : public QDialog {
     // told). Rows count from 0 at the top (the newest check).
     bool OpenReport(int row);
     bool SaveReport(int row, const QString& path);
+    bool SaveCertificate(int row, const QString& path);
     bool ExportChecks(const QString& path);
     bool ExportMeasurements(int row, const QString& path);
 
@@ -57,6 +58,7 @@ class HistoryWindow : public QDialog {
     std::optional<CheckDetail> Detail(int row);
     bool Written(const QString& path, const std::string& bytes, const QString& what);
     void AskAndSaveReport();
+    void AskAndSaveCertificate();
     void AskAndExportChecks();
     void AskAndExportMeasurements();
 
@@ -68,6 +70,7 @@ class HistoryWindow : public QDialog {
     QLabel* m_txtState = nullptr;
     QPushButton* m_btnOpen = nullptr;
     QPushButton* m_btnSave = nullptr;
+    QPushButton* m_btnCertificate = nullptr;
     QPushButton* m_btnExportChecks = nullptr;
     QPushButton* m_btnExportMeasurements = nullptr;
 };

@@ -97,6 +97,7 @@ std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& c
     again.identical = std::string_view(original.constData(),
                                        static_cast<std::size_t>(original.size())) == report->bytes;
     again.report = std::move(*report);
+    again.check = stored.Value();
     return again;
 }
 

@@ -18,6 +18,7 @@ std::optional<check::ComposedReport> ComposeAgain(const CheckDetail& check, std:
 struct ReEvaluated {
     check::ComposedReport report;
     bool identical = false;  // to the stored report, byte for byte
+    CheckDetail check;       // as stored
 };
 
 // Check checkId (its number as text) of the register at path, or of the user's register when

@@ -235,11 +235,46 @@ TEST(EvalCli, RefusesToWriteTheReportOverItsOwnSeries) {
     EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));
 }
 
+// The certificate is written after the report; when it cannot be, the report stays written
+// and the failure is told like the report's own.
+TEST(EvalCli, PdfWritesTheCertificateBesideTheReport) {
+    TempDir dir;
+    Put(dir / "series.csv", SeriesCsv(check_test::kSixEntries, 6));
+    // The certificate needs no display: the program picks the offscreen platform itself.
+    EvalRun run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--pdf", "cert.pdf"},
+                          {"QT_QPA_PLATFORM=none"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ExpectLines(Contents(dir / check::kReportFileName), kSixEntryLines, "--pdf");
+    EXPECT_EQ(Contents(dir / "cert.pdf").rfind("%PDF-", 0), 0u);
+
+    std::filesystem::remove(dir / check::kReportFileName);
+    run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--pdf", "no/cert.pdf"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("certificate not written: no/cert.pdf"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "RESULT:----Check is OK----\nDeviation: -0.0010mm\n");
+    ExpectLines(Contents(dir / check::kReportFileName), kSixEntryLines, "failed --pdf");
+
+    // Never over the series or the report.
+    const std::string csv = Contents(dir / "series.csv");
+    for (const QStringList& args :
+         {QStringList{"--pdf", "./series.csv"}, QStringList{"--pdf", "protocol_file.txt"},
+          QStringList{"--out", "r.txt", "--pdf", "r.txt"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        run = RunEval(dir, QStringList{"series.csv", "--compensation", "0.0150"} + args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("the certificate would replace it"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Contents(dir / "series.csv"), csv);
+    ExpectLines(Contents(dir / check::kReportFileName), kSixEntryLines, "refused --pdf");
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.txt"));
+}
+
 TEST(EvalCli, HelpNamesTheOptions) {
     TempDir dir;
     const EvalRun run = RunEval(dir, {"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option : {"--compensation", "--target-serial", "--out", "SERIES.csv"}) {
+    for (const char* option :
+         {"--compensation", "--target-serial", "--out", "--pdf", "SERIES.csv"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

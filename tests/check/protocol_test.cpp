@@ -2,8 +2,11 @@
 // leaves as stored, and the refusals and failures that must not claim "Protocol created".
 #include <QComboBox>
 #include <QLineEdit>
+#include <cmath>
 #include <ctime>
 
+#include "app/result_panel.h"
+#include "check/evaluation.h"
 #include "check/report.h"
 #include "comma_locale.h"
 #include "dialog_fixture.h"
@@ -15,6 +18,7 @@ namespace {
 using check_test::SplitCrLf;
 
 constexpr const char* kFile = "protocol_file.txt";
+constexpr const char* kCertificate = "protocol_file.pdf";
 
 class Protocol : public check_test::CheckDialog {
   protected:
@@ -48,6 +52,7 @@ class Protocol : public check_test::CheckDialog {
         EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol not created"));
         EXPECT_TRUE(m_d.desktop.opened.isEmpty());
         EXPECT_EQ(m_d.Read(kFile), fileBefore);
+        EXPECT_FALSE(m_d.Exists(kCertificate));
     }
 };
 
@@ -74,6 +79,8 @@ TEST_F(Protocol, SixEntrySeriesWritesTheReportAndOpensIt) {
     EXPECT_EQ(m_d.desktop.opened, QStringList{QString::fromLatin1(kFile)});
     EXPECT_TRUE(m_d.desktop.messages.isEmpty());
     EXPECT_TRUE(Controls(m_d.dlg).m_btnProtocol->isEnabled());
+    // The certificate lies beside the report.
+    EXPECT_EQ(m_d.Read(kCertificate).rfind("%PDF-", 0), 0u);
 }
 
 // Four entries: the zero lines are printed, the series stays four long, and a second
@@ -149,6 +156,63 @@ TEST_F(Protocol, UnwritableReportIsToldWithItsReason) {
     EXPECT_TRUE(message.contains(QStringLiteral("Is a directory"))) << message.toStdString();
     EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol not created"));
     EXPECT_TRUE(m_d.desktop.opened.isEmpty());
+    EXPECT_FALSE(m_d.Exists(kCertificate));
+}
+
+// A certificate that cannot be written is told like a report that cannot be, and the report
+// is written and opened all the same.
+TEST_F(Protocol, UnwritableCertificateIsToldAndTheReportStands) {
+    m_d.StoreExample(6, true);
+    FillTexts(QStringLiteral("0.0150"));
+    m_d.MakeDirectory(kCertificate);
+    m_d.MakeDirectory(std::string(kCertificate) + "/inside");
+    m_d.desktop.messages.clear();
+    EXPECT_EQ(ClickProtocol().size(), 29u);
+    ASSERT_EQ(m_d.desktop.messages.size(), 1);
+    const QString message = m_d.desktop.messages.front();
+    EXPECT_TRUE(message.contains(QStringLiteral("certificate could not be written")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLatin1(kCertificate))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Is a directory"))) << message.toStdString();
+    EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol created"));
+    EXPECT_EQ(m_d.desktop.opened, QStringList{QString::fromLatin1(kFile)});
+}
+
+// The result in the window shows the check's geometry; steep sights are warned about there
+// as in the certificate.
+TEST_F(Protocol, ResultShowsTheGeometryOfALevelCheck) {
+    const auto* panel = static_cast<const ResultPanel*>(m_d.dlg.Control(kResultPanelId));
+    ASSERT_TRUE(panel);
+    m_d.StoreExample(6, true);
+    FillTexts(QStringLiteral("0.0150"));
+    ClickProtocol();
+    const QString text = panel->Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Geometry: 200.0065 gon between the targets inside")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("error scale 100.0 %")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Warning")));
+}
+
+TEST_F(Protocol, ResultWarnsOfSteepSights) {
+    const auto* panel = static_cast<const ResultPanel*>(m_d.dlg.Control(kResultPanelId));
+    ASSERT_TRUE(panel);
+    // Targets 1.5 m above the tracker, 2 m from the inside stand, the outside stand 1 m
+    // beyond the near one.
+    auto sight = [](double horizontal, double hz) {
+        const double v = std::atan2(horizontal, 1500.0) * 200.0 / check::kPi;
+        return MeasurementResult{std::hypot(horizontal, 1500.0), 0.002, hz, 0.0003, v, 0.0004};
+    };
+    Controls(m_d.dlg).m_chkStability->setChecked(false);
+    for (const MeasurementResult& m :
+         {sight(2000, 0), sight(2000, 200), sight(5000, 200), sight(1000, 200)}) {
+        m_d.Store(m);
+    }
+    FillTexts(QStringLiteral("0.0150"));
+    ClickProtocol();
+    EXPECT_TRUE(panel->Text().contains(
+        QStringLiteral("Warning: steep sight: the deviation shows only 59.8 %")))
+        << panel->Text().toStdString();
+    EXPECT_TRUE(m_d.Exists(kCertificate));
 }
 
 TEST_F(Protocol, NotConnectedDoesNothing) {

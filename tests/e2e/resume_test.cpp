@@ -72,7 +72,7 @@ QList<QByteArray> WithoutTimeLine(const QByteArray& report) {
 // A control line for the next client of the simulator, once it has seen the last one go.
 bool ForNextClient(SimulatorProcess& sim, const QString& line) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString reply = sim.Command(line);
+        const QString reply = sim.Tell(line);
         if (reply.endsWith(QLatin1String("(for the next client)"))) {
             return true;
         }
@@ -127,7 +127,7 @@ TEST(ResumeAfterKill, ReportIsThatOfAnUninterruptedRun) {
             ASSERT_EQ(run.NextLine(), QStringLiteral("stored %1").arg(n));
             if (n == 4) {
                 // The operator sets the tracker up at the second inside stand.
-                EXPECT_TRUE(sim.Command("stand 3").startsWith("stand 3"));
+                EXPECT_TRUE(sim.Tell("stand 3").startsWith("stand 3"));
             }
             run.GoOn();
         }

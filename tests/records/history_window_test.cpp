@@ -16,7 +16,9 @@
 #include "check/series_csv.h"
 #include "platform/desktop.h"
 #include "records/history_window.h"
+#include "tests/check/report_lines.h"
 #include "tests/records/known_register.h"
+#include "tests/records/pdf_text.h"
 
 namespace {
 
@@ -207,6 +209,36 @@ TEST_F(HistoryWindowTest, ReportsAndExportsAreWrittenFromTheRegister) {
     EXPECT_FALSE(window.SaveReport(0, m_dir.filePath("no such folder/protocol_file.txt")));
     ASSERT_EQ(m_desktop.messages.size(), 1);
     EXPECT_TRUE(m_desktop.messages[0].startsWith("The report could not be written."))
+        << m_desktop.messages[0].toStdString();
+}
+
+// Any past check's certificate, made again from the register: the numbers of its stored
+// report, and its verdict.
+TEST_F(HistoryWindowTest, CertificateOfAPastCheckCarriesItsStoredNumbers) {
+    HistoryWindow window(*m_reg, QStringLiteral("AT-1"));
+    for (const int row : {0, 3}) {  // the NOT OK one of November, the four-entry one of March
+        SCOPED_TRACE(row);
+        const records::CheckSummary& check = window.Checks()[static_cast<std::size_t>(row)];
+        const QString path = m_dir.filePath(QStringLiteral("certificate-%1.pdf").arg(row));
+        ASSERT_TRUE(window.SaveCertificate(row, path));
+        const std::string text = records_test::PdfText(path);
+        const std::multiset<std::string> shown = records_test::Numbers(text);
+        const std::vector<std::string> lines =
+            check_test::SplitCrLf(m_reg->LoadCheck(check.id).Value().report.toStdString());
+        ASSERT_EQ(lines.size(), 29u);
+        for (std::size_t line : {2, 4, 5, 6, 7, 8, 9, 10, 22, 23, 25, 26}) {
+            for (const std::string& number : records_test::Numbers(lines[line - 1])) {
+                EXPECT_TRUE(shown.count(number)) << number << " of " << lines[line - 1];
+            }
+        }
+        EXPECT_NE(text.find("CHECK " + check.verdict.toStdString()), std::string::npos)
+            << check.verdict.toStdString();
+    }
+    EXPECT_TRUE(m_desktop.messages.isEmpty()) << m_desktop.messages.join('\n').toStdString();
+
+    EXPECT_FALSE(window.SaveCertificate(0, m_dir.filePath("no such folder/protocol_file.pdf")));
+    ASSERT_EQ(m_desktop.messages.size(), 1);
+    EXPECT_TRUE(m_desktop.messages[0].startsWith("The certificate could not be written."))
         << m_desktop.messages[0].toStdString();
 }
 

@@ -52,8 +52,11 @@ QString SimulatorProcess::Address() const {
     return m_port == 0 ? QString() : QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
-QString SimulatorProcess::Command(const QString& line) {
-    m_process.write((line + QLatin1Char('\n')).toUtf8());
+QString SimulatorProcess::Tell(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (m_process.write(bytes) != bytes.size() || !m_process.waitForBytesWritten(5000)) {
+        return QString();
+    }
     const QDeadlineTimer deadline(10000);
     while (!m_process.canReadLine() && !deadline.hasExpired() &&
            m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {

@@ -25,9 +25,10 @@ class SimulatorProcess {
     QString Error() const { return m_error; }
     // The command line, for provenance: the program's file name and its arguments.
     QString CommandLine() const;
-    // Writes one control line to the simulator's standard input ("stand outside") and gives
-    // its answer line (empty when none came within 10 s).
-    QString Command(const QString& line);
+    // Writes one control line to the simulator's standard input ("stand outside") and waits
+    // for its reply line, so that the line has taken effect when this returns. The reply, or
+    // an empty text when none came within 10 s.
+    QString Tell(const QString& line);
 
   private:
     QProcess m_process;

@@ -1,0 +1,62 @@
+// How well the stands of a check met the geometry the evaluation assumes.
+//
+// The evaluation works on horizontal projections h = sin(V) * D. An error e of the additive
+// constant lengthens every slant distance D by e, but each projection only by e * sin(V): a
+// sight far from level carries less of the error into the projection. From the inside stand
+// the two projections add up to the target distance, from the outside stand they subtract,
+// so the deviation reads, to first order,
+//
+//   k = -e * (a0 sin V0 + a1 sin V1 - a2 sin V2 - a3 sin V3) / 2
+//
+// with a_i the derivative of the stand's target distance by projection i (law of cosines;
+// a0 = a1 = a2 = 1 and a3 = -1 when the inside stand sees the targets 200 gon apart and the
+// outside stand 0 apart). The bracket over 2 is the error scale: 1 for level sights on the
+// line, 0.598 for targets 1.5 m above the tracker, 2 m from the inside stand, and an outside
+// stand 1 m beyond the near target (a true 0.006 mm error then reads -0.0036 mm).
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/evaluation.h"
+#include "check/measurement_series.h"
+
+namespace check {
+
+// A scale so far from 1 that an error at the tolerance is misread by more than this (mm) is
+// warned about: a tenth of the tolerance.
+inline constexpr double kHiddenErrorLimit = kTolerance / 10.0;
+
+struct GeometryIndicators {
+    double insideOffset = 0;   // angle between the targets from the inside stand minus 200 gon
+    double outsideOffset = 0;  // angle between the targets from the outside stand (ideal 0 gon)
+    std::array<double, kEvaluatedEntries> zenith{};  // V of entries 0 to 3, gon
+    double errorScale = 1;     // the part of an additive-constant error that the deviation shows
+    std::size_t steepest = 0;  // entry whose zenith angle is farthest from 100 gon
+
+    // How much of an error at the tolerance the deviation does not show (mm); negative when
+    // it shows more than there is.
+    double HiddenAtTolerance() const { return kTolerance * (1.0 - errorScale); }
+    // True also for a scale that is not a number.
+    bool SteepSight() const { return !(std::abs(HiddenAtTolerance()) <= kHiddenErrorLimit); }
+};
+
+GeometryIndicators Indicators(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
+                              const Evaluation& evaluation);
+// nullopt when the series holds fewer than four entries.
+std::optional<GeometryIndicators> SeriesIndicators(const MeasurementSeries& series);
+
+// The indicators as lines for the operator (the dialog's result and the certificate).
+std::vector<std::string> IndicatorLines(const GeometryIndicators& indicators);
+// "Warning: steep sight ..." when SteepSight(), otherwise nullopt.
+std::optional<std::string> SteepSightWarning(const GeometryIndicators& indicators);
+
+// What the window's result shows of the geometry, in short: the steep-sight warning when
+// there is one, then the indicators on one line. Empty for fewer than four entries.
+std::vector<std::string> GeometryResultLines(const MeasurementSeries& series,
+                                             const Evaluation& evaluation);
+
+}  // namespace check
