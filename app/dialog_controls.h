@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "app/quillet_dlg.h"
+#include "app/result_panel.h"
 
 struct DialogControls {
     explicit DialogControls(const CQuilletDlg& dlg)
@@ -40,7 +41,10 @@ struct DialogControls {
           m_radInclinationOn(Find<QRadioButton>(dlg, 1062)),
           m_comboMode(Find<QComboBox>(dlg, 1064)),
           m_btnRotate(Find<QPushButton>(dlg, 1057)),
-          m_btnChangeMode(Find<QPushButton>(dlg, 1063)) {}
+          m_btnChangeMode(Find<QPushButton>(dlg, 1063)),
+          m_btnRemoveLast(Find<QPushButton>(dlg, kRemoveLastId)),
+          m_btnNewSeries(Find<QPushButton>(dlg, kNewSeriesId)),
+          m_result(dynamic_cast<ResultPanel*>(dlg.Control(kResultPanelId))) {}
 
     QLineEdit* m_editIpAddress;
     QLabel* m_txtStatus;
@@ -68,6 +72,10 @@ struct DialogControls {
     QComboBox* m_comboMode;
     QPushButton* m_btnRotate;
     QPushButton* m_btnChangeMode;
+    // Beside the template.
+    QPushButton* m_btnRemoveLast;
+    QPushButton* m_btnNewSeries;
+    ResultPanel* m_result;
 
   private:
     template <typename Widget>

@@ -177,12 +177,6 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     connect(m_btnChangeMode, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedChangeMode);
     connect(m_btnRemoveLast, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedRemoveLast);
     connect(m_btnNewSeries, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedNewSeries);
-
-    // Bottom right, level with Close and flush with the list's right edge.
-    m_btnHistory = new QPushButton(QStringLiteral("History"), this);
-    m_btnHistory->setObjectName(QStringLiteral("history"));
-    m_btnHistory->setAutoDefault(false);
-    m_btnHistory->setGeometry(units.Rect(416, 319, 50, 14));
     connect(m_btnHistory, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedHistory);
 
     platform::SetMainWnd(this);
@@ -233,13 +227,19 @@ void CQuilletDlg::AddControlsBesideTheTemplate(const dialog_template::DialogUnit
     m_btnNewSeries = new QPushButton(QStringLiteral("New series"), this);
     m_btnNewSeries->setGeometry(units.Rect(122, 259, 56, 14));
     m_btnNewSeries->setToolTip(QStringLiteral("Throw the stored series away and start again"));
+    // The register's history, bottom right: level with Close, flush with the list's right edge.
+    m_btnHistory = new QPushButton(QStringLiteral("History"), this);
+    m_btnHistory->setAutoDefault(false);
+    m_btnHistory->setGeometry(units.Rect(416, 319, 50, 14));
+    m_btnHistory->setToolTip(QStringLiteral("The checks kept in the check register"));
     // The result covers the stand picture (top right) while it is shown.
     m_resultPanel = new ResultPanel(this);
-    m_resultPanel->setGeometry(units.Rect(231, 7, 235, 128));
+    m_resultPanel->setGeometry(units.Rect(231, 7, 235, 140));
     const std::pair<int, QWidget*> added[] = {
         {kRemoveLastId, m_btnRemoveLast},
         {kNewSeriesId, m_btnNewSeries},
         {kResultPanelId, m_resultPanel},
+        {kHistoryId, m_btnHistory},
     };
     for (const auto& [id, widget] : added) {
         widget->setObjectName(QString::number(id));

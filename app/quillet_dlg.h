@@ -35,6 +35,7 @@ class ResultPanel;
 inline constexpr int kRemoveLastId = 1100;
 inline constexpr int kNewSeriesId = 1101;
 inline constexpr int kResultPanelId = 1102;
+inline constexpr int kHistoryId = 1103;
 
 // Life cycle: the constructor builds every control of the template and registers the dialog
 // as the main window; it opens no socket. OnInitDialog runs the start-up steps;
@@ -163,7 +164,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     ResultPanel* m_resultPanel = nullptr;
     platform::RememberedEntries m_remembered;
 
-    QPushButton* m_btnHistory = nullptr;  // beside the template's controls, not one of them
+    QPushButton* m_btnHistory = nullptr;
 
     QString m_defaultAddress;
     QHash<int, QWidget*> m_controls;

@@ -63,7 +63,7 @@ void CQuilletDlg::OfferResume() {
     if (!series) {
         return;
     }
-    if (!platform::TheDesktop().Ask(ResumeQuestion(*series), QStringLiteral("Resume the series"),
+    if (!platform::TheDesktop().Ask(ResumeQuestion(*series), QStringLiteral("Resume"),
                                     QStringLiteral("Put it aside"))) {
         m_recorder->Decline(*series);
         return;

@@ -43,10 +43,15 @@ ResultPanel::ResultPanel(QWidget* parent)
       m_headline(PlainLabel(this)),
       m_figures(PlainLabel(this)),
       m_notes(PlainLabel(this)) {
-    setObjectName(QStringLiteral("resultPanel"));
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(2);
     setAutoFillBackground(true);
+    // The frame takes the verdict's colour; the texts keep the window's own.
+    for (QLabel* label : {m_headline, m_figures, m_notes}) {
+        QPalette own = label->palette();
+        own.setColor(QPalette::WindowText, own.color(QPalette::WindowText));
+        label->setPalette(own);
+    }
 
     QFont big = font();
     big.setPixelSize(font().pixelSize() * 2);

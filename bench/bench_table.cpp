@@ -150,13 +150,17 @@ std::vector<Row> Rows(const Results& results) {
         }
     }
     for (const QString& name : encoders) {
-        rows.push_back({name,
-                        QStringLiteral("ns"),
-                        {name},
-                        Measure{name + "/memcpy"},
-                        GoalKind::RatioAtMost,
-                        3,
-                        QStringLiteral("<= 3x memcpy")});
+        // A record that carries the caller's array is measured against the copy of that
+        // record just built (see encode_bench.cpp for why a plain copy says nothing there).
+        const bool built = results.Names().contains(name + "/just-built");
+        rows.push_back(
+            {name,
+             QStringLiteral("ns"),
+             {name},
+             Measure{name + (built ? "/just-built" : "/memcpy")},
+             GoalKind::RatioAtMost,
+             3,
+             built ? QStringLiteral("<= 3x built+memcpy") : QStringLiteral("<= 3x memcpy")});
     }
     rows.push_back({QStringLiteral("encode: memcpy of a just-built 12-byte record"),
                     QStringLiteral("ns"),

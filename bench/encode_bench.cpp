@@ -65,6 +65,29 @@ void MemcpyJustBuilt(benchmark::State& state) {
     }
 }
 
+// The reference for a record that carries the caller's array of settings (SetUnits,
+// SetSystemSettings): the same record built from a laundered array, then copied. The array is
+// copied into the record at offset 12 with stores that the copy's 16-byte loads straddle, so
+// the loads wait for the stores to reach the cache: a copy of bytes already in memory never
+// pays that, and no encoder that builds such a record before handing it over can avoid it.
+template <typename Record, typename Settings>
+void AddJustBuilt(const std::string& name, Settings settings) {
+    benchmark::RegisterBenchmark(("encode/" + name + "/just-built").c_str(),
+                                 [settings](benchmark::State& state) {
+                                     alignas(64) std::uint8_t target[64];
+                                     std::size_t size = sizeof(Record);
+                                     for (auto _ : state) {
+                                         Settings s = settings;
+                                         benchmark::DoNotOptimize(s);
+                                         const Record packet(s);
+                                         benchmark::DoNotOptimize(size);
+                                         std::memcpy(target, &packet, size);
+                                         benchmark::DoNotOptimize(target);
+                                         benchmark::ClobberMemory();
+                                     }
+                                 });
+}
+
 // Each op is its own lambda type, so Encode is instantiated per command and the call to the
 // encoder's operation is direct.
 template <typename Op>
@@ -97,6 +120,10 @@ bool RegisterAll() {
     Add("SetLongSystemParam", [](Cmd& c) { return c.SetLongSystemParam(5002, 2); });
     Add("GetLongSystemParam", [](Cmd& c) { return c.GetLongSystemParam(5002); });
     Add("GetTrackerInfo", [](Cmd& c) { return c.GetTrackerInfo(); });
+    AddJustBuilt<TrackerApi::SetUnitsCommand>("SetUnits",
+                                              TrackerApi::UnitSettings{{1, 2, 3, 4, 5}});
+    AddJustBuilt<TrackerApi::SetSystemSettingsCommand>(
+        "SetSystemSettings", TrackerApi::SystemSettings{{10, 11, 12, 13, 14, 1, 16, 17, 18}});
     benchmark::RegisterBenchmark("memcpy/just-built", MemcpyJustBuilt);
     return true;
 }

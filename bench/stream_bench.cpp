@@ -2,8 +2,8 @@
 // sender thread pushes N reflector-position and single-measurement packets over loopback as
 // fast as the kernel takes them, and the real dialog consumes them: CMySocket, the framer,
 // the decoder and CMyTrackerReceive, on Qt's offscreen platform with the dialog shown. The
-// reference, in the same run, is a plain loop that reads the same bytes from a socket in
-// large chunks and does nothing with them.
+// reference, in the same run, is a plain loop that reads the same bytes from a socket, in
+// pieces as large as the tool's staging area, and does nothing with them.
 //
 // Both rates are taken over the CPU time of the reading thread, not the wall clock: the machine
 // may be busy with other work, and what counts is what a byte costs the reader.
@@ -38,6 +38,7 @@
 #include "app/quillet_dlg.h"
 #include "control/answer_texts.h"
 #include "link/packets.h"
+#include "link/stream_framer.h"
 #include "platform/desktop.h"
 
 namespace {
@@ -60,7 +61,7 @@ double ThreadCpuSeconds() {
 constexpr int kContinuousMeasurementEvery = 1000;
 constexpr int kMixedMeasurementEvery = 10;
 constexpr int kStreamPackets = 200000;
-constexpr std::size_t kPlainChunk = 256 * 1024;
+constexpr std::size_t kPlainChunk = StreamFramer::kStageSize;
 constexpr int kGiveUpMs = 120000;
 
 template <typename Record>

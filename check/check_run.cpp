@@ -106,6 +106,9 @@ bool CheckRun::NewSeries() {
     if (!MayDiscard(QStringLiteral("Start a new series"))) {
         return false;
     }
+    if (m_journal) {
+        m_journal->NewSeries();
+    }
     m_series = MeasurementSeries();
     if (m_journal) {
         m_journal->NewSeries();

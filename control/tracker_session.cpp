@@ -9,8 +9,8 @@
 #include "control/tracker_session.h"
 
 #include <algorithm>
-#include <chrono>
 
+#include "check/geometry.h"
 #include "check/plausibility.h"
 #include "control/answer_texts.h"
 #include "control/measurement_modes.h"
@@ -44,6 +44,8 @@ constexpr int kMeasurementSettingIndex = 5;
 
 TrackerSession::TrackerSession(ITrackerView& view) : m_view(view), m_live(view), m_check(view) {
     m_receive.Attach(this);
+    // The result shows the check's geometry, and warns of sights too steep to trust.
+    m_check.SetResultNotes(&check::GeometryResultLines);
     // Every command that leaves, from a button or as a follow-up, waits for its answer.
     m_socket.SetSentObserver(
         [this](const void* packet, int size) { m_timeouts.SentPacket(packet, size); });
@@ -519,14 +521,13 @@ void TrackerSession::OnConnectionLost(const QString& reason) {
 void TrackerSession::OnAnswerTimedOut(const AnswerTimeouts::Expired& expired) {
     // A server that takes commands and answers none would leave "Measuring..." for ever: the
     // link is given up, so that Connect is offered again; the series stays.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(expired.waited);
+    const QString seconds = QString::number(static_cast<double>(expired.waited.count()) / 1000.0);
     const QString command = QString::fromStdString(TrackerApi::CommandName(expired.command));
     const QString what =
         expired.measurementOnly
             ? QStringLiteral("%1 was accepted, but no measurement came within %2 s.")
-                  .arg(command)
-                  .arg(seconds.count())
-            : QStringLiteral("No answer to %1 within %2 s.").arg(command).arg(seconds.count());
+                  .arg(command, seconds)
+            : QStringLiteral("No answer to %1 within %2 s.").arg(command, seconds);
     m_socket.Close();
     GoNotConnected();
     m_view.SetStatusText(QStringLiteral("The tracker does not answer"));

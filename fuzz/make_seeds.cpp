@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/packets.h"
+#include "link/stream_framer.h"
 #include "recording/session_file.h"
 
 using namespace TrackerApi;
@@ -83,6 +84,18 @@ Bytes Measurement(double hz, double v, double d) {
 struct Named {
     std::string name;
     Bytes bytes;
+    // A long run of bytes nothing reads (the body of the largest packet, what an oversized
+    // size skips) is left out of `bytes`: fillerLength bytes at fillerAt. The framer's inputs
+    // say so in a few bytes and its harness inserts its own filler; the other targets get
+    // the whole stream with zeros there.
+    std::size_t fillerAt = 0;
+    std::size_t fillerLength = 0;
+
+    Bytes Whole() const {
+        Bytes all = bytes;
+        all.insert(all.begin() + static_cast<std::ptrdiff_t>(fillerAt), fillerLength, 0);
+        return all;
+    }
 };
 
 // Every packet kind the tool reads, well formed.
@@ -201,11 +214,22 @@ Bytes Concat(const std::vector<Bytes>& parts) {
     return all;
 }
 
-// Framer input: flags, segmentation count, segmentation bytes, stream.
-Bytes FramerInput(bool nest, const Bytes& pattern, const Bytes& stream) {
-    Bytes b{static_cast<std::uint8_t>(nest ? 1 : 0), static_cast<std::uint8_t>(pattern.size())};
+// Framer input: flags, segmentation count, the filler's length and place, segmentation
+// bytes, stream.
+Bytes FramerInput(bool nest, const Bytes& pattern, const Named& stream) {
+    const bool fill = stream.fillerLength > 0;
+    Bytes b{static_cast<std::uint8_t>((nest ? 1 : 0) | (fill ? 2 : 0)),
+            static_cast<std::uint8_t>(pattern.size())};
+    if (fill) {
+        for (int i = 0; i < 3; ++i) {
+            b.push_back(static_cast<std::uint8_t>(stream.fillerLength >> (8 * i)));
+        }
+        for (int i = 0; i < 2; ++i) {
+            b.push_back(static_cast<std::uint8_t>(stream.fillerAt >> (8 * i)));
+        }
+    }
     b.insert(b.end(), pattern.begin(), pattern.end());
-    b.insert(b.end(), stream.begin(), stream.end());
+    b.insert(b.end(), stream.bytes.begin(), stream.bytes.end());
     return b;
 }
 
@@ -223,10 +247,11 @@ std::vector<Named> Streams() {
     s.push_back({"every_kind", Concat(check)});
     Bytes oversized(8);
     PutI32(oversized, 0, kMaxPacketSize + 1);
-    s.push_back({"oversized_then_packet", Concat({oversized, Bytes(kMaxPacketSize + 1 - 8),
-                                                  Answer(CommandCode::Initialize, 0)})});
+    s.push_back({"oversized_then_packet", Concat({oversized, Answer(CommandCode::Initialize, 0)}),
+                 8, kMaxPacketSize + 1 - 8});
     Bytes largest = Header(DataType::MultiMeasurement, kMaxPacketSize);
-    s.push_back({"largest_packet", largest});
+    largest.resize(8);  // the header; the body is filler
+    s.push_back({"largest_packet", largest, 8, kMaxPacketSize - 8});
     for (std::int32_t size : {0, 3, 7, -1, std::numeric_limits<std::int32_t>::min()}) {
         Bytes broken(8);
         PutI32(broken, 0, size);
@@ -237,6 +262,22 @@ std::vector<Named> Streams() {
     Bytes partial = Answer(CommandCode::GetTrackerInfo, 148);
     partial.resize(90);
     s.push_back({"partial_at_end", Concat({Answer(CommandCode::Initialize, 0), partial})});
+    return s;
+}
+
+// The edges of skipping, for the framer alone (the reactions would only see them skipped):
+// the largest size that is skipped, with the packet after it, and the next one, which
+// breaks the stream.
+std::vector<Named> SkipStreams() {
+    std::vector<Named> s;
+    Bytes largest(8);
+    PutI32(largest, 0, StreamFramer::kMaxSkippedSize);
+    s.push_back({"largest_skipped_then_packet",
+                 Concat({largest, Answer(CommandCode::Initialize, 0)}), 8,
+                 StreamFramer::kMaxSkippedSize - 8});
+    Bytes beyond(8);
+    PutI32(beyond, 0, StreamFramer::kMaxSkippedSize + 1);
+    s.push_back({"beyond_skipped_size", Concat({beyond, Answer(CommandCode::Initialize, 0)})});
     return s;
 }
 
@@ -284,19 +325,25 @@ int main(int argc, char** argv) {
         for (const Named& p : list) {
             put("fuzz_decoder", p.name, p.bytes);
             put("fuzz_receive", p.name, p.bytes);
-            put("fuzz_framer", p.name, FramerInput(false, {}, p.bytes));
+            put("fuzz_framer", p.name, FramerInput(false, {}, p));
         }
     }
     std::vector<Named> streams = Streams();
     streams.insert(streams.end(), sessions.begin(), sessions.end());
-    for (const Named& s : streams) {
-        put("fuzz_receive", s.name, s.bytes);
-        put("fuzz_framer", s.name + "_whole", FramerInput(false, {}, s.bytes));
-        put("fuzz_framer", s.name + "_bytewise", FramerInput(false, {0}, s.bytes));
-        put("fuzz_framer", s.name + "_nested_3_5_7", FramerInput(true, {2, 4, 6}, s.bytes));
+    auto putFramer = [&](const Named& s) {
+        put("fuzz_framer", s.name + "_whole", FramerInput(false, {}, s));
+        put("fuzz_framer", s.name + "_bytewise", FramerInput(false, {0}, s));
+        put("fuzz_framer", s.name + "_nested_3_5_7", FramerInput(true, {2, 4, 6}, s));
         // Pieces of several packets each, so that nested handlers see packets framed
         // behind theirs within one read.
-        put("fuzz_framer", s.name + "_nested_1k", FramerInput(true, {200}, s.bytes));
+        put("fuzz_framer", s.name + "_nested_1k", FramerInput(true, {200}, s));
+    };
+    for (const Named& s : streams) {
+        put("fuzz_receive", s.name, s.Whole());
+        putFramer(s);
+    }
+    for (const Named& s : SkipStreams()) {
+        putFramer(s);
     }
     std::printf("%d seed files written under %s\n", written, root.c_str());
     return 0;

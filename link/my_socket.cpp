@@ -31,6 +31,12 @@ constexpr int kRejectToneMs = 50;
 constexpr int kSendTimeoutMs = 5000;
 // How often a local wait looks at what it waits for.
 constexpr int kWaitTickMs = 5;
+// While the tracker streams, the socket is read on a timer of this period instead of at each
+// arrival: a thousand packets a second then wake the program fifty times, each read taking
+// the packets that gathered meanwhile, instead of a thousand. A person notices nothing of the
+// delay. A tick that finds nothing hands back to the arrival notifier (an idle link wakes
+// nothing), and so does a read that fills the staging area (a flood is read on at once).
+constexpr int kReadTickMs = 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -240,10 +246,30 @@ struct CMySocket::Impl final : FramerSink {
         }
     }
 
+    // Reading by ticks or at each arrival (see kReadTickMs). Switching costs the event loop a
+    // few turns, so it happens only when the stream starts or stops.
+    void ReadByTicks() {
+        if (fd != net::kNoSocket && notifier && readTick && !readTick->isActive()) {
+            notifier->setEnabled(false);
+            readTick->start();
+        }
+    }
+    void ReadOnArrival() {
+        if (readTick && readTick->isActive()) {
+            readTick->stop();
+            if (fd != net::kNoSocket && notifier) {
+                notifier->setEnabled(true);
+            }
+        }
+    }
+
     void Close(bool lost = false) {
         const bool wasOpen = fd != net::kNoSocket;
         if (nestedDrain) {
             nestedDrain->stop();
+        }
+        if (readTick) {
+            readTick->stop();
         }
         if (notifier) {
             // Disabled before the descriptor goes: at end of stream it would keep firing.
@@ -278,6 +304,7 @@ struct CMySocket::Impl final : FramerSink {
     int receiveDepth = 0;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> nestedDrain;
+    std::unique_ptr<QTimer> readTick;
     StreamFramer framer;
     std::function<void(const void*, int)> sentObserver;
 };
@@ -359,6 +386,12 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
                              impl->DrainStaged();
                              --impl->receiveDepth;
                          });
+    }
+    if (!m_impl->readTick) {
+        m_impl->readTick = std::make_unique<QTimer>();
+        m_impl->readTick->setInterval(kReadTickMs);
+        QObject::connect(m_impl->readTick.get(), &QTimer::timeout, m_impl->readTick.get(),
+                         [this] { OnReceive(0); });
     }
     return true;
 }
@@ -442,6 +475,11 @@ void CMySocket::OnReceive(int) {
         linktap::BytesReceived(space.data(), static_cast<std::size_t>(count));
         impl.framer.Commit(static_cast<std::size_t>(count));
         impl.DrainStaged();
+        if (static_cast<std::size_t>(count) < space.size()) {
+            impl.ReadByTicks();
+        } else {
+            impl.ReadOnArrival();
+        }
         return;
     }
     if (count == 0) {
@@ -452,7 +490,11 @@ void CMySocket::OnReceive(int) {
         return;
     }
     const int error = net::LastError();
-    if (net::WouldBlock(error) || net::Interrupted(error)) {
+    if (net::WouldBlock(error)) {
+        impl.ReadOnArrival();  // the stream has paused
+        return;
+    }
+    if (net::Interrupted(error)) {
         return;
     }
     platform::TheDesktop().Beep(kSocketErrorToneHz, kSocketErrorToneMs);

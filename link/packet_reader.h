@@ -12,8 +12,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "link/packets.h"
 
@@ -39,14 +42,16 @@ class PacketReader {
         return covers(offset, length) ? m_data + offset : nullptr;
     }
 
-    // A trivially copyable value copied out of the packet (doubles are only 4-aligned there).
+    // A trivially copyable value copied out of the packet (doubles are only 4-aligned there),
+    // a whole record of packets.h as well, constructors or not; all zero when it does not fit.
     template <typename T>
     T read(std::int32_t offset) const {
-        T value{};
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::array<std::uint8_t, sizeof(T)> bytes{};
         if (covers(offset, static_cast<std::int32_t>(sizeof(T)))) {
-            std::memcpy(&value, m_data + offset, sizeof(T));
+            std::memcpy(bytes.data(), m_data + offset, sizeof(T));
         }
-        return value;
+        return std::bit_cast<T>(bytes);
     }
 
   private:

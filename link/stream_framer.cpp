@@ -26,7 +26,9 @@ StreamFramer::StreamFramer() : m_stage(new std::uint8_t[kStageSize]) {
 std::span<std::uint8_t> StreamFramer::FreeSpace() {
     // Nothing keeps an address into the staging area across a sink call, so moving the unread
     // rest to the front is safe even while a handler runs.
-    if (m_stageBegin > 0) {
+    if (m_stageBegin == m_stageEnd) {
+        m_stageBegin = m_stageEnd = 0;  // the usual case: everything read has been framed
+    } else if (m_stageBegin > 0) {
         std::memmove(m_stage.get(), m_stage.get() + m_stageBegin, m_stageEnd - m_stageBegin);
         m_stageEnd -= m_stageBegin;
         m_stageBegin = 0;

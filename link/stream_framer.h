@@ -66,7 +66,10 @@ class StreamFramer {
     void Commit(std::size_t count);
     // Hands every complete packet of what has been committed to the sink.
     void Drain(FramerSink& sink);
-    // Commit and drain arbitrary input in staging-sized steps (tests, fuzzing, replay).
+    // Commit and drain arbitrary input in staging-sized steps (tests, replay). Bytes that do not
+    // fit the staging area at once wait in this call, so a sink that feeds again from inside
+    // OnPacket must do it as a socket read does (FreeSpace, Commit, Drain): a nested Feed
+    // would put its bytes before the ones still waiting here.
     void Feed(std::span<const std::uint8_t> bytes, FramerSink& sink);
 
     // Forgets the stream (a new connection starts from its first byte). A packet whose

@@ -12,19 +12,12 @@ namespace sim {
 using TrackerApi::AnswerHeader;
 using TrackerApi::CommandCode;
 using TrackerApi::DataType;
+using TrackerApi::PacketReader;
 
 namespace {
 
 // Packets that --lying-size never touches.
 constexpr std::int32_t kNoLyingKey = INT32_MIN;
-
-// Reads a field the caller has checked to lie inside the packet.
-template <typename T>
-T ReadAt(const Bytes& packet, std::size_t offset) {
-    T value;
-    std::memcpy(&value, packet.data() + offset, sizeof value);
-    return value;
-}
 
 template <typename Record>
 Bytes ToBytes(const Record& record) {
@@ -84,8 +77,8 @@ std::vector<Reflector> MakeReflectors(int count, bool longNames) {
 
 struct Session::Handler {
     CommandCode code;
-    std::size_t minSize;  // the command's packet with all its parameters
-    void (Session::*handle)(const Bytes&, std::int64_t);
+    std::int32_t minSize;  // the command's packet with all its parameters
+    void (Session::*handle)(const PacketReader&, std::int64_t);
 };
 
 const Session::Handler* Session::FindHandler(std::int32_t code) {
@@ -158,8 +151,7 @@ void Session::Receive(const std::uint8_t* data, std::size_t size, std::int64_t n
     m_input.insert(m_input.end(), data, data + size);
     std::size_t offset = 0;
     while (!m_closing && m_input.size() - offset >= 4) {
-        std::int32_t declared;
-        std::memcpy(&declared, m_input.data() + offset, 4);
+        const std::int32_t declared = PacketReader(m_input.data() + offset, 4).i32(0);
         if (declared < static_cast<std::int32_t>(sizeof(TrackerApi::PacketHeader)) ||
             declared > kMaxCommandPacket) {
             // No way to find the next packet: report and start afresh with the next bytes.
@@ -184,16 +176,18 @@ void Session::HandlePacket(const Bytes& packet, std::int64_t nowMs) {
     if (m_trace) {
         m_trace(Direction::Received, packet);
     }
-    const bool hasCode = packet.size() >= sizeof(TrackerApi::CommandHeader);
-    if (ReadAt<std::int32_t>(packet, 4) != static_cast<std::int32_t>(DataType::Command)) {
-        SendError(hasCode ? ReadAt<std::int32_t>(packet, 8) : -1, kErrorUnexpectedDataType, nowMs);
+    // Receive cut the packet by its size field, so it is at least a packet header long.
+    const PacketReader reader(packet.data(), static_cast<std::int32_t>(packet.size()));
+    const bool hasCode = reader.covers(0, sizeof(TrackerApi::CommandHeader));
+    const auto code = static_cast<std::int32_t>(reader.read<TrackerApi::CommandHeader>(0).command);
+    if (reader.read<TrackerApi::PacketHeader>(0).dataType != DataType::Command) {
+        SendError(hasCode ? code : -1, kErrorUnexpectedDataType, nowMs);
         return;
     }
     if (!hasCode) {
         SendError(-1, kErrorMalformed, nowMs);
         return;
     }
-    const std::int32_t code = ReadAt<std::int32_t>(packet, 8);
     if (auto it = m_config.faults.errorFor.find(code); it != m_config.faults.errorFor.end()) {
         SendError(code, it->second, nowMs);
         return;
@@ -207,11 +201,11 @@ void Session::HandlePacket(const Bytes& packet, std::int64_t nowMs) {
         Answer(code, kStatusUnsupported, nowMs);
         return;
     }
-    if (packet.size() < handler->minSize) {
+    if (!reader.covers(0, handler->minSize)) {
         SendError(code, kErrorMalformed, nowMs);
         return;
     }
-    (this->*handler->handle)(packet, nowMs);
+    (this->*handler->handle)(reader, nowMs);
 }
 
 void Session::Enqueue(Bytes packet, std::int64_t dueMs, std::int32_t lyingKey) {
@@ -335,8 +329,8 @@ double Session::NoiseScale() const {
 
 // ---- Command handlers
 
-void Session::OnSetUnits(const Bytes& p, std::int64_t now) {
-    const auto units = ReadAt<TrackerApi::UnitSettings>(p, 12);
+void Session::OnSetUnits(const PacketReader& p, std::int64_t now) {
+    const auto units = p.read<TrackerApi::SetUnitsCommand>(0).units;
     if (units.value[1] < kUnitMetre || units.value[1] > kUnitMillimetre) {
         Answer(static_cast<std::int32_t>(CommandCode::SetUnits), kStatusInvalidParameter, now);
         return;
@@ -345,7 +339,7 @@ void Session::OnSetUnits(const Bytes& p, std::int64_t now) {
     Answer(static_cast<std::int32_t>(CommandCode::SetUnits), TrackerApi::kResultSuccess, now);
 }
 
-void Session::OnGetUnits(const Bytes&, std::int64_t now) {
+void Session::OnGetUnits(const PacketReader&, std::int64_t now) {
     struct {
         AnswerHeader header;
         TrackerApi::UnitSettings units;
@@ -353,14 +347,14 @@ void Session::OnGetUnits(const Bytes&, std::int64_t now) {
     AnswerWith(answer, now);
 }
 
-void Session::OnInitialize(const Bytes&, std::int64_t now) {
+void Session::OnInitialize(const PacketReader&, std::int64_t now) {
     m_initialized = true;
     Answer(static_cast<std::int32_t>(CommandCode::Initialize), TrackerApi::kResultSuccess, now);
     SendSystemStatus(now + m_config.faults.delayMs);
 }
 
-void Session::OnSetMeasurementMode(const Bytes& p, std::int64_t now) {
-    const auto mode = ReadAt<std::int32_t>(p, 12);
+void Session::OnSetMeasurementMode(const PacketReader& p, std::int64_t now) {
+    const auto mode = p.read<TrackerApi::SetMeasurementModeCommand>(0).value;
     const bool known = mode >= 20 && mode <= 23;
     if (known) {
         m_mode = mode;
@@ -369,7 +363,7 @@ void Session::OnSetMeasurementMode(const Bytes& p, std::int64_t now) {
            known ? TrackerApi::kResultSuccess : kStatusInvalidParameter, now);
 }
 
-void Session::OnGetMeasurementMode(const Bytes&, std::int64_t now) {
+void Session::OnGetMeasurementMode(const PacketReader&, std::int64_t now) {
     struct {
         AnswerHeader header;
         std::int32_t mode;
@@ -377,14 +371,14 @@ void Session::OnGetMeasurementMode(const Bytes&, std::int64_t now) {
     AnswerWith(answer, now);
 }
 
-void Session::OnSetCoordinateSystemType(const Bytes& p, std::int64_t now) {
-    m_coordinateSystem = ReadAt<std::int32_t>(p, 12);
+void Session::OnSetCoordinateSystemType(const PacketReader& p, std::int64_t now) {
+    m_coordinateSystem = p.read<TrackerApi::SetCoordinateSystemTypeCommand>(0).value;
     Answer(static_cast<std::int32_t>(CommandCode::SetCoordinateSystemType),
            TrackerApi::kResultSuccess, now);
 }
 
-void Session::OnSetReflector(const Bytes& p, std::int64_t now) {
-    const auto id = ReadAt<std::int32_t>(p, 12);
+void Session::OnSetReflector(const PacketReader& p, std::int64_t now) {
+    const auto id = p.read<TrackerApi::SetReflectorCommand>(0).value;
     const bool known = std::any_of(m_reflectors.begin(), m_reflectors.end(),
                                    [id](const Reflector& r) { return r.id == id; });
     if (known) {
@@ -394,7 +388,7 @@ void Session::OnSetReflector(const Bytes& p, std::int64_t now) {
            known ? TrackerApi::kResultSuccess : kStatusInvalidParameter, now);
 }
 
-void Session::OnGetReflector(const Bytes&, std::int64_t now) {
+void Session::OnGetReflector(const PacketReader&, std::int64_t now) {
     struct {
         AnswerHeader header;
         std::int32_t id;
@@ -402,7 +396,7 @@ void Session::OnGetReflector(const Bytes&, std::int64_t now) {
     AnswerWith(answer, now);
 }
 
-void Session::OnGetReflectors(const Bytes&, std::int64_t now) {
+void Session::OnGetReflectors(const PacketReader&, std::int64_t now) {
     const auto total = static_cast<std::int32_t>(m_reflectors.size());
     for (const Reflector& r : m_reflectors) {
         TrackerApi::ReflectorEntry entry{};
@@ -416,13 +410,13 @@ void Session::OnGetReflectors(const Bytes&, std::int64_t now) {
     }
 }
 
-void Session::OnSetSystemSettings(const Bytes& p, std::int64_t now) {
-    m_settings = ReadAt<TrackerApi::SystemSettings>(p, 12);
+void Session::OnSetSystemSettings(const PacketReader& p, std::int64_t now) {
+    m_settings = p.read<TrackerApi::SetSystemSettingsCommand>(0).settings;
     Answer(static_cast<std::int32_t>(CommandCode::SetSystemSettings), TrackerApi::kResultSuccess,
            now);
 }
 
-void Session::OnGetSystemSettings(const Bytes&, std::int64_t now) {
+void Session::OnGetSystemSettings(const PacketReader&, std::int64_t now) {
     struct {
         AnswerHeader header;
         TrackerApi::SystemSettings settings;
@@ -430,7 +424,7 @@ void Session::OnGetSystemSettings(const Bytes&, std::int64_t now) {
     AnswerWith(answer, now);
 }
 
-void Session::OnStartMeasurement(const Bytes&, std::int64_t now) {
+void Session::OnStartMeasurement(const PacketReader&, std::int64_t now) {
     const auto code = static_cast<std::int32_t>(CommandCode::StartMeasurement);
     if (now < m_busyUntilMs) {
         Answer(code, kStatusBusy, now);
@@ -467,20 +461,22 @@ void Session::OnStartMeasurement(const Bytes&, std::int64_t now) {
     Enqueue(ToBytes(packet), due, kLyingMeasurement);
 }
 
-void Session::OnPositionRelativeHV(const Bytes& p, std::int64_t now) {
-    m_model.Rotate(ReadAt<double>(p, 12), ReadAt<double>(p, 20));
+void Session::OnPositionRelativeHV(const PacketReader& p, std::int64_t now) {
+    const auto command = p.read<TrackerApi::PositionRelativeHVCommand>(0);
+    m_model.Rotate(command.hzStep, command.vStep);
     Answer(static_cast<std::int32_t>(CommandCode::PositionRelativeHV), TrackerApi::kResultSuccess,
            now);
 }
 
-void Session::OnFindReflector(const Bytes&, std::int64_t now) {
+void Session::OnFindReflector(const PacketReader&, std::int64_t now) {
     Answer(static_cast<std::int32_t>(CommandCode::FindReflector),
            m_model.FindReflector() ? TrackerApi::kResultSuccess : kStatusNoReflector, now);
 }
 
-void Session::OnSetLongSystemParam(const Bytes& p, std::int64_t now) {
-    const auto number = ReadAt<std::int32_t>(p, 12);
-    const auto value = ReadAt<std::int32_t>(p, 16);
+void Session::OnSetLongSystemParam(const PacketReader& p, std::int64_t now) {
+    const auto command = p.read<TrackerApi::SetLongSystemParamCommand>(0);
+    const std::int32_t number = command.parameter;
+    const std::int32_t value = command.value;
     const bool valid = number == TrackerApi::kInclinationSensorParam && (value == 0 || value == 2);
     if (valid) {
         m_inclination = value;
@@ -489,8 +485,8 @@ void Session::OnSetLongSystemParam(const Bytes& p, std::int64_t now) {
            valid ? TrackerApi::kResultSuccess : kStatusInvalidParameter, now);
 }
 
-void Session::OnGetLongSystemParam(const Bytes& p, std::int64_t now) {
-    const auto number = ReadAt<std::int32_t>(p, 12);
+void Session::OnGetLongSystemParam(const PacketReader& p, std::int64_t now) {
+    const auto number = p.read<TrackerApi::GetLongSystemParamCommand>(0).value;
     if (number != TrackerApi::kInclinationSensorParam) {
         Answer(static_cast<std::int32_t>(CommandCode::GetLongSystemParam), kStatusInvalidParameter,
                now);
@@ -504,7 +500,7 @@ void Session::OnGetLongSystemParam(const Bytes& p, std::int64_t now) {
     AnswerWith(answer, now);
 }
 
-void Session::OnGetTrackerInfo(const Bytes&, std::int64_t now) {
+void Session::OnGetTrackerInfo(const PacketReader&, std::int64_t now) {
     TrackerApi::TrackerInfoAnswer info{};
     info.header.command = CommandCode::GetTrackerInfo;
     info.value16 = 1;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "link/packet_reader.h"
 #include "link/packets.h"
 #include "sim/check_model.h"
 #include "sim/output_queue.h"
@@ -144,24 +145,25 @@ class Session {
     double LengthFactor() const;
     double NoiseScale() const;
 
-    // Command handlers: the packet is at least as long as the command's parameters.
-    void OnSetUnits(const Bytes& p, std::int64_t now);
-    void OnGetUnits(const Bytes& p, std::int64_t now);
-    void OnInitialize(const Bytes& p, std::int64_t now);
-    void OnSetMeasurementMode(const Bytes& p, std::int64_t now);
-    void OnGetMeasurementMode(const Bytes& p, std::int64_t now);
-    void OnSetCoordinateSystemType(const Bytes& p, std::int64_t now);
-    void OnSetReflector(const Bytes& p, std::int64_t now);
-    void OnGetReflector(const Bytes& p, std::int64_t now);
-    void OnGetReflectors(const Bytes& p, std::int64_t now);
-    void OnSetSystemSettings(const Bytes& p, std::int64_t now);
-    void OnGetSystemSettings(const Bytes& p, std::int64_t now);
-    void OnStartMeasurement(const Bytes& p, std::int64_t now);
-    void OnPositionRelativeHV(const Bytes& p, std::int64_t now);
-    void OnFindReflector(const Bytes& p, std::int64_t now);
-    void OnSetLongSystemParam(const Bytes& p, std::int64_t now);
-    void OnGetLongSystemParam(const Bytes& p, std::int64_t now);
-    void OnGetTrackerInfo(const Bytes& p, std::int64_t now);
+    // Command handlers: the packet is at least as long as the command's record, which they
+    // copy out of it.
+    void OnSetUnits(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnGetUnits(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnInitialize(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnSetMeasurementMode(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnGetMeasurementMode(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnSetCoordinateSystemType(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnSetReflector(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnGetReflector(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnGetReflectors(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnSetSystemSettings(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnGetSystemSettings(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnStartMeasurement(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnPositionRelativeHV(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnFindReflector(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnSetLongSystemParam(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnGetLongSystemParam(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnGetTrackerInfo(const TrackerApi::PacketReader& p, std::int64_t now);
 
     SessionConfig m_config;
     CheckModel m_model;

@@ -1,12 +1,18 @@
 // The desktop layer: pictures by bare name, the main-window accessor, the recording desktop.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "platform/desktop.h"
 #include "platform/main_window.h"
@@ -146,6 +152,43 @@ TEST(RecordingDesktopTest, RecordsInsteadOfShowingAndRestoresTheRealDesktop) {
         EXPECT_EQ(recording.opened, QStringList{QStringLiteral("protocol_file.txt")});
     }
     EXPECT_EQ(&platform::TheDesktop(), real);
+}
+
+// The real question box: the safe answer is its default and Escape's; only the named choice
+// says yes.
+TEST(RealDesktopTest, AskIsYesOnlyForTheNamedChoice) {
+    struct Case {
+        const char* legend;
+        std::function<void(QMessageBox&)> answer;
+        bool yes;
+    };
+    const Case cases[] = {
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+        {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, false},
+        {"the yes button",
+         [](QMessageBox& box) {
+             for (QAbstractButton* button : box.buttons()) {
+                 if (button->text() == QStringLiteral("Throw away")) {
+                     button->click();
+                 }
+             }
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            c.answer(*box);
+        });
+        const bool yes = platform::TheDesktop().Ask(
+            QStringLiteral("Lose it?"), QStringLiteral("Throw away"), QStringLiteral("Keep"));
+        EXPECT_EQ(yes, c.yes);
+        EXPECT_EQ(shown, QStringLiteral("Lose it?"));
+    }
 }
 
 }  // namespace

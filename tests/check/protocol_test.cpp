@@ -7,13 +7,17 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <cerrno>
+#include <cmath>
 #include <ctime>
 
+#include "app/result_panel.h"
+#include "check/evaluation.h"
 #include "check/report.h"
 #include "check/report_file.h"
 #include "comma_locale.h"
 #include "dialog_fixture.h"
 #include "report_lines.h"
+#include "tests/support/golden_report.h"
 
 namespace {
 
@@ -75,41 +79,14 @@ TEST_F(Protocol, SixEntrySeriesWritesTheReportAndOpensIt) {
     m_d.desktop.messages.clear();
 
     const std::vector<std::string> lines = ClickProtocol();
-    const char* expected[] = {
-        "----------------Protocol--------------",
-        nullptr,  // the time line, checked by ClickProtocol
-        "RESULT:----Check is OK---- ",
-        "Total measurements: 6",
-        "Stability control: -0.0001mm",
-        "New compensation: 0.0140mm ",
-        "Standart deviation: 0.0024mm",
-        "Current compensation: 0.0150mm",
-        "Deviation: -0.0010mm",
-        "Tolerance used:-20% ",
-        "---------------Tracker-----------------",
-        "Product name:Demo tracker",
-        "Serial Number:4711",
-        "IP adress: 127.0.0.1",
-        "Target:Ball 1.5in   serial number: R-17 ? ",
-        "-------------Meteo Data----------------",
-        "Temperature:21.5 \xB0"
-        "C",
-        "Humidity:45 %",
-        "Pressure:1013.2 hPa",
-        "-----------Measured data---------------",
-        "First inside stand:",
-        "Hz:12.3456 +- 0.0003g  Z:100.0123 +- 0.0004g  dis:2512.3456 +- 0.0021mm",
-        "Hz:212.3391 +- 0.0003g  Z:99.9871 +- 0.0004g  dis:3104.5690 +- 0.0024mm",
-        "Outside stand:",
-        "Hz:305.1120 +- 0.0002g  Z:100.0046 +- 0.0003g  dis:8118.2514 +- 0.0031mm",
-        "Hz:305.1178 +- 0.0004g  Z:100.0151 +- 0.0005g  dis:2501.3390 +- 0.0020mm",
-        "Second inside stand:",
-        "Hz:12.3458 +- 0.0003g  Z:100.0122 +- 0.0004g  dis:2512.3461 +- 0.0022mm",
-        "Hz:212.3389 +- 0.0003g  Z:99.9870 +- 0.0004g  dis:3104.5686 +- 0.0023mm",
-    };
-    ASSERT_EQ(lines.size(), std::size(expected));
+    std::vector<std::string> expected = SplitCrLf(testsupport::GoldenSixEntryReport());
+    ASSERT_EQ(expected.size(), 29u) << "cannot read " << testsupport::kGoldenReportPath;
+    // The dialog's texts give the golden report but for the time line (checked by
+    // ClickProtocol) and the target serial, whose omega has no Latin-1 byte.
+    expected[15 - 1] = "Target:Ball 1.5in   serial number: R-17 ? ";
+    ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (expected[i]) {
+        if (i != 2 - 1) {
             EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
         }
     }
@@ -214,6 +191,43 @@ TEST_F(Protocol, UnwritableCertificateIsToldAndTheReportStands) {
     EXPECT_TRUE(message.contains(ReplacingADirectoryText())) << message.toStdString();
     EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol created"));
     EXPECT_EQ(m_d.desktop.opened, QStringList{QString::fromLatin1(kFile)});
+}
+
+// The result in the window shows the check's geometry; steep sights are warned about there
+// as in the certificate.
+TEST_F(Protocol, ResultShowsTheGeometryOfALevelCheck) {
+    const auto* panel = static_cast<const ResultPanel*>(m_d.dlg.Control(kResultPanelId));
+    ASSERT_TRUE(panel);
+    m_d.StoreExample(6, true);
+    FillTexts(QStringLiteral("0.0150"));
+    ClickProtocol();
+    const QString text = panel->Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Geometry: 200.0065 gon between the targets inside")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("error scale 100.0 %")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Warning")));
+}
+
+TEST_F(Protocol, ResultWarnsOfSteepSights) {
+    const auto* panel = static_cast<const ResultPanel*>(m_d.dlg.Control(kResultPanelId));
+    ASSERT_TRUE(panel);
+    // Targets 1.5 m above the tracker, 2 m from the inside stand, the outside stand 1 m
+    // beyond the near one.
+    auto sight = [](double horizontal, double hz) {
+        const double v = std::atan2(horizontal, 1500.0) * 200.0 / check::kPi;
+        return MeasurementResult{std::hypot(horizontal, 1500.0), 0.002, hz, 0.0003, v, 0.0004};
+    };
+    Controls(m_d.dlg).m_chkStability->setChecked(false);
+    for (const MeasurementResult& m :
+         {sight(2000, 0), sight(2000, 200), sight(5000, 200), sight(1000, 200)}) {
+        m_d.Store(m);
+    }
+    FillTexts(QStringLiteral("0.0150"));
+    ClickProtocol();
+    EXPECT_TRUE(panel->Text().contains(
+        QStringLiteral("Warning: steep sight: the deviation shows only 59.8 %")))
+        << panel->Text().toStdString();
+    EXPECT_TRUE(m_d.Exists(kCertificate));
 }
 
 TEST_F(Protocol, NotConnectedDoesNothing) {

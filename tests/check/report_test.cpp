@@ -11,6 +11,7 @@
 #include "example_series.h"
 #include "report_lines.h"
 #include "tests/support/environment.h"
+#include "tests/support/golden_report.h"
 
 namespace {
 
@@ -68,50 +69,18 @@ class Report : public ::testing::Test {
 };
 
 TEST_F(Report, SixEntryExampleIsWrittenByteForByte) {
-    const char* expected[] = {
-        "----------------Protocol--------------",
-        "Time: 14:05, 21-12-2024",
-        "RESULT:----Check is OK---- ",
-        "Total measurements: 6",
-        "Stability control: -0.0001mm",
-        "New compensation: 0.0140mm ",
-        "Standart deviation: 0.0024mm",
-        "Current compensation: 0.0150mm",
-        "Deviation: -0.0010mm",
-        "Tolerance used:-20% ",
-        "---------------Tracker-----------------",
-        "Product name:Demo tracker",
-        "Serial Number:4711",
-        "IP adress: 127.0.0.1",
-        "Target:Ball 1.5in   serial number: R-17 ",
-        "-------------Meteo Data----------------",
-        "Temperature:21.5 \xB0"
-        "C",
-        "Humidity:45 %",
-        "Pressure:1013.2 hPa",
-        "-----------Measured data---------------",
-        "First inside stand:",
-        "Hz:12.3456 +- 0.0003g  Z:100.0123 +- 0.0004g  dis:2512.3456 +- 0.0021mm",
-        "Hz:212.3391 +- 0.0003g  Z:99.9871 +- 0.0004g  dis:3104.5690 +- 0.0024mm",
-        "Outside stand:",
-        "Hz:305.1120 +- 0.0002g  Z:100.0046 +- 0.0003g  dis:8118.2514 +- 0.0031mm",
-        "Hz:305.1178 +- 0.0004g  Z:100.0151 +- 0.0005g  dis:2501.3390 +- 0.0020mm",
-        "Second inside stand:",
-        "Hz:12.3458 +- 0.0003g  Z:100.0122 +- 0.0004g  dis:2512.3461 +- 0.0022mm",
-        "Hz:212.3389 +- 0.0003g  Z:99.9870 +- 0.0004g  dis:3104.5686 +- 0.0023mm",
-    };
+    const std::string golden = testsupport::GoldenSixEntryReport();
+    ASSERT_FALSE(golden.empty()) << "cannot read " << testsupport::kGoldenReportPath;
+    const std::vector<std::string> expected = SplitCrLf(golden);
+    ASSERT_EQ(expected.size(), 29u);
     const std::vector<std::string> lines = Lines(SeriesOf(kSixEntries, 6));
-    ASSERT_EQ(lines.size(), std::size(expected));
+    ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     }
-    std::string bytes;
-    for (const char* line : expected) {
-        bytes += std::string(line) + "\r\n";
-    }
     std::string refusal;
     EXPECT_EQ(check::ComposeReport(SeriesOf(kSixEntries, 6), Texts(), kClickTime, &refusal)->bytes,
-              bytes);
+              golden);
 }
 
 struct LinesCase {

@@ -15,9 +15,9 @@
 #include "platform/desktop.h"
 #include "tests/control/control_fixture.h"
 #include "tests/control/qstring_print.h"
-#include "tests/control/simulator_process.h"
 #include "tests/control/tracker_packets.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "check/report_file.h"
 #include "demo/check_driver.h"
 #include "demo/unattended_desktop.h"
-#include "tests/e2e/sim_process.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
@@ -78,11 +78,11 @@ class DialogCheck : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(DialogCheck, TheReportFindsMinusTheSimulatorsError) {
     const CheckCase& c = GetParam();
-    e2e::SimProcess sim(QStringList{"--additive-error", QString::number(c.additiveError), "--seed",
-                                    QString::number(c.seed), "--measure-time", "40", "--serial",
-                                    "612345", "--temperature", "21.5", "--pressure", "1008.46",
-                                    "--humidity", "52"} +
-                        kHalfNoise);
+    SimulatorProcess sim(QStringList{"--additive-error", QString::number(c.additiveError), "--seed",
+                                     QString::number(c.seed), "--measure-time", "40", "--serial",
+                                     "612345", "--temperature", "21.5", "--pressure", "1008.46",
+                                     "--humidity", "52"} +
+                         kHalfNoise);
     ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
     WorkingDirectory dir;
     ASSERT_TRUE(dir.Valid());

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/e2e/sim_process.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ DemoRun RunDemo(const QStringList& arguments, const QString& loggingRules = {}) 
 }
 
 TEST(Demo, RunsAWholeCheckAndPrintsTheProtocolItWrote) {
-    e2e::SimProcess sim({"--additive-error", "0.002", "--seed", "1", "--measure-time", "40"});
+    SimulatorProcess sim({"--additive-error", "0.002", "--seed", "1", "--measure-time", "40"});
     ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -105,7 +105,7 @@ TEST(Demo, EndsWithItsOwnCodeWhenTheCheckCannotBeTrusted) {
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.legend);
-        std::optional<e2e::SimProcess> sim;
+        std::optional<SimulatorProcess> sim;
         QString address = QString::fromLatin1(c.address);
         if (!c.simulator.isEmpty()) {
             sim.emplace(c.simulator);
@@ -124,7 +124,7 @@ TEST(Demo, EndsWithItsOwnCodeWhenTheCheckCannotBeTrusted) {
 // The packet trace: every packet both ways as hex, only when asked for, and on its own
 // without the other trace lines when only its category is on.
 TEST(Demo, DumpsEveryPacketOnlyWhenAsked) {
-    e2e::SimProcess sim({"--measure-time", "40", "--position-rate", "0", "--status-period", "0"});
+    SimulatorProcess sim({"--measure-time", "40", "--position-rate", "0", "--status-period", "0"});
     ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
     const QRegularExpression dump(
         QStringLiteral("^morvane\\.packets: (sent|received) (\\d+) bytes:((?: [0-9a-f]{2,8})+)$"),

@@ -18,7 +18,7 @@
 
 #include "records/history_window.h"
 #include "records/register.h"
-#include "tests/e2e/sim_process.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
@@ -72,9 +72,9 @@ QList<QByteArray> WithoutTimeLine(const QByteArray& report) {
 }
 
 // A control line for the next client of the simulator, once it has seen the last one go.
-bool ForNextClient(e2e::SimProcess& sim, const QString& line) {
+bool ForNextClient(SimulatorProcess& sim, const QString& line) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString reply = sim.Command(line);
+        const QString reply = sim.Tell(line);
         if (reply.endsWith(QLatin1String("(for the next client)"))) {
             return true;
         }
@@ -84,7 +84,7 @@ bool ForNextClient(e2e::SimProcess& sim, const QString& line) {
 }
 
 TEST(ResumeAfterKill, ReportIsThatOfAnUninterruptedRun) {
-    e2e::SimProcess sim({"--noise", "0", "--additive-error", "0.003", "--measure-time", "40"});
+    SimulatorProcess sim({"--noise", "0", "--additive-error", "0.003", "--measure-time", "40"});
     ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("uninterrupted") && QDir(dir.path()).mkdir("resumed"));
@@ -129,7 +129,7 @@ TEST(ResumeAfterKill, ReportIsThatOfAnUninterruptedRun) {
             ASSERT_EQ(run.NextLine(), QStringLiteral("stored %1").arg(n));
             if (n == 4) {
                 // The operator sets the tracker up at the second inside stand.
-                EXPECT_TRUE(sim.Command("stand 3").startsWith("stand 3"));
+                EXPECT_TRUE(sim.Tell("stand 3").startsWith("stand 3"));
             }
             run.GoOn();
         }

@@ -26,10 +26,6 @@ void EventLoopProbe::Restart() {
     m_largest = 0;
 }
 
-QString SimulatorPath() {
-    return QStringLiteral(MORVANE_SIM_PATH);
-}
-
 void FaultTest::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
     m_previousDir = QDir::currentPath();

@@ -72,6 +72,3 @@ class FaultTest : public ::testing::Test {
     int m_dispatched = 0;
     QStringList m_calls;
 };
-
-// The simulator program (built with the tests).
-QString SimulatorPath();

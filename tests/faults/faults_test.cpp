@@ -13,8 +13,8 @@
 
 #include "link/packets.h"
 #include "tests/faults/fault_fixture.h"
-#include "tests/replay/sim_process.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(EveryByte, ConnectionCut,
 
 TEST_F(FaultTest, SimulatorClosingMidPacketThenReconnect) {
     // The connect sequence brings twelve packets (three reflectors): the tenth is cut.
-    replay::SimProcess sim(SimulatorPath(), {"--close-after", "9", "--close-mid-packet",
-                                             "--position-rate", "0", "--status-period", "0"});
+    SimulatorProcess sim({"--close-after", "9", "--close-mid-packet", "--position-rate", "0",
+                          "--status-period", "0"});
     ASSERT_NE(sim.Port(), 0) << sim.Error().toStdString();
     StartDialog(sim.Address());
     for (int round = 0; round < 2; ++round) {
@@ -152,10 +152,9 @@ std::string Name(const ::testing::TestParamInfo<Failing>& info) {
 class CommandFailure : public FaultTest, public ::testing::WithParamInterface<Failing> {
   protected:
     void Run(const QStringList& fault, const QString& expectedBox) {
-        replay::SimProcess sim(
-            SimulatorPath(),
+        SimulatorProcess sim(
             QStringList{"--measure-time", "20", "--position-rate", "0", "--status-period", "0"} +
-                fault);
+            fault);
         ASSERT_NE(sim.Port(), 0) << sim.Error().toStdString();
         StartDialog(sim.Address());
         ASSERT_TRUE(ConnectTool());
@@ -260,8 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
 class ManyReflectors : public FaultTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ManyReflectors, TableKeepsTheFirst24AndTheListCompletes) {
-    replay::SimProcess sim(SimulatorPath(), {"--reflectors", QString::number(GetParam()),
-                                             "--long-names", "--position-rate", "0"});
+    SimulatorProcess sim(
+        {"--reflectors", QString::number(GetParam()), "--long-names", "--position-rate", "0"});
     ASSERT_NE(sim.Port(), 0) << sim.Error().toStdString();
     StartDialog(sim.Address());
     ASSERT_TRUE(ConnectTool());
@@ -325,9 +324,8 @@ class LyingSize : public FaultTest, public ::testing::WithParamInterface<Lie> {}
 
 TEST_P(LyingSize, NeverCrashesAndTheOperatorHearsOrReadsOfIt) {
     const Lie lie = GetParam();
-    replay::SimProcess sim(SimulatorPath(),
-                           {"--lying-size", QStringLiteral("%1=%2").arg(lie.key).arg(lie.size),
-                            "--measure-time", "20", "--position-rate", "20"});
+    SimulatorProcess sim({"--lying-size", QStringLiteral("%1=%2").arg(lie.key).arg(lie.size),
+                          "--measure-time", "20", "--position-rate", "20"});
     ASSERT_NE(sim.Port(), 0) << sim.Error().toStdString();
     StartDialog(sim.Address());
     ASSERT_TRUE(ConnectTool());

@@ -208,6 +208,31 @@ TEST_F(SocketTest, HandlerWithNestedLoopKeepsItsPacketAndTheOrder) {
     EXPECT_TRUE(intact);
 }
 
+TEST_F(SocketTest, AStreamIsReadInGatheredPiecesAndAnIdleLinkStillHearsTheNextPacket) {
+    // Twenty positions a millisecond apart, as a tracker streams them: read by the tick a few
+    // at a time, not one read per packet.
+    std::vector<Bytes> stream;
+    QByteArray bytes;
+    for (int i = 0; i < 20; ++i) {
+        stream.push_back(framing::Packet(36, static_cast<std::uint8_t>(i)));
+        bytes += ToQByteArray(stream.back());
+    }
+    Connect();
+    server.Send(bytes, 36, 1);
+    ASSERT_TRUE(WaitUntil([&] { return window.receive.packets.size() == 20; }, kWaitMs));
+    EXPECT_EQ(window.receive.packets, stream);
+    const auto reads =
+        std::count_if(trace.Lines().begin(), trace.Lines().end(),
+                      [](const std::string& line) { return line.rfind("Bytes read ", 0) == 0; });
+    EXPECT_LE(reads, 10) << "reads for 20 packets";
+    EXPECT_EQ(BytesReadTotal(trace), 20 * 36);
+    // The stream has stopped; a packet much later still arrives.
+    const Bytes late = framing::Packet(16, 99);
+    server.Send(ToQByteArray(late), 0, 200);
+    ASSERT_TRUE(WaitUntil([&] { return window.receive.packets.size() == 21; }, kWaitMs));
+    EXPECT_EQ(window.receive.packets.back(), late);
+}
+
 TEST_F(SocketTest, PacketsReadWithANestingHandlersPacketAreHandledInsideItsLoop) {
     // Nothing arrives after the first read: the packets behind the first one in the staging
     // area must be handled while its handler's loop runs, not after it.

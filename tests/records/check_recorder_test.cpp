@@ -10,23 +10,14 @@
 #include "platform/desktop.h"
 #include "records/check_recorder.h"
 #include "tests/records/register_fixture.h"
+#include "tests/support/recording_view.h"
 
 namespace {
 
 using records_test::kSixEntries;
 using records_test::SecondConnection;
 
-class ListView : public check::ICheckView {
-  public:
-    void SetStatusText(const QString& text) override { status = text; }
-    void AddListLine(const QString& line) override { lines << line; }
-    void RemoveListLine(const QString& line) override { lines.removeOne(line); }
-    void ClearList() override { lines.clear(); }
-    void ShowResult(const check::ResultSummary&) override {}
-    void ShowPicture(const QString&) override {}
-    QString status;
-    QStringList lines;
-};
+using ListView = testsupport::RecordingView;
 
 check::StoreContext Context() {
     check::StoreContext context;
@@ -161,7 +152,7 @@ TEST_F(CheckRecorderTest, FailureDuringACheckIsToldOnceAndTheReportIsStillWritte
 
     // The check goes on: listed, evaluated, its report written; nothing more is told.
     run.Store(kSixEntries[3], false, Context());
-    EXPECT_EQ(view.lines.size(), 4);
+    EXPECT_EQ(view.listLines.size(), 4);
     check::ProtocolInputs inputs;
     inputs.compensation = QStringLiteral("0.0150");
     EXPECT_TRUE(run.Protocol(inputs));
@@ -189,7 +180,7 @@ TEST_F(CheckRecorderTest, WithoutARegisterNothingIsKeptAndNothingTold) {
     check::ProtocolInputs inputs;
     inputs.compensation = QStringLiteral("0.0150");
     EXPECT_TRUE(run.Protocol(inputs));
-    EXPECT_EQ(view.lines.size(), 4);
+    EXPECT_EQ(view.listLines.size(), 4);
     EXPECT_TRUE(m_told.isEmpty());
 }
 

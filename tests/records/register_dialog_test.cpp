@@ -85,6 +85,34 @@ TEST_F(RegisterDialogTest, EveryStoreIsInTheFileBeforeItsLineAppears) {
     EXPECT_TRUE(d.desktop.questions.isEmpty());
 }
 
+TEST_F(RegisterDialogTest, RemoveLastAndNewSeriesAreKept) {
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    d.dlg.UseRegister(Path());
+    d.StoreExample(2, false);
+    qobject_cast<QPushButton*>(d.dlg.Control(kRemoveLastId))->click();
+    d.Store(kSixEntries[1]);
+    d.desktop.answer = true;  // yes, throw the series away
+    qobject_cast<QPushButton*>(d.dlg.Control(kNewSeriesId))->click();
+    ASSERT_EQ(d.desktop.questions.size(), 1);
+    d.Store(kSixEntries[0]);
+
+    SecondConnection other(Path());
+    const auto series = other.Rows("SELECT state FROM series ORDER BY id");
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(series[0][0].toString(), "discarded");
+    EXPECT_EQ(series[1][0].toString(), "open");
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 4);
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements WHERE removed_at IS NOT NULL").toInt(),
+              1);
+    std::vector<QString> kinds;
+    for (const QVariantList& row : other.Rows("SELECT kind FROM events ORDER BY id")) {
+        kinds.push_back(row[0].toString());
+    }
+    EXPECT_EQ(kinds, (std::vector<QString>{"started", "stored", "stored", "removed", "stored",
+                                           "discarded", "started", "stored"}));
+}
+
 TEST_F(RegisterDialogTest, UnfinishedSeriesResumesAsIfNeverStopped) {
     // The uninterrupted check, without a register.
     std::string uninterrupted;
@@ -202,7 +230,7 @@ TEST_F(RegisterDialogTest, RegisterThatCannotBeUsedIsToldOnceAndTheCheckGoesOn) 
 
     // Its History button says why there is no history.
     d.desktop.messages.clear();
-    d.dlg.findChild<QPushButton*>("history")->click();
+    qobject_cast<QPushButton*>(d.dlg.Control(kHistoryId))->click();
     ASSERT_EQ(d.desktop.messages.size(), 1);
     EXPECT_TRUE(d.desktop.messages[0].startsWith("The history cannot be shown."));
 }
@@ -217,14 +245,18 @@ TEST_F(RegisterDialogTest, HistoryButtonShowsTheRegistersChecks) {
     ConnectedDialog d;
     ASSERT_TRUE(d.Started());
     d.dlg.UseRegister(Path());
-    auto* history = d.dlg.findChild<QPushButton*>("history");
+    auto* history = qobject_cast<QPushButton*>(d.dlg.Control(kHistoryId));
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->text(), "History");
     EXPECT_TRUE(history->isEnabled());
-    // No template control moved for it, and it covers none.
+    // No other control moved for it, and it covers none.
+    std::vector<int> controls{kRemoveLastId, kNewSeriesId, kResultPanelId};
     for (const dialog_template::Row& row : dialog_template::Rows()) {
-        if (QWidget* control = d.dlg.Control(row.id)) {
-            EXPECT_FALSE(control->geometry().intersects(history->geometry())) << row.id;
+        controls.push_back(row.id);
+    }
+    for (const int id : controls) {
+        if (QWidget* control = d.dlg.Control(id)) {
+            EXPECT_FALSE(control->geometry().intersects(history->geometry())) << id;
         }
     }
 

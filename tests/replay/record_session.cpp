@@ -32,8 +32,8 @@
 #include "platform/trace.h"
 #include "recording/session_file.h"
 #include "tests/replay/session_tap.h"
-#include "tests/replay/sim_process.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     }
     out = QFileInfo(out).absoluteFilePath();
 
-    replay::SimProcess server(sim, simArguments);
+    SimulatorProcess server(sim, simArguments);
     if (server.Port() == 0) {
         std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
         return 1;

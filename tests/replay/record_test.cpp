@@ -14,7 +14,7 @@
 #include "recording/session_file.h"
 #include "tests/replay/replay_harness.h"
 #include "tests/replay/session_tap.h"
-#include "tests/replay/sim_process.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ std::size_t PacketCount(const Session& session) {
 }
 
 TEST(Recording, AWholeCheckIsRecordedAsItCameOverTheWireAndReplays) {
-    replay::SimProcess sim(
-        QStringLiteral(MORVANE_SIM_PATH),
+    SimulatorProcess sim(
         {"--measure-time", "40", "--seed", "3", "--position-rate", "5", "--status-period", "0.5"});
     ASSERT_NE(sim.Port(), 0) << sim.Error().toStdString();
     replay::SessionTap tap(sim.Port());

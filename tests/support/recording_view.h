@@ -23,7 +23,10 @@ namespace testsupport {
 class RecordingView : public control::ITrackerView {
   public:
     // check::ICheckView
-    void SetStatusText(const QString& text) override { status = text; }
+    void SetStatusText(const QString& text) override {
+        status = text;
+        statusHistory << text;
+    }
     void AddListLine(const QString& line) override { listLines << line; }
     void RemoveListLine(const QString& line) override { listLines.removeOne(line); }
     void ClearList() override { listLines.clear(); }
@@ -78,6 +81,7 @@ class RecordingView : public control::ITrackerView {
 
     // What the session showed.
     QString status;
+    QStringList statusHistory;    // every status text, in order
     QStringList listLines;        // in the order added (the window sorts them)
     QStringList pictures;         // every picture shown, in order
     check::ResultSummary result;  // the last one shown (no verdict text: hidden)

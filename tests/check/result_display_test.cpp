@@ -1,0 +1,220 @@
+// The window around the check: the result after Protocol where the stand picture was, the
+// Remove last and New series buttons on the real sorted list, the question before Close,
+// Escape or the close box throw a series away, and what is kept between runs.
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/quillet_app.h"
+#include "app/result_panel.h"
+#include "dialog_fixture.h"
+
+namespace {
+
+using check_test::ConnectedDialog;
+using check_test::kSixEntries;
+
+QStringList ListLines(const CQuilletDlg& dlg) {
+    QStringList lines;
+    for (int i = 0; i < Controls(dlg).m_listMeasurements->count(); ++i) {
+        lines << Controls(dlg).m_listMeasurements->item(i)->text();
+    }
+    return lines;
+}
+
+TEST(ResultDisplay, ShowsTheVerdictWhereThePictureIsUntilTheSeriesChanges) {
+    struct Case {
+        const char* name;
+        std::vector<MeasurementResult> entries;
+        check::Verdict verdict;
+        QStringList shown;  // lines the panel must hold
+    };
+    const Case cases[] = {
+        {"ok",
+         kSixEntries,
+         check::Verdict::Ok,
+         {QStringLiteral("\u2714 OK"), QStringLiteral("Deviation: -0.0010 mm"),
+          QStringLiteral("Standard deviation: 0.0024 mm"),
+          QStringLiteral("New compensation: 0.0140 mm"), QStringLiteral("Tolerance used: -20 %")}},
+        {"not ok",
+         check_test::NotOkEntries(),
+         check::Verdict::NotOk,
+         {QStringLiteral("\u2718 NOT OK"), QStringLiteral("Deviation: -0.0065 mm"),
+          QStringLiteral("New compensation: 0.0085 mm"), QStringLiteral("Tolerance used: -130 %")}},
+        // Both first sights straight up: no horizontal distance, no standard deviation.
+        {"no verdict",
+         [] {
+             std::vector<MeasurementResult> entries = kSixEntries;
+             entries[0].v = entries[1].v = 0.0;
+             return entries;
+         }(),
+         check::Verdict::None,
+         {QStringLiteral("No verdict")}},
+    };
+    QColor okBand;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectedDialog d;
+        ASSERT_TRUE(d.Started());
+        ResultPanel* panel = Controls(d.dlg).m_result;
+        ASSERT_NE(panel, nullptr);
+        EXPECT_FALSE(panel->isVisibleTo(&d.dlg)) << "nothing to show before a Protocol";
+        Controls(d.dlg).m_editCompensation->setText(QStringLiteral("0.0150"));
+        Controls(d.dlg).m_chkStability->setChecked(true);
+        for (const MeasurementResult& m : c.entries) {
+            d.Store(m);
+        }
+        Controls(d.dlg).m_btnProtocol->click();
+        const bool written = c.verdict != check::Verdict::None;
+        ASSERT_EQ(
+            Controls(d.dlg).m_txtStatus->text(),
+            written ? QStringLiteral("Protocol created") : QStringLiteral("Protocol not created"));
+        // For people to look at (never compared by pixels).
+        if (const QString shots = qEnvironmentVariable("MORVANE_SCREENSHOT_DIR");
+            !shots.isEmpty()) {
+            QString name = QString::fromLatin1(c.name);
+            d.dlg.grab().save(
+                QDir(shots).filePath(QStringLiteral("result-%1.png").arg(name.replace(' ', '-'))));
+        }
+
+        EXPECT_TRUE(panel->isVisibleTo(&d.dlg));
+        EXPECT_EQ(panel->Verdict(), c.verdict);
+        const QStringList lines = panel->Text().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.front(), c.shown.front());
+        for (const QString& line : c.shown) {
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << " in\n"
+                                              << panel->Text().toStdString();
+        }
+        if (!written) {
+            // Why, in the operator's words, and no figures.
+            EXPECT_TRUE(panel->Text().contains(QStringLiteral(
+                "No protocol was written. The series cannot be judged: its deviation is ")));
+            EXPECT_TRUE(panel->Text().contains(QStringLiteral("its standard deviation nanmm.")));
+            EXPECT_FALSE(panel->Text().contains(QStringLiteral("New compensation")));
+        }
+        EXPECT_EQ(lines.contains(QStringLiteral("Report: ") +
+                                 QDir::current().filePath(QStringLiteral("protocol_file.txt"))),
+                  written)
+            << panel->Text().toStdString();
+        // On top of the stand picture, inside the window.
+        EXPECT_TRUE(panel->geometry().intersects(Controls(d.dlg).m_picStatus->geometry()));
+        EXPECT_TRUE(d.dlg.rect().contains(panel->geometry()));
+        // OK and NOT OK do not share their colour either.
+        const QColor band =
+            panel->findChildren<QLabel*>().front()->palette().color(QPalette::Window);
+        if (c.verdict == check::Verdict::Ok) {
+            okBand = band;
+        } else {
+            EXPECT_NE(band, okBand);
+        }
+
+        Controls(d.dlg).m_btnRemoveLast->click();
+        EXPECT_FALSE(panel->isVisibleTo(&d.dlg)) << "the result of another series";
+    }
+}
+
+TEST(ResultDisplay, RemoveLastAndNewSeriesWorkOnTheSortedList) {
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    QPushButton* removeLast = Controls(d.dlg).m_btnRemoveLast;
+    QPushButton* newSeries = Controls(d.dlg).m_btnNewSeries;
+    ASSERT_NE(removeLast, nullptr);
+    ASSERT_NE(newSeries, nullptr);
+    EXPECT_EQ(removeLast->text(), QStringLiteral("Remove last"));
+    EXPECT_EQ(newSeries->text(), QStringLiteral("New series"));
+    EXPECT_FALSE(removeLast->isEnabled());
+    EXPECT_FALSE(newSeries->isEnabled());
+    // Ten entries: the tenth sorts above the second, and is still the one taken back.
+    d.StoreExample(10, true);
+    ASSERT_EQ(Controls(d.dlg).m_listMeasurements->count(), 10);
+    EXPECT_TRUE(removeLast->isEnabled());
+    QStringList expected = ListLines(d.dlg);
+    expected.removeAt(1);  // "10)  ..."
+    removeLast->click();
+    EXPECT_EQ(ListLines(d.dlg), expected);
+    EXPECT_EQ(d.dlg.Session().Check().Series().Count(), 9u);
+    // Within the dialog's own room, clear of the template's controls.
+    for (const QWidget* button : {removeLast, newSeries}) {
+        EXPECT_TRUE(d.dlg.rect().contains(button->geometry()));
+        for (const dialog_template::Row& row : dialog_template::Rows()) {
+            if (row.id != dialog_template::kStaticId && row.kind != dialog_template::Kind::Combo) {
+                EXPECT_FALSE(button->geometry().intersects(d.dlg.Control(row.id)->geometry()))
+                    << row.id;
+            }
+        }
+    }
+
+    d.desktop.answer = true;
+    newSeries->click();
+    EXPECT_EQ(d.desktop.questions.size(), 1);
+    EXPECT_EQ(Controls(d.dlg).m_listMeasurements->count(), 0);
+    EXPECT_FALSE(removeLast->isEnabled());
+    EXPECT_EQ(d.Picture(), d.PictureFile("first.bmp"));
+}
+
+TEST(ResultDisplay, CloseEscapeAndTheCloseBoxAskBeforeASeriesIsLost) {
+    struct Case {
+        const char* legend;
+        void (*end)(CQuilletDlg&);
+        int result;
+    };
+    const Case cases[] = {
+        {"Close", [](CQuilletDlg& dlg) { static_cast<QPushButton*>(dlg.Control(1))->click(); },
+         QDialog::Accepted},
+        {"Escape", [](CQuilletDlg& dlg) { QTest::keyClick(&dlg, Qt::Key_Escape); },
+         QDialog::Rejected},
+        {"close box", [](CQuilletDlg& dlg) { dlg.close(); }, QDialog::Rejected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        ConnectedDialog d;
+        ASSERT_TRUE(d.Started());
+        d.StoreExample(3, false);
+        d.dlg.setResult(-7);
+        d.dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.dlg));
+        d.desktop.answer = false;
+        c.end(d.dlg);
+        EXPECT_TRUE(d.dlg.isVisible()) << "kept open when the operator keeps the series";
+        ASSERT_EQ(d.desktop.questions.size(), 1);
+        EXPECT_TRUE(d.desktop.questions.front().startsWith(
+            QStringLiteral("3 stored measurements have not gone into a protocol")));
+        EXPECT_EQ(d.dlg.Session().Check().Series().Count(), 3u);
+        d.desktop.answer = true;
+        c.end(d.dlg);
+        EXPECT_FALSE(d.dlg.isVisible());
+        EXPECT_EQ(d.dlg.result(), c.result);
+    }
+}
+
+TEST(RememberedEntries, AddressAndTargetSerialOutliveTheRun) {
+    QTemporaryDir settingsDir;
+    ASSERT_TRUE(settingsDir.isValid());
+    const QString file = settingsDir.filePath(QStringLiteral("morvane.ini"));
+    const platform::RememberedEntries kept(file);
+    {
+        ConnectedDialog d;  // connects to its own stand-in
+        ASSERT_TRUE(d.Started());
+        d.dlg.KeepEntriesIn(kept);
+        EXPECT_TRUE(Controls(d.dlg).m_editReflectorSerial->text().isEmpty());
+        Controls(d.dlg).m_editReflectorSerial->setText(QStringLiteral("R-17"));
+        d.LoseConnection();
+        Controls(d.dlg).m_btnConnect->click();
+        ASSERT_TRUE(d.dlg.Session().Connected());
+        d.dlg.done(QDialog::Accepted);
+        EXPECT_EQ(kept.Address(), Controls(d.dlg).m_editIpAddress->text().trimmed());
+    }
+    EXPECT_EQ(kept.TargetSerial(), QStringLiteral("R-17"));
+    // The next run pre-fills both; --address still wins over the address kept.
+    platform::RecordingDesktop desktop;
+    CQuilletDlg next(StartAddress(std::nullopt, kept.Address()));
+    next.KeepEntriesIn(kept);
+    EXPECT_EQ(Controls(next).m_editReflectorSerial->text(), QStringLiteral("R-17"));
+    ASSERT_TRUE(next.OnInitDialog());
+    EXPECT_EQ(Controls(next).m_editIpAddress->text(), kept.Address());
+    EXPECT_EQ(StartAddress(QStringLiteral("127.0.0.2:7000"), kept.Address()),
+              QStringLiteral("127.0.0.2:7000"));
+    EXPECT_EQ(StartAddress(std::nullopt, QString()), QStringLiteral("127.0.0.1"));
+}
+
+}  // namespace
