@@ -25,4 +25,10 @@ echo "windows: built in $((SECONDS - start)) s; the suite under wine:"
 # A wine prefix of the run's own, made by the first test.
 export MORVANE_WINEPREFIX=$win_build/wine-prefix
 rm -rf "$MORVANE_WINEPREFIX"
-ctest --test-dir "$win_build" --output-on-failure -j"$(nproc)" --timeout 300 </dev/null
+# Once in some thousand runs under a full machine, a test process under wine was seen to die
+# after its last test had passed; such a test runs once more, and one that fails twice fails
+# the suite.
+jobs=$(nproc)
+((jobs > 8)) && jobs=8
+ctest --test-dir "$win_build" --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:2 \
+    </dev/null
