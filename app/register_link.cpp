@@ -1,10 +1,12 @@
 // The dialog and the check register: the register is opened once, at start; an unfinished
-// series is offered for resuming; the History button shows the register's checks.
+// series is offered for resuming; its checks go to the lab register when there is one; the
+// History button shows the lab's checks or the register's.
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/lab_link.h"
 #include "app/quillet_dlg.h"
 #include "platform/desktop.h"
 #include "records/check_recorder.h"
@@ -36,8 +38,10 @@ void CQuilletDlg::UseRegister(const records::Result<QString>& path) {
     m_recorder.reset();
     m_register.reset();
     m_registerProblem.clear();
+    m_registerPath.clear();
     const auto tell = [](const QString& text) { platform::TheDesktop().MessageBox(text); };
     if (path) {
+        m_registerPath = path.Value();
         auto opened = records::Register::Open(path.Value());
         if (opened) {
             m_register = std::move(opened).Value();
@@ -87,7 +91,30 @@ void CQuilletDlg::OnBnClickedHistory() {
         return;
     }
     const QString serial = m_txtSerialNumber->text();
-    records::HistoryWindow window(*m_register, serial == QLatin1String("-") ? QString() : serial,
-                                  this);
+    const std::unique_ptr<records::CheckSource> source =
+        m_lab ? m_lab->HistorySource(*m_register)
+              : std::make_unique<records::RegisterChecks>(*m_register);
+    records::HistoryWindow window(*source, serial == QLatin1String("-") ? QString() : serial, this);
     window.exec();
+}
+
+void CQuilletDlg::UseLab(const QString& conninfo) {
+    m_lab.reset();
+    m_txtLab->clear();
+    m_txtLab->setToolTip(QString());
+    if (conninfo.trimmed().isEmpty()) {
+        return;
+    }
+    if (const std::optional<QString> refusal = app::LabConnInfoRefusal(conninfo)) {
+        m_txtLab->setText(
+            QStringLiteral("Lab register: not used — its connection string is refused"));
+        m_txtLab->setToolTip(*refusal);
+        return;
+    }
+    m_lab = app::StartLabLink(m_registerPath, conninfo, [this] {
+        m_txtLab->setText(m_lab->Text());
+        m_txtLab->setToolTip(m_lab->Detail());
+    });
+    m_txtLab->setText(m_lab->Text());
+    m_txtLab->setToolTip(m_lab->Detail());
 }
