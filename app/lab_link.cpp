@@ -33,6 +33,7 @@ class PushingLabLink : public LabLink {
     void Push() override { m_pusher->Push(m_status.ChecksMade()); }
     void SetRetryInterval(int ms) override { m_retry.setInterval(ms); }
     bool Busy() const override { return m_pusher->Busy(); }
+    bool UpToDate() const override { return !m_status.Failed() && m_status.Waiting() == 0; }
     QString Text() const override { return m_status.Text(); }
     QString Detail() const override {
         QString detail = m_status.Detail();

@@ -31,6 +31,9 @@ class LabLink {
     virtual void SetRetryInterval(int ms) = 0;
     // A push runs or is asked for, or its result has not been shown yet.
     virtual bool Busy() const = 0;
+    // The last push ended with the lab holding every check of the register, and no check was
+    // made since.
+    virtual bool UpToDate() const = 0;
     // The line the window shows ("Lab register: up to date") and the reason behind it.
     virtual QString Text() const = 0;
     virtual QString Detail() const = 0;

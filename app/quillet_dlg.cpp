@@ -240,7 +240,7 @@ void CQuilletDlg::AddControlsBesideTheTemplate(const dialog_template::DialogUnit
     m_txtLab = new QLabel(this);
     m_txtLab->setTextFormat(Qt::PlainText);
     m_txtLab->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_txtLab->setGeometry(units.Rect(231, 147, 235, 9));
+    m_txtLab->setGeometry(units.Rect(241, 147, 225, 8));
     const std::pair<int, QWidget*> added[] = {
         {kRemoveLastId, m_btnRemoveLast}, {kNewSeriesId, m_btnNewSeries},
         {kResultPanelId, m_resultPanel},  {kHistoryId, m_btnHistory},

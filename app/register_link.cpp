@@ -31,6 +31,13 @@ QString ResumeQuestion(const records::SeriesRecord& series) {
         .arg(n + 1);
 }
 
+// The line in full in its tool tip (a long host name may not fit), with the reason behind it.
+void ShowLabState(QLabel* line, const app::LabLink& lab) {
+    line->setText(lab.Text());
+    const QString detail = lab.Detail();
+    line->setToolTip(detail.isEmpty() ? lab.Text() : lab.Text() + QLatin1Char('\n') + detail);
+}
+
 }  // namespace
 
 void CQuilletDlg::UseRegister(const records::Result<QString>& path) {
@@ -108,13 +115,9 @@ void CQuilletDlg::UseLab(const QString& conninfo) {
     if (const std::optional<QString> refusal = app::LabConnInfoRefusal(conninfo)) {
         m_txtLab->setText(
             QStringLiteral("Lab register: not used — its connection string is refused"));
-        m_txtLab->setToolTip(*refusal);
+        m_txtLab->setToolTip(QStringLiteral("The lab's connection string: ") + *refusal);
         return;
     }
-    m_lab = app::StartLabLink(m_registerPath, conninfo, [this] {
-        m_txtLab->setText(m_lab->Text());
-        m_txtLab->setToolTip(m_lab->Detail());
-    });
-    m_txtLab->setText(m_lab->Text());
-    m_txtLab->setToolTip(m_lab->Detail());
+    m_lab = app::StartLabLink(m_registerPath, conninfo, [this] { ShowLabState(m_txtLab, *m_lab); });
+    ShowLabState(m_txtLab, *m_lab);
 }
