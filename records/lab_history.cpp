@@ -9,22 +9,12 @@
 namespace records {
 namespace {
 
-// The measurements m a check c evaluated: those of its series stored by then and not removed
-// by then.
-constexpr const char* kEvaluated =
-    "m.series_uuid = c.series_uuid AND m.stored_at <= c.created_at AND NOT EXISTS ("
-    " SELECT 1 FROM morvane.events e WHERE e.kind = 'removed' AND e.measurement_uuid = m.uuid"
-    " AND e.at <= c.created_at)";
-
 // The columns of a CheckSummary, in the order ReadSummary reads them.
-QString SummaryColumns() {
-    return QStringLiteral(
-               "c.uuid::text, c.created_at, s.tracker_serial, s.target, s.target_serial,"
-               " (SELECT count(*) FROM morvane.measurements m WHERE %1),"
-               " c.compensation, c.deviation, c.deviation_sd, c.new_compensation,"
-               " c.tolerance_used, c.stability, c.verdict, r.laptop")
-        .arg(QLatin1String(kEvaluated));
-}
+constexpr const char* kSummaryColumns =
+    "c.uuid::text, c.created_at, s.tracker_serial, s.target, s.target_serial,"
+    " (SELECT count(*) FROM morvane.check_measurements cm WHERE cm.check_uuid = c.uuid),"
+    " c.compensation, c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used,"
+    " c.stability, c.verdict, r.laptop";
 
 constexpr const char* kFrom =
     " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
@@ -139,7 +129,8 @@ Result<QStringList> LabChecks::TrackerSerials() {
 Result<std::vector<CheckSummary>> LabChecks::ChecksOf(const QString& trackerSerial) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT ") + SummaryColumns() + QLatin1String(kFrom) +
+    query.prepare(QStringLiteral("SELECT ") + QLatin1String(kSummaryColumns) +
+                  QLatin1String(kFrom) +
                   QStringLiteral(" WHERE s.tracker_serial = ?"
                                  " ORDER BY c.created_at DESC, c.uuid DESC"));
     query.addBindValue(trackerSerial);
@@ -158,7 +149,7 @@ Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT ") + SummaryColumns() +
+    query.prepare(QStringLiteral("SELECT ") + QLatin1String(kSummaryColumns) +
                   QStringLiteral(", c.report, c.program_version") + QLatin1String(kFrom) +
                   QStringLiteral(" WHERE c.uuid = ?"));
     query.addBindValue(check.uuid);
@@ -180,10 +171,9 @@ Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
     measurements.setForwardOnly(true);
     measurements.prepare(
         QStringLiteral("SELECT m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd,"
-                       " m.temperature, m.pressure, m.humidity"
-                       " FROM morvane.checks c JOIN morvane.measurements m ON %1"
-                       " WHERE c.uuid = ? ORDER BY m.entry, m.stored_at")
-            .arg(QLatin1String(kEvaluated)));
+                       " m.temperature, m.pressure, m.humidity FROM morvane.check_measurements cm"
+                       " JOIN morvane.measurements m ON m.uuid = cm.measurement_uuid"
+                       " WHERE cm.check_uuid = ? ORDER BY cm.entry"));
     measurements.addBindValue(check.uuid);
     if (!measurements.exec()) {
         return ErrorOf(what, measurements.lastError());

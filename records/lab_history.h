@@ -2,11 +2,9 @@
 // lab database on the thread that opens it (the window's), and the choice between them and
 // this laptop's own.
 //
-// The lab keeps each check's report bytes, its figures and the measurements of its series,
-// not the texts the report was made of: its checks can be opened, saved and exported, but
-// their certificate is made on the laptop that did the check. A check's measurements are
-// those of its series stored by the time of the check and not removed by then (the lab
-// knows a removal from its event).
+// The lab keeps each check's report bytes, its figures and the measurements it evaluated, not
+// the texts the report was made of: its checks can be opened, saved and exported, but their
+// certificate is made on the laptop that did the check.
 #pragma once
 
 #include <QString>
