@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/dialog_template.h"
 #include "app/lab_link.h"
 #include "records/lab_conninfo.h"
 #include "tests/check/dialog_fixture.h"
@@ -89,6 +90,22 @@ TEST_F(LabDialogTest, ACheckMadeWhileTheLabIsDownArrivesWithALaterTry) {
 }
 
 TEST_F(LabDialogTest, TheLineSaysWhenTheLabRefusesAndIsEmptyWithoutALab) {
+    {
+        // Below the result, inside the window, covering no control.
+        ConnectedDialog d;
+        const QRect line = LabLine(d.dlg)->geometry();
+        EXPECT_TRUE(d.dlg.rect().contains(line));
+        EXPECT_GE(line.top(), d.dlg.Control(kResultPanelId)->geometry().bottom());
+        std::vector<int> controls{kRemoveLastId, kNewSeriesId, kResultPanelId, kHistoryId};
+        for (const dialog_template::Row& row : dialog_template::Rows()) {
+            controls.push_back(row.id);
+        }
+        for (const int id : controls) {
+            if (const QWidget* control = d.dlg.Control(id)) {
+                EXPECT_FALSE(control->geometry().intersects(line)) << id;
+            }
+        }
+    }
     const struct {
         const char* legend;
         QString conninfo;
