@@ -8,13 +8,17 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "check/evaluation.h"
 #include "check/number_format.h"
@@ -79,6 +83,33 @@ int Written(const check::ComposedReport& report, const QString& outFile,
     return check::IsCheckOk(k) ? kOk : kNotOk;
 }
 
+// Whether two names are one file: the same path, or (when both exist) the same file under
+// another name, through a link or another folder.
+bool SameFile(const QString& a, const QString& b) {
+    if (QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath()) {
+        return true;
+    }
+    std::error_code notComparable;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), notComparable);
+}
+
+// The certificate must not replace a file that another option names: the series, the report
+// or the register. The refusal, or nothing when --pdf is free.
+std::optional<QString> PdfClash(const QCommandLineParser& parser, const QCommandLineOption& pdf,
+                                const std::vector<std::pair<QString, const char*>>& others) {
+    if (!parser.isSet(pdf)) {
+        return std::nullopt;
+    }
+    for (const auto& [file, what] : others) {
+        if (!file.isEmpty() && SameFile(parser.value(pdf), file)) {
+            return QStringLiteral("--pdf %1 is the %2 %3 itself; the certificate would replace it")
+                .arg(parser.value(pdf), QString::fromLatin1(what), file);
+        }
+    }
+    return std::nullopt;
+}
+
 // --check ID: the stored check's measurements and texts take the place of SERIES.csv and the
 // text options, and its time line that of the clock.
 int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& checkId,
@@ -95,6 +126,11 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
             return Refuse(QStringLiteral("--%1: with --check ID the texts come from the register")
                               .arg(QString::fromLatin1(option.name)));
         }
+    }
+    if (const std::optional<QString> clash = PdfClash(
+            parser, pdf,
+            {{parser.value(out), "report file"}, {parser.value(registerFile), "register"}})) {
+        return Refuse(*clash);
     }
     std::string refusal;
     const std::optional<records::ReEvaluated> again =
@@ -222,6 +258,10 @@ int main(int argc, char* argv[]) {
         return Refuse(QStringLiteral("--out %1 is the series file %2 itself; the report would "
                                      "replace the measurements")
                           .arg(parser.value(out), seriesPath));
+    }
+    if (const std::optional<QString> clash = PdfClash(
+            parser, pdf, {{seriesPath, "series file"}, {parser.value(out), "report file"}})) {
+        return Refuse(*clash);
     }
     std::string error;
     const std::optional<MeasurementSeries> series = check::ReadSeriesCsv(in, &error);

@@ -1,6 +1,6 @@
 #include "check/geometry.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "check/number_format.h"
 
@@ -98,15 +98,28 @@ std::optional<std::string> SteepSightWarning(const GeometryIndicators& g) {
            "100 gon).";
 }
 
-std::vector<std::string> GeometryResultLines(const MeasurementSeries& series) {
-    const std::optional<GeometryIndicators> indicators = SeriesIndicators(series);
-    if (!indicators) {
+std::vector<std::string> GeometryResultLines(const MeasurementSeries& series,
+                                             const Evaluation& evaluation) {
+    if (series.Count() < kEvaluatedEntries) {
         return {};
     }
-    std::vector<std::string> lines = IndicatorLines(*indicators);
-    if (std::optional<std::string> warning = SteepSightWarning(*indicators)) {
-        lines.push_back(std::move(*warning));
+    const GeometryIndicators g = Indicators(
+        {series.Entry(0), series.Entry(1), series.Entry(2), series.Entry(3)}, evaluation);
+    const auto [low, high] = std::minmax_element(g.zenith.begin(), g.zenith.end());
+    const std::string percent = FormatFixed(100.0 * g.errorScale, 1);
+    std::vector<std::string> lines;
+    // The window has room for a few lines: the warning goes first, the figures on one line.
+    if (g.SteepSight()) {
+        lines.push_back("Warning: steep sight: the deviation shows " +
+                        std::string(g.errorScale > 1.0 ? "" : "only ") + percent +
+                        " % of an additive-constant error (measurement " +
+                        std::to_string(g.steepest + 1) + " at zenith " +
+                        FormatFixed(g.zenith[g.steepest], 4) + " gon).");
     }
+    lines.push_back("Geometry: " + FormatFixed(200.0 + g.insideOffset, 4) +
+                    " gon between the targets inside, " + FormatFixed(g.outsideOffset, 4) +
+                    " outside; zenith " + FormatFixed(*low, 4) + " to " + FormatFixed(*high, 4) +
+                    " gon; error scale " + percent + " %");
     return lines;
 }
 

@@ -54,8 +54,9 @@ std::vector<std::string> IndicatorLines(const GeometryIndicators& indicators);
 // "Warning: steep sight ..." when SteepSight(), otherwise nullopt.
 std::optional<std::string> SteepSightWarning(const GeometryIndicators& indicators);
 
-// What the result of a check shows of its geometry: the indicator lines, then the warning
-// when there is one. Empty for a series of fewer than four entries.
-std::vector<std::string> GeometryResultLines(const MeasurementSeries& series);
+// What the window's result shows of the geometry, in short: the steep-sight warning when
+// there is one, then the indicators on one line. Empty for fewer than four entries.
+std::vector<std::string> GeometryResultLines(const MeasurementSeries& series,
+                                             const Evaluation& evaluation);
 
 }  // namespace check

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "check/geometry.h"
 #include "check/plausibility.h"
 #include "control/answer_texts.h"
 #include "control/measurement_modes.h"
@@ -43,6 +44,8 @@ constexpr int kMeasurementSettingIndex = 5;
 
 TrackerSession::TrackerSession(ITrackerView& view) : m_view(view), m_live(view), m_check(view) {
     m_receive.Attach(this);
+    // The result shows the check's geometry, and warns of sights too steep to trust.
+    m_check.SetResultNotes(&check::GeometryResultLines);
     // Every command that leaves, from a button or as a follow-up, waits for its answer.
     m_socket.SetSentObserver(
         [this](const void* packet, int size) { m_timeouts.SentPacket(packet, size); });

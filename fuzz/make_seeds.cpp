@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/packets.h"
+#include "link/stream_framer.h"
 #include "recording/session_file.h"
 
 using namespace TrackerApi;
@@ -264,6 +265,22 @@ std::vector<Named> Streams() {
     return s;
 }
 
+// The edges of skipping, for the framer alone (the reactions would only see them skipped):
+// the largest size that is skipped, with the packet after it, and the next one, which
+// breaks the stream.
+std::vector<Named> SkipStreams() {
+    std::vector<Named> s;
+    Bytes largest(8);
+    PutI32(largest, 0, StreamFramer::kMaxSkippedSize);
+    s.push_back({"largest_skipped_then_packet",
+                 Concat({largest, Answer(CommandCode::Initialize, 0)}), 8,
+                 StreamFramer::kMaxSkippedSize - 8});
+    Bytes beyond(8);
+    PutI32(beyond, 0, StreamFramer::kMaxSkippedSize + 1);
+    s.push_back({"beyond_skipped_size", Concat({beyond, Answer(CommandCode::Initialize, 0)})});
+    return s;
+}
+
 bool Write(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -313,14 +330,20 @@ int main(int argc, char** argv) {
     }
     std::vector<Named> streams = Streams();
     streams.insert(streams.end(), sessions.begin(), sessions.end());
-    for (const Named& s : streams) {
-        put("fuzz_receive", s.name, s.Whole());
+    auto putFramer = [&](const Named& s) {
         put("fuzz_framer", s.name + "_whole", FramerInput(false, {}, s));
         put("fuzz_framer", s.name + "_bytewise", FramerInput(false, {0}, s));
         put("fuzz_framer", s.name + "_nested_3_5_7", FramerInput(true, {2, 4, 6}, s));
         // Pieces of several packets each, so that nested handlers see packets framed
         // behind theirs within one read.
         put("fuzz_framer", s.name + "_nested_1k", FramerInput(true, {200}, s));
+    };
+    for (const Named& s : streams) {
+        put("fuzz_receive", s.name, s.Whole());
+        putFramer(s);
+    }
+    for (const Named& s : SkipStreams()) {
+        putFramer(s);
     }
     std::printf("%d seed files written under %s\n", written, root.c_str());
     return 0;

@@ -253,6 +253,20 @@ TEST(EvalCli, PdfWritesTheCertificateBesideTheReport) {
     EXPECT_NE(run.err.find("certificate not written: no/cert.pdf"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "RESULT:----Check is OK----\nDeviation: -0.0010mm\n");
     ExpectLines(Contents(dir / check::kReportFileName), kSixEntryLines, "failed --pdf");
+
+    // Never over the series or the report.
+    const std::string csv = Contents(dir / "series.csv");
+    for (const QStringList& args :
+         {QStringList{"--pdf", "./series.csv"}, QStringList{"--pdf", "protocol_file.txt"},
+          QStringList{"--out", "r.txt", "--pdf", "r.txt"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        run = RunEval(dir, QStringList{"series.csv", "--compensation", "0.0150"} + args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("the certificate would replace it"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Contents(dir / "series.csv"), csv);
+    ExpectLines(Contents(dir / check::kReportFileName), kSixEntryLines, "refused --pdf");
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.txt"));
 }
 
 TEST(EvalCli, HelpNamesTheOptions) {

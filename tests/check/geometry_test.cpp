@@ -149,16 +149,27 @@ TEST(Geometry, SteepFarSightAloneIsWarnedAsOverReading) {
         << *warning;
 }
 
-TEST(Geometry, ResultLinesEndWithTheWarningOfASteepSeries) {
+TEST(Geometry, ResultLinesPutTheWarningOfASteepSeriesFirst) {
+    auto resultLines = [](const MeasurementSeries& series) {
+        const std::optional<check::Evaluation> e = check::EvaluateSeries(series);
+        return check::GeometryResultLines(series, e ? *e : check::Evaluation{});
+    };
     const std::vector<std::string> level =
-        check::GeometryResultLines(check_test::SeriesOf(check_test::kSixEntries, 6));
-    const std::vector<std::string> steep = check::GeometryResultLines(Layout(1500, 1000, 0));
-    ASSERT_EQ(level.size(), 4u);
-    EXPECT_EQ(level[0].rfind("Inside stand: ", 0), 0u);
-    ASSERT_EQ(steep.size(), 5u);
-    EXPECT_EQ(steep[4].rfind("Warning: steep sight (measurement 4", 0), 0u) << steep[4];
-    EXPECT_TRUE(
-        check::GeometryResultLines(check_test::SeriesOf(check_test::kSixEntries, 3)).empty());
+        resultLines(check_test::SeriesOf(check_test::kSixEntries, 6));
+    const std::vector<std::string> steep = resultLines(Layout(1500, 1000, 0));
+    EXPECT_EQ(level, std::vector<std::string>{
+                         "Geometry: 200.0065 gon between the targets inside, -0.0058 outside; "
+                         "zenith 99.9871 to 100.0151 gon; error scale 100.0 %"});
+    ASSERT_EQ(steep.size(), 2u);
+    EXPECT_EQ(steep[0],
+              "Warning: steep sight: the deviation shows only 59.8 % of an additive-constant "
+              "error (measurement 4 at zenith 37.4334 gon).");
+    EXPECT_EQ(steep[1].rfind("Geometry: 200.0000 gon between the targets inside, 0.0000 outside; "
+                             "zenith 37.4334 to 81.4453 gon; error scale 59.8 %",
+                             0),
+              0u)
+        << steep[1];
+    EXPECT_TRUE(resultLines(check_test::SeriesOf(check_test::kSixEntries, 3)).empty());
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // leaves as stored, and the refusals and failures that must not claim "Protocol created".
 #include <QComboBox>
 #include <QLineEdit>
+#include <cmath>
 #include <ctime>
 
+#include "app/result_panel.h"
+#include "check/evaluation.h"
 #include "check/report.h"
 #include "comma_locale.h"
 #include "dialog_fixture.h"
@@ -173,6 +176,43 @@ TEST_F(Protocol, UnwritableCertificateIsToldAndTheReportStands) {
     EXPECT_TRUE(message.contains(QStringLiteral("Is a directory"))) << message.toStdString();
     EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol created"));
     EXPECT_EQ(m_d.desktop.opened, QStringList{QString::fromLatin1(kFile)});
+}
+
+// The result in the window shows the check's geometry; steep sights are warned about there
+// as in the certificate.
+TEST_F(Protocol, ResultShowsTheGeometryOfALevelCheck) {
+    const auto* panel = static_cast<const ResultPanel*>(m_d.dlg.Control(kResultPanelId));
+    ASSERT_TRUE(panel);
+    m_d.StoreExample(6, true);
+    FillTexts(QStringLiteral("0.0150"));
+    ClickProtocol();
+    const QString text = panel->Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Geometry: 200.0065 gon between the targets inside")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("error scale 100.0 %")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Warning")));
+}
+
+TEST_F(Protocol, ResultWarnsOfSteepSights) {
+    const auto* panel = static_cast<const ResultPanel*>(m_d.dlg.Control(kResultPanelId));
+    ASSERT_TRUE(panel);
+    // Targets 1.5 m above the tracker, 2 m from the inside stand, the outside stand 1 m
+    // beyond the near one.
+    auto sight = [](double horizontal, double hz) {
+        const double v = std::atan2(horizontal, 1500.0) * 200.0 / check::kPi;
+        return MeasurementResult{std::hypot(horizontal, 1500.0), 0.002, hz, 0.0003, v, 0.0004};
+    };
+    Controls(m_d.dlg).m_chkStability->setChecked(false);
+    for (const MeasurementResult& m :
+         {sight(2000, 0), sight(2000, 200), sight(5000, 200), sight(1000, 200)}) {
+        m_d.Store(m);
+    }
+    FillTexts(QStringLiteral("0.0150"));
+    ClickProtocol();
+    EXPECT_TRUE(panel->Text().contains(
+        QStringLiteral("Warning: steep sight: the deviation shows only 59.8 %")))
+        << panel->Text().toStdString();
+    EXPECT_TRUE(m_d.Exists(kCertificate));
 }
 
 TEST_F(Protocol, NotConnectedDoesNothing) {
