@@ -33,15 +33,17 @@ const char* StandOf(std::size_t entry) {
     }
 }
 
-// "the second target from the outside stand", for the entry the next Store will add.
+// "target B, outside stand", for the entry the next Store will add. The targets are named
+// as the stand pictures name them (A first, B second), and the text is short enough for the
+// status line, which is no wider than the template made it.
 QString NextMeasurementText(std::size_t entry) {
     const char* stand = StandOf(entry);
     if (stand == nullptr) {
         return QStringLiteral("any further measurement");
     }
-    return QStringLiteral("the %1 target from the %2")
-        .arg(entry % 2 == 0 ? QStringLiteral("first") : QStringLiteral("second"),
-             QString::fromLatin1(stand));
+    return QStringLiteral("target %1, %2")
+        .arg(entry % 2 == 0 ? QLatin1Char('A') : QLatin1Char('B'))
+        .arg(QString::fromLatin1(stand));
 }
 
 }  // namespace
@@ -110,9 +112,6 @@ bool CheckRun::NewSeries() {
         m_journal->NewSeries();
     }
     m_series = MeasurementSeries();
-    if (m_journal) {
-        m_journal->NewSeries();
-    }
     Changed();
     m_seriesEnded = false;
     m_stabilityAtFourth = false;
