@@ -161,6 +161,9 @@ void CheckRun::Resume(const MeasurementSeries& series, bool stabilityControl) {
     } else if (n >= 2 && n < 4) {
         m_view.ShowPicture(QStringLiteral("second.bmp"));
     }
+    m_view.SetStatusText(
+        m_seriesEnded ? QStringLiteral("Series resumed")
+                      : QStringLiteral("Series resumed; next: %1").arg(NextMeasurementText(n)));
 }
 
 bool CheckRun::Protocol(const ProtocolInputs& inputs) {

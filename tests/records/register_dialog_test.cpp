@@ -151,6 +151,7 @@ TEST_F(RegisterDialogTest, UnfinishedSeriesResumesAsIfNeverStopped) {
     EXPECT_EQ(ListLines(b.dlg), linesBefore);
     EXPECT_EQ(b.Picture(), pictureBefore);
     EXPECT_EQ(b.Picture(), b.PictureFile("second.bmp"));
+    EXPECT_EQ(Controls(b.dlg).m_txtStatus->text(), "Series resumed; next: target B, outside stand");
     EXPECT_TRUE(Controls(b.dlg).m_chkStability->isChecked());
     EXPECT_EQ(Controls(b.dlg).m_editReflectorSerial->text(), "TS-7");
     EXPECT_TRUE(Controls(b.dlg).m_btnMeasure->isEnabled());
