@@ -134,6 +134,17 @@ bool CheckRun::MayDiscard(const QString& yesCaption) {
         yesCaption, QStringLiteral("Keep the series"));
 }
 
+bool CheckRun::MayClose(const QString& yesCaption) {
+    const bool unreported = m_series.Count() > 0 && !m_reported;
+    if (!MayDiscard(yesCaption)) {
+        return false;
+    }
+    if (unreported && m_journal) {
+        m_journal->NewSeries();
+    }
+    return true;
+}
+
 QString CheckRun::NextStandPicture() const {
     const std::size_t n = m_series.Count();
     const std::size_t entry = m_seriesEnded && n > 0 ? n - 1 : n;

@@ -175,6 +175,28 @@ TEST_F(RegisterDialogTest, UnfinishedSeriesResumesAsIfNeverStopped) {
               b.Read("protocol_file.txt"));
 }
 
+// A series the operator threw away on Close is not offered again at the next start; one the
+// program lost by ending without a question (a crash) is.
+TEST_F(RegisterDialogTest, SeriesThrownAwayOnCloseIsDiscardedNotOffered) {
+    {
+        ConnectedDialog a;
+        ASSERT_TRUE(a.Started());
+        a.dlg.UseRegister(Path());
+        a.StoreExample(3, true);
+        a.desktop.answer = true;
+        a.dlg.done(QDialog::Accepted);
+        ASSERT_EQ(a.desktop.questions.size(), 1);
+    }
+    SecondConnection other(Path());
+    EXPECT_EQ(other.One("SELECT state FROM series").toString(), "discarded");
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 3);
+    ConnectedDialog b;
+    ASSERT_TRUE(b.Started());
+    b.dlg.UseRegister(Path());
+    b.dlg.OfferResume();
+    EXPECT_TRUE(b.desktop.questions.isEmpty());
+}
+
 TEST_F(RegisterDialogTest, DeclinedSeriesIsDiscardedAndTheNextStoreBeginsAnother) {
     {
         ConnectedDialog a;
