@@ -291,7 +291,10 @@ void CQuilletDlg::SetStatusText(const QString& text) {
 }
 
 void CQuilletDlg::AddListLine(const QString& line) {
-    m_listMeasurements->addItem(line);
+    auto* item = new QListWidgetItem(line);
+    m_listMeasurements->addItem(item);
+    // The list shows four lines: the one just stored must be among them.
+    m_listMeasurements->scrollToItem(item);
 }
 
 void CQuilletDlg::RemoveListLine(const QString& line) {
@@ -396,8 +399,26 @@ void CQuilletDlg::ShowEnableStates(const control::EnableStates& states) {
         {m_btnRemoveLast, &control::EnableStates::removeLast},
         {m_btnNewSeries, &control::EnableStates::newSeries},
     };
+    // A button that disables itself (Store, Measure) passes the focus on to the next control
+    // in the tab order: the target's serial number field with its text selected, or a tracker
+    // command such as Initialization, where a stray key would do harm. The focus goes to the
+    // button of the next step instead.
+    const QWidget* focused = focusWidget();
+    bool focusLost = false;
     for (const auto& [widget, state] : controls) {
+        const bool holdsFocus =
+            focused != nullptr && (widget == focused || widget->isAncestorOf(focused));
+        focusLost = focusLost || (holdsFocus && widget->isEnabled() && !(states.*state));
         widget->setEnabled(states.*state);
+    }
+    if (focusLost) {
+        for (QPushButton* next : {m_btnStore, m_btnMeasure, m_btnProtocol}) {
+            if (next->isEnabled()) {
+                next->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        m_listMeasurements->setFocus(Qt::OtherFocusReason);
     }
 }
 

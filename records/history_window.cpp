@@ -284,7 +284,9 @@ void HistoryWindow::FillPlot() {
         first = static_cast<double>(byTime.front()->createdAt.toMSecsSinceEpoch());
         last = static_cast<double>(byTime.back()->createdAt.toMSecsSinceEpoch());
     }
-    const double margin = std::max((last - first) * 0.05, 12.0 * kHourMs);
+    // Checks minutes apart (a repeated check, the first checks of a tracker) are spread out
+    // and told apart by their time of day; a history of months by date.
+    const double margin = std::max((last - first) * 0.05, 0.5 * kHourMs);
     const double left = first - margin;
     const double right = last + margin;
     const double cap = (right - left) * 0.006;
@@ -346,7 +348,8 @@ void HistoryWindow::FillPlot() {
     chart->addSeries(notOk);
 
     auto* time = new QDateTimeAxis;
-    time->setFormat(QStringLiteral("yyyy-MM-dd"));
+    time->setFormat(right - left < 5.0 * 24.0 * kHourMs ? QStringLiteral("MM-dd HH:mm")
+                                                        : QStringLiteral("yyyy-MM-dd"));
     time->setTitleText(QStringLiteral("Date of the check"));
     time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(left)),
                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(right)));
