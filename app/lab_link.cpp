@@ -18,7 +18,7 @@ class PushingLabLink : public LabLink {
         : m_conninfo(conninfo), m_status(label), m_changed(std::move(changed)) {
         m_retry.setSingleShot(true);
         m_retry.setInterval(kLabRetryMs);
-        QObject::connect(&m_retry, &QTimer::timeout, [this] { Push(); });
+        QObject::connect(&m_retry, &QTimer::timeout, &m_retry, [this] { Push(); });
         // Made last: its first result may only arrive once everything above is in place.
         m_pusher = std::make_unique<records::LabPusher>(
             registerPath, conninfo,
