@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "app/dialog_template.h"
+#include "app/lab_link.h"
 #include "app/result_panel.h"
 #include "check/report_file.h"
 #include "control/measurement_modes.h"
@@ -235,11 +236,15 @@ void CQuilletDlg::AddControlsBesideTheTemplate(const dialog_template::DialogUnit
     // The result covers the stand picture (top right) while it is shown.
     m_resultPanel = new ResultPanel(this);
     m_resultPanel->setGeometry(units.Rect(231, 7, 235, 140));
+    // The lab register's state, in the free line just below the result; empty without a lab.
+    m_txtLab = new QLabel(this);
+    m_txtLab->setTextFormat(Qt::PlainText);
+    m_txtLab->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_txtLab->setGeometry(units.Rect(241, 147, 225, 8));
     const std::pair<int, QWidget*> added[] = {
-        {kRemoveLastId, m_btnRemoveLast},
-        {kNewSeriesId, m_btnNewSeries},
-        {kResultPanelId, m_resultPanel},
-        {kHistoryId, m_btnHistory},
+        {kRemoveLastId, m_btnRemoveLast}, {kNewSeriesId, m_btnNewSeries},
+        {kResultPanelId, m_resultPanel},  {kHistoryId, m_btnHistory},
+        {kLabStatusId, m_txtLab},
     };
     for (const auto& [id, widget] : added) {
         widget->setObjectName(QString::number(id));
@@ -322,8 +327,15 @@ void CQuilletDlg::OnBnClickedConnect() {
 }
 
 void CQuilletDlg::OnBnClickedProtocol() {
+    const int kept = m_recorder ? m_recorder->ChecksKept() : 0;
     m_session.Protocol();
     m_remembered.SetTargetSerial(m_editReflectorSerial->text());
+    if (m_lab) {
+        if (m_recorder && m_recorder->ChecksKept() > kept) {
+            m_lab->CheckMade();
+        }
+        m_lab->Push();
+    }
 }
 
 void CQuilletDlg::done(int result) {
