@@ -187,16 +187,15 @@ TEST_F(Safeguards, RemoveLastFollowsTheGuidance) {
     };
     const Case cases[] = {
         {"the only one", 1, false, "first.bmp",
-         "Measurement 1 removed; next: the first target from the first inside stand", false, true},
+         "Measurement 1 removed; next: target A, first inside stand", false, true},
         {"back to the first stand", 2, false, "first.bmp",
-         "Measurement 2 removed; next: the second target from the first inside stand", false, true},
+         "Measurement 2 removed; next: target B, first inside stand", false, true},
         {"within the outside stand", 4, true, "second.bmp",
-         "Measurement 4 removed; next: the second target from the outside stand", false, true},
+         "Measurement 4 removed; next: target B, outside stand", false, true},
         {"an ended series goes on", 4, false, "second.bmp",
-         "Measurement 4 removed; next: the second target from the outside stand", false, true},
+         "Measurement 4 removed; next: target B, outside stand", false, true},
         {"the sixth", 6, true, "first.bmp",
-         "Measurement 6 removed; next: the second target from the second inside stand", false,
-         true},
+         "Measurement 6 removed; next: target B, second inside stand", false, true},
         {"past the end: still ended", 5, false, "second.bmp", "Measurement 5 removed", true, false},
     };
     for (const Case& c : cases) {
@@ -256,8 +255,7 @@ TEST_F(Safeguards, NewSeriesAsksAndStartsAtTheFirstStand) {
     EXPECT_EQ(Stored(), 0u);
     EXPECT_TRUE(m_host.view.listLines.isEmpty());
     EXPECT_EQ(m_host.view.Picture(), QStringLiteral("first.bmp"));
-    EXPECT_EQ(m_host.view.status,
-              QStringLiteral("New series; next: the first target from the first inside stand"));
+    EXPECT_EQ(m_host.view.status, QStringLiteral("New series; next: target A, first inside stand"));
     EXPECT_FALSE(Shown().protocol);
     EXPECT_TRUE(Shown().measure);
     EXPECT_FALSE(Shown().removeLast);
@@ -345,7 +343,9 @@ TEST_F(Safeguards, ProtocolShowsTheResultOrWhyThereIsNone) {
         } else {
             EXPECT_TRUE(QFile::exists(report));
             EXPECT_EQ(host.view.status, QStringLiteral("Protocol created"));
-            ASSERT_EQ(shown.rows.size(), 5u);
+            // Six entries: the stability value is among the figures, the report's path last.
+            ASSERT_EQ(shown.rows.size(), 6u);
+            EXPECT_EQ(shown.rows[4].label, "Stability control");
             EXPECT_EQ(shown.rows.back().value, report.toStdString());
         }
         // Any change to the series hides the result, which no longer belongs to it.
