@@ -40,7 +40,8 @@ QString F4(double value) {
     return QString::fromStdString(check::FormatFixed(value, 4));
 }
 
-QString Utf8(const char* text) {
+// Both used by the plot only, which a build without Qt Charts leaves out.
+[[maybe_unused]] QString Utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
@@ -54,7 +55,7 @@ QString SafeFileName(const QString& text) {
 }
 
 // A step of 1, 2 or 5 times a power of ten that cuts the half range into at most five.
-double TickStep(double halfRange) {
+[[maybe_unused]] double TickStep(double halfRange) {
     double step = 0.001;
     for (int i = 0; halfRange / step > 5.0; ++i) {
         step *= i % 3 == 1 ? 2.5 : 2.0;  // 0.001, 0.002, 0.005, 0.01, ...
