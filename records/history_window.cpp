@@ -40,7 +40,7 @@ QString F4(double value) {
     return QString::fromStdString(check::FormatFixed(value, 4));
 }
 
-// Both used by the plot only, which a build without Qt Charts leaves out.
+// Utf8 and TickStep serve the plot alone, which a build without Qt Charts leaves out.
 [[maybe_unused]] QString Utf8(const char* text) {
     return QString::fromUtf8(text);
 }
