@@ -167,6 +167,7 @@ double WordTop(const std::string& bbox, const std::string& word) {
 // The plan view draws the far sight of the outside stand to A, below the near one to B,
 // whichever of the two was measured first.
 TEST(Certificate, PlanViewDrawsTheOutsideSightsWhereTheyGo) {
+    MORVANE_READS_PDF_BACK();
     std::vector<MeasurementResult> nearFirst = check_test::kSixEntries;
     std::swap(nearFirst[2], nearFirst[3]);
     for (const auto& entries : {check_test::kSixEntries, nearFirst}) {
