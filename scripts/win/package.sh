@@ -23,7 +23,10 @@ plugins=(platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistasty
 [[ -f $qt/plugins/sqldrivers/qsqlpsql.dll && -f $build/records/morvane-sync.exe ]] &&
     plugins+=(sqldrivers/qsqlpsql.dll)
 
-search=("$qt/bin" "$qt/deps/bin")
+search=()
+for dir in "$qt/bin" "$qt/deps/bin"; do
+    [[ -d $dir ]] && search+=("$dir")
+done
 for dll in libstdc++-6.dll libwinpthread-1.dll; do
     search+=("$(dirname "$("$win_triplet-g++-posix" -print-file-name=$dll)")")
 done
@@ -49,7 +52,7 @@ while ((${#queue[@]})); do
         [[ -n ${seen[$key]:-} ]] && continue
         seen[$key]=1
         for dir in "${search[@]}"; do
-            found=$(find "$dir" -maxdepth 1 -iname "$dll" -print -quit 2>/dev/null)
+            found=$(find "$dir" -maxdepth 1 -iname "$dll" -print -quit)
             if [[ -n $found ]]; then
                 cp "$found" "$stage/"
                 queue+=("$stage/$(basename "$found")")

@@ -28,20 +28,23 @@ src=$win_cache/src
 work=$win_cache/work-$recipe_hash
 stamps=$prefix/.stamps
 mkdir -p "$src" "$work" "$stamps"
-log() { echo "windows-qt: $*"; }
+# Progress and failures on standard error: standard output carries the prefix alone.
+log() { echo "windows-qt: $*" >&2; }
 done_already() { [[ -e $stamps/$1 ]]; }
 mark_done() { touch "$stamps/$1"; }
 
 # Debian's source of a package, unpacked once (with Debian's patches applied) into $src. The
-# versions named are tried in turn (an archive may list a source it cannot hand out), then
-# whatever apt chooses.
+# versions named are tried in turn, then every version the archive lists (an archive may list
+# a source it cannot hand out: a security update's, say), then whatever apt chooses.
 source_of() {
     local package=$1 dir version
     shift
     dir=$(find "$src" -maxdepth 1 -type d -name "$package-[0-9]*" | sort | tail -n1)
     if [[ -z $dir ]]; then
-        win_ensure_deb_src
-        for version in "$@" ""; do
+        win_ensure_deb_src >&2
+        local listed
+        listed=$(apt-cache showsrc "$package" 2>/dev/null | awk '/^Version:/ {print $2}')
+        for version in "$@" $listed ""; do
             (cd "$src" && apt-get source -qq "$package${version:+=$version}" >/dev/null 2>&1) &&
                 break
         done
@@ -81,9 +84,9 @@ build_qtbase() {
         -no-sql-sqlite -no-sql-psql -no-sql-odbc -no-sql-mysql -no-sql-ibase \
         -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMORVANE_NO_EMULATOR=ON \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake) >"$work/qtbase-configure.log" 2>&1 ||
-        { tail -n 40 "$work/qtbase-configure.log"; return 1; }
+        { tail -n 40 "$work/qtbase-configure.log" >&2; return 1; }
     cmake --build "$work/qtbase" --parallel "$jobs" >"$work/qtbase-build.log" 2>&1 ||
-        { grep -m 20 -B2 -A8 'error' "$work/qtbase-build.log" | head -n 60; return 1; }
+        { grep -m 20 -B2 -A8 'error' "$work/qtbase-build.log" | head -n 60 >&2; return 1; }
     cmake --install "$work/qtbase" >/dev/null
     mark_done qtbase
 }
@@ -102,7 +105,7 @@ build_sqlite() {
             -DSQLITE_ENABLE_COLUMN_METADATA -c sqlite3.c -o sqlite3.o >>build.log 2>&1 &&
         "$win_triplet-ar" rcs "$prefix/deps/lib/libsqlite3.a" sqlite3.o &&
         cp sqlite3.h sqlite3ext.h "$prefix/deps/include/") ||
-        { tail -n 30 "$work/sqlite"/*.log; return 1; }
+        { tail -n 30 "$work/sqlite"/*.log >&2; return 1; }
     mark_done sqlite
 }
 
@@ -124,7 +127,7 @@ build_libpq() {
         make -C src/interfaces/libpq install >>install.log 2>&1 &&
         make -C src/common install >>install.log 2>&1 &&
         make -C src/port install >>install.log 2>&1) ||
-        { tail -n 30 "$work/libpq"/*.log; return 1; }
+        { tail -n 30 "$work/libpq"/*.log >&2; return 1; }
     mark_done libpq
 }
 
@@ -147,9 +150,9 @@ build_sqldrivers() {
         -DSQLite3_LIBRARY="$prefix/deps/lib/libsqlite3.a" \
         -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF -DFEATURE_sql_ibase=OFF \
         "${psql_args[@]}" >"$work/sqldrivers-configure.log" 2>&1 ||
-        { tail -n 40 "$work/sqldrivers-configure.log"; return 1; }
+        { tail -n 40 "$work/sqldrivers-configure.log" >&2; return 1; }
     cmake --build "$work/sqldrivers" --parallel "$jobs" >"$work/sqldrivers-build.log" 2>&1 ||
-        { tail -n 40 "$work/sqldrivers-build.log"; return 1; }
+        { tail -n 40 "$work/sqldrivers-build.log" >&2; return 1; }
     cmake --install "$work/sqldrivers" >/dev/null
     mark_done $stamp
 }
@@ -162,9 +165,9 @@ build_qtcharts() {
     rm -rf "$work/qtcharts" && mkdir -p "$work/qtcharts"
     (cd "$work/qtcharts" && "$prefix/bin/qt-configure-module" "$chsrc" \
         -- -DMORVANE_NO_EMULATOR=ON) >"$work/qtcharts-configure.log" 2>&1 ||
-        { tail -n 40 "$work/qtcharts-configure.log"; return 1; }
+        { tail -n 40 "$work/qtcharts-configure.log" >&2; return 1; }
     cmake --build "$work/qtcharts" --parallel "$jobs" >"$work/qtcharts-build.log" 2>&1 ||
-        { tail -n 40 "$work/qtcharts-build.log"; return 1; }
+        { tail -n 40 "$work/qtcharts-build.log" >&2; return 1; }
     cmake --install "$work/qtcharts" >/dev/null
     mark_done qtcharts
 }
@@ -177,12 +180,12 @@ build_googletest() {
         -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=ON >"$work/googletest.log" 2>&1 &&
         cmake --build "$work/googletest" --parallel "$jobs" >>"$work/googletest.log" 2>&1 &&
         cmake --install "$work/googletest" >>"$work/googletest.log" 2>&1 ||
-        { tail -n 30 "$work/googletest.log"; return 1; }
+        { tail -n 30 "$work/googletest.log" >&2; return 1; }
     mark_done googletest
 }
 
 start=$SECONDS
-win_install_packages
+win_install_packages >&2
 build_qtbase
 build_sqlite
 build_libpq || log "libpq did not build; the PostgreSQL driver is left out"
