@@ -5,6 +5,12 @@ win_build=$win_root/build-windows
 win_cross_build() {
     local targets=("$@")
     win_qt=$(readlink -f "$("$win_root/scripts/win/qt.sh" | tail -n1)")
+    # Built against another Qt before (the recipe changed): what CMake found there is stale.
+    if [[ -f $win_build/CMakeCache.txt && "$(cat "$win_build/qt-prefix" 2>/dev/null)" != "$win_qt" ]]; then
+        rm -rf "$win_build/CMakeCache.txt" "$win_build/CMakeFiles"
+    fi
+    mkdir -p "$win_build"
+    echo "$win_qt" >"$win_build/qt-prefix"
     # The tests are configured too, so that scripts/windows and scripts/test --windows share
     # one build folder without reconfiguring it back and forth.
     cmake -S "$win_root" -B "$win_build" -G Ninja \
