@@ -1,5 +1,7 @@
 #include "app/dialog_template.h"
 
+#include "platform/dejavu_font.h"
+
 #include <QFontMetrics>
 #include <array>
 
@@ -59,11 +61,17 @@ std::span<const Row> Rows() {
 }
 
 QFont DialogFont() {
+    platform::EnsureDejaVuSans();
     QFont font(QStringLiteral("DejaVu Sans"));
     // 8 point on a 96 dpi screen, fixed in pixels so that the screen's resolution setting
     // cannot move the controls.
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);
+#ifdef _WIN32
+    // Glyphs as drawn on Linux (outline widths, not widened to whole pixels by the system's
+    // hinting), so that the captions fit their controls as they do there.
+    font.setHintingPreference(QFont::PreferNoHinting);
+#endif
     return font;
 }
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/quillet_app.h"
+#include "platform/parent_console.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void CloseWhenIdleIfAsked() {
 Q_COREAPP_STARTUP_FUNCTION(CloseWhenIdleIfAsked)
 
 int main(int argc, char** argv) {
+    platform::UseParentConsole();
     CQuilletApp app(argc, argv);
     return app.Run();
 }

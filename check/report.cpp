@@ -73,7 +73,11 @@ std::string ListLine(std::size_t n, const MeasurementResult& m) {
 
 std::string ReportTime(std::time_t time) {
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &time);
+#else
     localtime_r(&time, &local);
+#endif
     // Only numeric fields, which strftime writes alike in every locale.
     std::array<char, 64> text{};
     const std::size_t size = std::strftime(text.data(), text.size(), "%H:%M, %d-%m-%Y", &local);

@@ -13,7 +13,7 @@ namespace {
 
 bool Fail(std::string* reason, const std::string& path, const char* what, int error) {
     if (reason) {
-        *reason = path + ": " + what + ": " + std::strerror(error);
+        *reason = path + ": " + what + ": " + SystemErrorText(error);
     }
     return false;
 }
@@ -31,6 +31,10 @@ mode_t TargetMode(const std::string& path) {
 }
 
 }  // namespace
+
+std::string SystemErrorText(int error) {
+    return std::strerror(error);
+}
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* reason) {
     const std::filesystem::path target(path);

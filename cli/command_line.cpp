@@ -1,5 +1,13 @@
 #include "cli/command_line.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// windows.h also brings shellapi's CommandLineToArgvW.
+#include <shellapi.h>
+#endif
+
 #include <cstdio>
 #include <utility>
 
@@ -35,6 +43,12 @@ CommandLine::CommandLine(QString name, const QString& description)
              QStringLiteral("Shows this help and exits.")),
       m_version({QStringLiteral("v"), QStringLiteral("version")},
                 QStringLiteral("Shows the program's name and version and exits.")) {
+#ifdef _WIN32
+    // The same bytes on standard output and error as on Linux: line feeds, which consoles
+    // show alike, rather than the C runtime's CR LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     m_parser.setApplicationDescription(description);
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
@@ -107,6 +121,18 @@ QString CommandLine::HelpText() const {
 
 QStringList Arguments(int argc, char** argv) {
     QStringList arguments;
+#ifdef _WIN32
+    // argv holds the arguments in the ANSI code page, which cannot spell every folder name;
+    // the system's own wide command line can.
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) {
+            arguments << QString::fromWCharArray(wide[i]);
+        }
+        ::LocalFree(wide);
+        return arguments;
+    }
+#endif
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }

@@ -2,9 +2,6 @@
 // simulator, unattended. It types, ticks and presses what the operator would (CheckDriver),
 // answers every box at once (UnattendedDesktop), prints each step, then the protocol and the
 // deviation found beside the error the simulator was given.
-#include <signal.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,9 +11,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/lab_link.h"
 #include "app/quillet_dlg.h"
@@ -55,21 +55,16 @@ void PrintError(const QString& line) {
     std::fprintf(stderr, "morvane-demo: %s\n", line.toUtf8().constData());
 }
 
-// The last guard against a hang: whatever blocks, the process ends with a clear message.
-extern "C" void OnWholeRunTimeout(int) {
-    static const char message[] =
-        "morvane-demo: the whole run took longer than --timeout; giving up\n";
-    const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-    static_cast<void>(written);
-    _exit(kWholeRunTimedOut);
-}
-
+// The last guard against a hang: whatever blocks, the process ends with a clear message. A
+// watchdog thread of its own, so that it works alike on every system and whatever the main
+// thread is stuck in.
 void ArmWholeRunTimeout(int seconds) {
-    struct sigaction action = {};
-    action.sa_handler = OnWholeRunTimeout;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    alarm(static_cast<unsigned>(seconds));
+    std::thread([seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::fputs("morvane-demo: the whole run took longer than --timeout; giving up\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(kWholeRunTimedOut);
+    }).detach();
 }
 
 // Runs the event loop until the lab's pushes have ended and been shown, or the time is up.

@@ -345,6 +345,6 @@ int main(int argc, char** argv) {
     for (const Named& s : SkipStreams()) {
         putFramer(s);
     }
-    std::printf("%d seed files written under %s\n", written, root.c_str());
+    std::printf("%d seed files written under %s\n", written, root.string().c_str());
     return 0;
 }

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> bytes;
     for (const auto& path : inputs) {
         if (!ReadFile(path, &bytes)) {
-            std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "replay: cannot read %s\n", path.string().c_str());
             return 2;
         }
         // A copy of exactly the input's size, so that a sanitizer sees any read past its end.

@@ -1,20 +1,10 @@
 #include "link/my_socket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -28,6 +18,7 @@
 #include "link/tracker_receive.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
+#include "platform/net.h"
 #include "platform/trace.h"
 
 namespace {
@@ -85,7 +76,7 @@ bool WaitWhileRepainting(const std::function<bool()>& done, Clock::time_point de
 }
 
 QString ErrorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromStdString(net::ErrorText(error));
 }
 
 // RFC 6761: names under "invalid" never resolve, and resolvers should say so at once without
@@ -170,45 +161,36 @@ bool ResolvePeers(const QString& host, std::uint16_t port, Clock::time_point dea
     std::lock_guard lock(lookup->mutex);
     if (lookup->status != 0 || lookup->peers.empty()) {
         *reason = QStringLiteral("Unknown host name %1 (%2)")
-                      .arg(host, QString::fromLocal8Bit(gai_strerror(lookup->status)));
+                      .arg(host, QString::fromStdString(net::LookupErrorText(lookup->status)));
         return false;
     }
     *peers = lookup->peers;
     return true;
 }
 
-bool ConnectionEstablished(int fd) {
-    pollfd entry{fd, POLLOUT, 0};
-    return poll(&entry, 1, 0) > 0;
-}
-
-// A connected non-blocking socket to the peer, or -1 with the reason. Waits at most until
+// A connected non-blocking socket to the peer, or none with the reason. Waits at most until
 // the deadline while the window repaints.
-int ConnectTo(const Peer& peer, Clock::time_point deadline, QString* why) {
-    const int fd = socket(peer.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        *why = ErrorText(errno);
-        return -1;
+net::Socket ConnectTo(const Peer& peer, Clock::time_point deadline, QString* why) {
+    const net::Socket fd = net::OpenTcp(peer.address.ss_family);
+    if (fd == net::kNoSocket) {
+        *why = ErrorText(net::LastError());
+        return net::kNoSocket;
     }
-    // Each command leaves in one write; waiting for acknowledgements would only add latency.
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.address), peer.length) != 0) {
-        int error = errno;
-        if (error == EINPROGRESS) {
-            if (!WaitWhileRepainting([fd] { return ConnectionEstablished(fd); }, deadline)) {
-                why->clear();  // the caller says which address did not answer in time
-                ::close(fd);
-                return -1;
-            }
-            socklen_t length = sizeof error;
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    net::SetNoDelay(fd);
+    int error =
+        net::StartConnect(fd, reinterpret_cast<const sockaddr*>(&peer.address), peer.length);
+    if (error != 0 && net::ConnectPending(error)) {
+        if (!WaitWhileRepainting([fd] { return net::ConnectFinished(fd); }, deadline)) {
+            why->clear();  // the caller says which address did not answer in time
+            net::Close(fd);
+            return net::kNoSocket;
         }
-        if (error != 0) {
-            *why = ErrorText(error);
-            ::close(fd);
-            return -1;
-        }
+        error = net::ConnectError(fd);
+    }
+    if (error != 0) {
+        *why = ErrorText(error);
+        net::Close(fd);
+        return net::kNoSocket;
     }
     return fd;
 }
@@ -267,7 +249,7 @@ struct CMySocket::Impl final : FramerSink {
     // Reading by ticks or at each arrival (see kReadTickMs). Switching costs the event loop a
     // few turns, so it happens only when the stream starts or stops.
     void ReadByTicks() {
-        if (fd >= 0 && notifier && readTick && !readTick->isActive()) {
+        if (fd != net::kNoSocket && notifier && readTick && !readTick->isActive()) {
             notifier->setEnabled(false);
             readTick->start();
         }
@@ -275,14 +257,14 @@ struct CMySocket::Impl final : FramerSink {
     void ReadOnArrival() {
         if (readTick && readTick->isActive()) {
             readTick->stop();
-            if (fd >= 0 && notifier) {
+            if (fd != net::kNoSocket && notifier) {
                 notifier->setEnabled(true);
             }
         }
     }
 
     void Close(bool lost = false) {
-        const bool wasOpen = fd >= 0;
+        const bool wasOpen = fd != net::kNoSocket;
         if (nestedDrain) {
             nestedDrain->stop();
         }
@@ -299,9 +281,9 @@ struct CMySocket::Impl final : FramerSink {
                 notifier.reset();
             }
         }
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
+        if (fd != net::kNoSocket) {
+            net::Close(fd);
+            fd = net::kNoSocket;
         }
         connected = false;
         framer.Reset();
@@ -317,7 +299,7 @@ struct CMySocket::Impl final : FramerSink {
         }
     }
 
-    int fd = -1;
+    net::Socket fd = net::kNoSocket;
     bool connected = false;
     int receiveDepth = 0;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -335,11 +317,14 @@ CMySocket::~CMySocket() {
 
 bool CMySocket::Create() {
     // Each Connect makes its own socket; here we only learn whether sockets can be made.
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    if (!net::Startup()) {
         return false;
     }
-    ::close(fd);
+    const net::Socket fd = net::OpenTcp(AF_INET);
+    if (fd == net::kNoSocket) {
+        return false;
+    }
+    net::Close(fd);
     return true;
 }
 
@@ -354,20 +339,24 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
     if (!ParseTrackerAddress(address, &host, &port, &why)) {
         return false;
     }
+    if (!net::Startup()) {
+        why = QStringLiteral("The socket layer cannot be started.");
+        return false;
+    }
     std::vector<Peer> peers;
     if (!ResolvePeers(host, port, deadline, &peers, &why)) {
         return false;
     }
     // Each address in turn until one answers: "localhost" may name ::1 first while the
     // server listens on 127.0.0.1 only.
-    int fd = -1;
+    net::Socket fd = net::kNoSocket;
     for (const Peer& peer : peers) {
         fd = ConnectTo(peer, deadline, &why);
-        if (fd >= 0) {
+        if (fd != net::kNoSocket) {
             break;
         }
     }
-    if (fd < 0) {
+    if (fd == net::kNoSocket) {
         if (why.isEmpty()) {
             why = QStringLiteral("No answer from %1 within %2 ms")
                       .arg(FormatTrackerAddress(host, port))
@@ -380,7 +369,8 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
     m_impl->connected = true;
     linktap::Connected();
     // One read notifier per descriptor, made only once the connection stands.
-    m_impl->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    m_impl->notifier =
+        std::make_unique<QSocketNotifier>(static_cast<qintptr>(fd), QSocketNotifier::Read);
     QObject::connect(m_impl->notifier.get(), &QSocketNotifier::activated, m_impl->notifier.get(),
                      [this] { OnReceive(0); });
     if (!m_impl->nestedDrain) {
@@ -389,7 +379,7 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
         m_impl->nestedDrain->setInterval(0);
         QObject::connect(m_impl->nestedDrain.get(), &QTimer::timeout, m_impl->nestedDrain.get(),
                          [impl = m_impl.get()] {
-                             if (impl->fd < 0) {
+                             if (impl->fd == net::kNoSocket) {
                                  return;
                              }
                              ++impl->receiveDepth;
@@ -420,24 +410,25 @@ int CMySocket::Send(const void* data, int size) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
     int sent = 0;
     while (sent < size) {
-        const ssize_t count = ::send(m_impl->fd, bytes + sent, size - sent, MSG_NOSIGNAL);
+        const long count =
+            net::Send(m_impl->fd, bytes + sent, static_cast<std::size_t>(size - sent));
         if (count > 0) {
             sent += static_cast<int>(count);
             continue;
         }
-        if (count < 0 && errno == EINTR) {
+        const int error = count < 0 ? net::LastError() : 0;
+        if (count < 0 && net::Interrupted(error)) {
             continue;
         }
         QString reason;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (count < 0 && net::WouldBlock(error)) {
             if (const int left = MsLeft(deadline); left > 0) {
-                pollfd entry{m_impl->fd, POLLOUT, 0};
-                poll(&entry, 1, left);
+                net::WaitWritable(m_impl->fd, left);
                 continue;
             }
             reason = QStringLiteral("The tracker server takes no more data.");
         } else {
-            reason = QStringLiteral("Sending failed: %1").arg(ErrorText(errno));
+            reason = QStringLiteral("Sending failed: %1").arg(ErrorText(error));
         }
         platform::TheDesktop().Beep(kSocketErrorToneHz, kSocketErrorToneMs);
         m_impl->Lose(reason);
@@ -460,7 +451,7 @@ void CMySocket::Close() {
 
 void CMySocket::OnReceive(int) {
     Impl& impl = *m_impl;
-    if (impl.fd < 0) {
+    if (impl.fd == net::kNoSocket) {
         return;
     }
     struct DepthGuard {
@@ -473,12 +464,12 @@ void CMySocket::OnReceive(int) {
     if (space.empty()) {
         impl.DrainStaged();
         space = impl.framer.FreeSpace();
-        if (space.empty() || impl.fd < 0) {
+        if (space.empty() || impl.fd == net::kNoSocket) {
             return;
         }
     }
     // One read takes all the kernel has (up to the staging area); the framer cuts it.
-    const ssize_t count = ::recv(impl.fd, space.data(), space.size(), 0);
+    const long count = net::Receive(impl.fd, space.data(), space.size());
     if (count > 0) {
         platform::Trace("Bytes read %d\n", static_cast<int>(count));
         linktap::BytesReceived(space.data(), static_cast<std::size_t>(count));
@@ -498,14 +489,14 @@ void CMySocket::OnReceive(int) {
                       : QStringLiteral("The tracker server closed the connection."));
         return;
     }
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    const int error = net::LastError();
+    if (net::WouldBlock(error)) {
         impl.ReadOnArrival();  // the stream has paused
         return;
     }
-    if (errno == EINTR) {
+    if (net::Interrupted(error)) {
         return;
     }
-    const int error = errno;
     platform::TheDesktop().Beep(kSocketErrorToneHz, kSocketErrorToneMs);
     platform::Trace("Bytes read %d\n", -1);
     impl.Lose(QStringLiteral("Receiving failed: %1").arg(ErrorText(error)));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/parent_console.h"
 #include "platform/trace.h"
 
 namespace platform {
@@ -36,6 +37,7 @@ void WriteTraceLine(const char* line, void*) {
 }  // namespace
 
 void RouteTraceToLogging(bool turnOn) {
+    LogToStandardErrorWhereOpen();
     if (turnOn || TraceAskedByEnvironment()) {
         // Rules set here give way to QT_LOGGING_RULES.
         QLoggingCategory::setFilterRules(QStringLiteral("morvane.*.debug=true"));

@@ -1,5 +1,7 @@
 #include "records/certificate.h"
 
+#include "platform/dejavu_font.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
@@ -48,6 +50,7 @@ QString F4(double value) {
 }
 
 QFont Font(double points, bool bold = false) {
+    platform::EnsureDejaVuSans();
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(points);
     font.setBold(bold);

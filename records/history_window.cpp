@@ -1,23 +1,25 @@
 #include "records/history_window.h"
 
+#ifndef MORVANE_NO_CHARTS
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
-#include <QComboBox>
 #include <QDateTimeAxis>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QValueAxis>
+#endif
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -122,6 +124,7 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table, 2);
 
+#ifndef MORVANE_NO_CHARTS
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("Deviation of the additive constant"));
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -129,6 +132,7 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumHeight(280);
     layout->addWidget(m_chartView, 3);
+#endif
 
     auto* buttons = new QHBoxLayout;
     m_btnOpen = new QPushButton(QStringLiteral("Open report"));
@@ -171,7 +175,11 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
 }
 
 QChart* HistoryWindow::Chart() const {
+#ifdef MORVANE_NO_CHARTS
+    return nullptr;
+#else
     return m_chartView->chart();
+#endif
 }
 
 QString HistoryWindow::SourceText() const {
@@ -258,6 +266,7 @@ void HistoryWindow::FillTable() {
 }
 
 void HistoryWindow::FillPlot() {
+#ifndef MORVANE_NO_CHARTS
     QChart* chart = Chart();
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes()) {
@@ -373,6 +382,7 @@ void HistoryWindow::FillPlot() {
             marker->setVisible(false);
         }
     }
+#endif
 }
 
 int HistoryWindow::SelectedRow() const {

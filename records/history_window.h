@@ -57,6 +57,8 @@ class HistoryWindow : public QDialog {
     QStringList RowTexts(int row) const;
     QComboBox* SerialCombo() const { return m_comboSerial; }
     QTableWidget* Table() const { return m_table; }
+    // The plot; nullptr in a build without Qt Charts (MORVANE_NO_CHARTS), which shows the
+    // table alone.
     QChart* Chart() const;
 
   private:

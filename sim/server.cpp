@@ -1,55 +1,18 @@
 #include "sim/server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/net.h"
+#include "sim/console.h"
 #include "sim/session.h"
 
 namespace sim {
 namespace {
-
-// SIGINT and SIGTERM end the loop through this pipe, so that poll() wakes at once.
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = write(g_signalPipe[1], &byte, 1);
-}
-
-bool InstallSignalHandlers() {
-    if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        return false;
-    }
-    struct sigaction action {};
-    action.sa_handler = &OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // A send to a client that has gone must not end the server.
-    signal(SIGPIPE, SIG_IGN);
-    return true;
-}
-
-// Control lines are read from a terminal only while the simulator is in its foreground: a
-// background process that reads its terminal is stopped (SIGTTIN), which would freeze the
-// server for its client. Pipes and files are always read.
-bool StandardInputReadable() {
-    return !isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) == getpgrp();
-}
 
 std::int64_t NowMs() {
     using namespace std::chrono;
@@ -72,7 +35,7 @@ class Server {
     bool Listen();
     void Accept();
     void ReadClient();
-    void ReadStandardInput();
+    void TakeControlLines();
     void Pump();
     bool SendPending();
     void CloseClient(const char* why);
@@ -81,33 +44,29 @@ class Server {
 
     const Options& m_options;
     CheckModel m_idleModel;  // stand and target for the next client
-    int m_listen = -1;
-    int m_client = -1;
+    std::unique_ptr<Console> m_console;
+    net::Socket m_listen = net::kNoSocket;
+    net::Socket m_client = net::kNoSocket;
     std::string m_peer;
     std::unique_ptr<Session> m_session;
     Bytes m_pending;  // bytes the socket has not taken yet
     bool m_closeWhenFlushed = false;
     std::int64_t m_drainUntilMs = -1;  // >= 0: our side is closed, only reading
-    bool m_stdinOpen = true;
     std::string m_stdinLine;
 };
 
 Server::~Server() {
-    for (int fd : {m_client, m_listen}) {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
+    net::Close(m_client);
+    net::Close(m_listen);
 }
 
 bool Server::Listen() {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_listen < 0) {
-        std::fprintf(stderr, "morvane-sim: socket: %s\n", std::strerror(errno));
+    m_listen = net::Startup() ? net::OpenTcp(AF_INET) : net::kNoSocket;
+    if (m_listen == net::kNoSocket) {
+        std::fprintf(stderr, "morvane-sim: socket: %s\n", net::ErrorText(net::LastError()).c_str());
         return false;
     }
-    const int on = 1;
-    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    net::AllowQuickRebind(m_listen);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(m_options.listenPort);
@@ -115,7 +74,8 @@ bool Server::Listen() {
         bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(m_listen, 4) != 0) {
         std::fprintf(stderr, "morvane-sim: cannot listen on %s:%u: %s\n",
-                     m_options.listenHost.c_str(), m_options.listenPort, std::strerror(errno));
+                     m_options.listenHost.c_str(), m_options.listenPort,
+                     net::ErrorText(net::LastError()).c_str());
         return false;
     }
     socklen_t length = sizeof address;
@@ -127,20 +87,18 @@ bool Server::Listen() {
 }
 
 void Server::Accept() {
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    const int fd = accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &length,
-                           SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
+    sockaddr_storage peerAddress{};
+    const net::Socket fd = net::Accept(m_listen, &peerAddress);
+    if (fd == net::kNoSocket) {
         return;
     }
-    if (m_client >= 0) {
+    const auto& peer = reinterpret_cast<const sockaddr_in&>(peerAddress);
+    if (m_client != net::kNoSocket) {
         // One client at a time: the newest one wins, so that a tool that reconnects after
         // losing a half-dead connection is served.
         CloseClient("replaced by a new client");
     }
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    net::SetNoDelay(fd);
     char text[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
     m_peer = std::string(text) + ":" + std::to_string(ntohs(peer.sin_port));
@@ -161,11 +119,11 @@ void Server::Accept() {
 }
 
 void Server::CloseClient(const char* why) {
-    if (m_client < 0) {
+    if (m_client == net::kNoSocket) {
         return;
     }
-    close(m_client);
-    m_client = -1;
+    net::Close(m_client);
+    m_client = net::kNoSocket;
     m_session.reset();
     m_pending.clear();
     m_closeWhenFlushed = false;
@@ -174,7 +132,7 @@ void Server::CloseClient(const char* why) {
 }
 
 void Server::BeginDrain() {
-    shutdown(m_client, SHUT_WR);
+    net::ShutdownWrite(m_client);
     m_session.reset();
     m_drainUntilMs = NowMs() + kDrainMs;
     std::fprintf(stderr, "morvane-sim: closed the connection to %s (fault)\n", m_peer.c_str());
@@ -183,15 +141,18 @@ void Server::BeginDrain() {
 void Server::ReadClient() {
     std::uint8_t buffer[65536];
     for (;;) {
-        const ssize_t n = recv(m_client, buffer, sizeof buffer, 0);
+        const long n = net::Receive(m_client, buffer, sizeof buffer);
         if (n > 0) {
             if (m_session) {
                 m_session->Receive(buffer, static_cast<std::size_t>(n), NowMs());
             }
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            return;
+        if (n < 0) {
+            const int error = net::LastError();
+            if (net::WouldBlock(error) || net::Interrupted(error)) {
+                return;
+            }
         }
         CloseClient(n == 0 ? "left" : "lost");
         return;
@@ -200,9 +161,10 @@ void Server::ReadClient() {
 
 bool Server::SendPending() {
     while (!m_pending.empty()) {
-        const ssize_t n = send(m_client, m_pending.data(), m_pending.size(), MSG_NOSIGNAL);
+        const long n = net::Send(m_client, m_pending.data(), m_pending.size());
         if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            const int error = net::LastError();
+            if (net::WouldBlock(error) || net::Interrupted(error)) {
                 return true;
             }
             CloseClient("lost");
@@ -231,18 +193,14 @@ void Server::Pump() {
     }
 }
 
-void Server::ReadStandardInput() {
-    char buffer[4096];
-    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n <= 0) {
-        m_stdinOpen = false;
-        return;
-    }
-    m_stdinLine.append(buffer, static_cast<std::size_t>(n));
+void Server::TakeControlLines() {
     std::size_t end;
     while ((end = m_stdinLine.find('\n')) != std::string::npos) {
-        const std::string line = m_stdinLine.substr(0, end);
+        std::string line = m_stdinLine.substr(0, end);
         m_stdinLine.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();  // a line typed into a Windows console
+        }
         if (line.find_first_not_of(" \t\r") == std::string::npos) {
             continue;
         }
@@ -270,49 +228,43 @@ int Server::PollTimeoutMs() const {
 }
 
 int Server::Run() {
-    if (!InstallSignalHandlers() || !Listen()) {
+    m_console = Console::Open();
+    if (!m_console || !Listen()) {
         return 1;
     }
+    std::vector<net::PollEntry> fds;
     for (;;) {
-        pollfd fds[4];
-        int count = 0;
-        fds[count++] = {g_signalPipe[0], POLLIN, 0};
-        fds[count++] = {m_listen, POLLIN, 0};
-        const int clientSlot = m_client >= 0 ? count : -1;
-        if (m_client >= 0) {
-            fds[count++] = {m_client,
-                            static_cast<short>(POLLIN | (m_pending.empty() ? 0 : POLLOUT)), 0};
-        }
-        const bool readStdin = m_stdinOpen && StandardInputReadable();
-        const int stdinSlot = readStdin ? count : -1;
-        if (readStdin) {
-            fds[count++] = {STDIN_FILENO, POLLIN, 0};
-        }
+        fds.clear();
         int timeout = PollTimeoutMs();
-        if (m_stdinOpen && !readStdin) {
-            // Look again soon: the operator may bring the simulator to the foreground.
-            timeout = timeout < 0 ? 500 : std::min(timeout, 500);
+        m_console->AddPollEntries(&fds, &timeout);
+        const std::size_t listenSlot = fds.size();
+        fds.push_back({m_listen, POLLIN, 0});
+        const bool pollClient = m_client != net::kNoSocket;
+        const std::size_t clientSlot = fds.size();
+        if (pollClient) {
+            fds.push_back(
+                {m_client, static_cast<short>(POLLIN | (m_pending.empty() ? 0 : POLLOUT)), 0});
         }
-        if (poll(fds, count, timeout) < 0 && errno != EINTR) {
-            std::fprintf(stderr, "morvane-sim: poll: %s\n", std::strerror(errno));
+        if (net::Poll(fds.data(), fds.size(), timeout) < 0 && !net::Interrupted(net::LastError())) {
+            std::fprintf(stderr, "morvane-sim: poll: %s\n",
+                         net::ErrorText(net::LastError()).c_str());
             return 1;
         }
-        if (fds[0].revents != 0) {
+        if (m_console->StopRequested(fds)) {
             break;
         }
-        if (fds[1].revents & POLLIN) {
+        if (fds[listenSlot].revents & POLLIN) {
             Accept();
         }
-        if (clientSlot >= 0 && m_client >= 0 && fds[clientSlot].fd == m_client &&
+        if (pollClient && m_client != net::kNoSocket && fds[clientSlot].fd == m_client &&
             (fds[clientSlot].revents & (POLLIN | POLLHUP | POLLERR))) {
             ReadClient();
         }
-        if (m_client >= 0 && !m_pending.empty()) {
+        if (m_client != net::kNoSocket && !m_pending.empty()) {
             SendPending();
         }
-        if (stdinSlot >= 0 && (fds[stdinSlot].revents & (POLLIN | POLLHUP | POLLERR))) {
-            ReadStandardInput();
-        }
+        m_console->TakeInput(fds, &m_stdinLine);
+        TakeControlLines();
         if (m_drainUntilMs >= 0 && NowMs() >= m_drainUntilMs) {
             CloseClient("closed");
         }

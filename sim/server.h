@@ -6,7 +6,8 @@
 
 namespace sim {
 
-// Runs until SIGINT or SIGTERM. Returns the process exit code.
+// Runs until SIGINT or SIGTERM (on Windows Ctrl+C, Ctrl+Break or closing the console). Returns
+// the process exit code.
 int RunServer(const Options& options);
 
 }  // namespace sim

@@ -1,9 +1,5 @@
 // Connect against a loopback server: failure, the start-up commands, and losing the link.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QLabel>

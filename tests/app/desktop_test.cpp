@@ -74,6 +74,10 @@ class ScopedVariable {
 // order XDG_DATA_HOME, XDG_DATA_DIRS; the program's own folder never is (this test's folder
 // holds the three pictures).
 TEST_F(InTemporaryDirectory, PicturesComeFromTheDataDirectoriesAfterTheCurrentOne) {
+#ifdef _WIN32
+    GTEST_SKIP() << "XDG_DATA_HOME and XDG_DATA_DIRS choose the data folders on Linux only; on "
+                    "Windows see PicturesComeFromTheProgramsDataFolder";
+#endif
     ASSERT_TRUE(QFileInfo::exists(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("baseline.bmp"))));
     QTemporaryDir home;
@@ -102,6 +106,28 @@ TEST_F(InTemporaryDirectory, PicturesComeFromTheDataDirectoriesAfterTheCurrentOn
     own.fill(Qt::green);
     ASSERT_TRUE(own.save(QStringLiteral("second.bmp"), "BMP"));
     EXPECT_EQ(platform::LoadBitmap(QStringLiteral("second.bmp")).size(), QSize(3, 3));
+}
+
+// On Windows the data folders Qt offers end with the program's own folder and its data
+// subfolder: the installer puts the pictures into data\morvane beside the programs.
+TEST_F(InTemporaryDirectory, PicturesComeFromTheProgramsDataFolder) {
+#ifndef _WIN32
+    GTEST_SKIP() << "on Linux the pictures lie in the XDG data folders (/usr/share/morvane)";
+#else
+    const QDir program(QCoreApplication::applicationDirPath());
+    ASSERT_FALSE(program.exists(QStringLiteral("data"))) << "left over from an earlier run";
+    ASSERT_TRUE(program.mkpath(QStringLiteral("data/morvane")));
+    QImage image({8, 8}, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const bool saved =
+        image.save(program.filePath(QStringLiteral("data/morvane/first.bmp")), "BMP");
+    const QSize found = platform::LoadBitmap(QStringLiteral("first.bmp")).size();
+    const bool missing = platform::LoadBitmap(QStringLiteral("second.bmp")).isNull();
+    QDir(program.filePath(QStringLiteral("data"))).removeRecursively();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(found, QSize(8, 8));
+    EXPECT_TRUE(missing);
+#endif
 }
 
 TEST_F(InTemporaryDirectory, MissingOrUnreadablePictureIsNull) {

@@ -1,9 +1,12 @@
 // The main dialog as built from its template, and its start-up state.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -350,6 +353,10 @@ TEST_F(DialogTest, ScreenshotShowsTheDialog) {
 // Without file descriptors to spare no socket can be made: the operator is told and the
 // dialog ends with Cancel.
 TEST(DialogStartTest, NoSocketLayerEndsTheDialogWithTheFatalBox) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no per-process descriptor limit to use up; sockets there run "
+                    "out only with memory";
+#else
     platform::RecordingDesktop desktop;
     // Under the sanitizers the first call through each type is checked with the help of a
     // pipe, which needs descriptors: run the whole start-up once while there are some, so
@@ -382,6 +389,7 @@ TEST(DialogStartTest, NoSocketLayerEndsTheDialogWithTheFatalBox) {
               QStringList{QStringLiteral("Failed to create socket - fatal error, exiting")});
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_FALSE(dlg.isVisible());
+#endif
 }
 
 }  // namespace

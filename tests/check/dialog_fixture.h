@@ -23,6 +23,11 @@
 
 namespace check_test {
 
+// A path as Qt spells it (forward slashes on every system).
+inline QString QtPath(const std::filesystem::path& path) {
+    return QDir::fromNativeSeparators(QString::fromStdU16String(path.u16string()));
+}
+
 class ConnectedDialog {
   public:
     ConnectedDialog() : m_previousDir(QDir::currentPath()) {
@@ -30,7 +35,7 @@ class ConnectedDialog {
             std::filesystem::copy_file(std::filesystem::path(MORVANE_PICTURE_DIR) / picture,
                                        m_dir / picture);
         }
-        QDir::setCurrent(QString::fromStdString(m_dir.Path().string()));
+        QDir::setCurrent(QtPath(m_dir.Path()));
         m_started = dlg.OnInitDialog();
         // Connected to a stand-in for the tracker that only listens: Measure enabled, Store
         // and Protocol not.
@@ -42,9 +47,7 @@ class ConnectedDialog {
     ConnectedDialog(const ConnectedDialog&) = delete;
     ConnectedDialog& operator=(const ConnectedDialog&) = delete;
 
-    bool Started() const {
-        return m_started && QDir::currentPath() == QString::fromStdString(m_dir.Path().string());
-    }
+    bool Started() const { return m_started && QDir::currentPath() == QtPath(m_dir.Path()); }
 
     // A measurement arrives (its answer enables Store) and the operator clicks Store.
     void Store(const MeasurementResult& m) {
@@ -80,9 +83,7 @@ class ConnectedDialog {
         return image.convertToFormat(QImage::Format_RGB32);
     }
     QImage Picture() const { return Normalised(Controls(dlg).m_picStatus->pixmap().toImage()); }
-    QImage PictureFile(const char* name) const {
-        return Normalised(QImage(QString::fromStdString((m_dir / name).string())));
-    }
+    QImage PictureFile(const char* name) const { return Normalised(QImage(QtPath(m_dir / name))); }
 
     bool Exists(const std::string& name) const { return std::filesystem::exists(m_dir / name); }
     std::string Read(const std::string& name) const {

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -45,7 +46,7 @@ struct EvalRun {
 
 EvalRun RunEval(const TempDir& dir, const QStringList& args, const QStringList& env = {}) {
     QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
+    process.setWorkingDirectory(QString::fromStdU16String(dir.Path().u16string()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& setting : env) {
         environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
@@ -216,10 +217,17 @@ TEST(EvalCli, RefusesToWriteTheReportOverItsOwnSeries) {
     const std::string csv = SeriesCsv(check_test::kSixEntries, 6);
     Put(dir / "series.csv", csv);
     std::filesystem::create_directory(dir / "sub");
-    std::filesystem::create_symlink(dir / "series.csv", dir / "link.csv");
     std::filesystem::create_hard_link(dir / "series.csv", dir / "hard.csv");
-    for (const char* out :
-         {"series.csv", "./series.csv", "sub/../series.csv", "link.csv", "hard.csv"}) {
+    // Symbolic links need a privilege on Windows (and wine has none): there the link cases
+    // go through the hard link alone.
+    std::error_code noLink;
+    std::filesystem::create_symlink(dir / "series.csv", dir / "link.csv", noLink);
+    const char* link = noLink ? "hard.csv" : "link.csv";
+    if (noLink) {
+        std::printf("no symbolic link here (%s): the link cases use the hard link\n",
+                    noLink.message().c_str());
+    }
+    for (const char* out : {"series.csv", "./series.csv", "sub/../series.csv", link, "hard.csv"}) {
         SCOPED_TRACE(out);
         const EvalRun run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--out", out});
         EXPECT_EQ(run.exitCode, 2);
@@ -228,8 +236,7 @@ TEST(EvalCli, RefusesToWriteTheReportOverItsOwnSeries) {
         EXPECT_EQ(Contents(dir / "series.csv"), csv);
     }
     // Named the other way round, too: the series through the link, the report by its name.
-    const EvalRun run =
-        RunEval(dir, {"link.csv", "--compensation", "0.0150", "--out", "series.csv"});
+    const EvalRun run = RunEval(dir, {link, "--compensation", "0.0150", "--out", "series.csv"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(Contents(dir / "series.csv"), csv);
     EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));

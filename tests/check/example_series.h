@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -38,13 +39,26 @@ inline MeasurementSeries SeriesOf(const std::vector<MeasurementResult>& entries,
     return series;
 }
 
+// A path as the program's file calls take it: UTF-8 on every system.
+inline std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
   public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-check-XXXXXX");
-        if (::mkdtemp(pattern.data())) {
-            m_path = pattern;
+        // A name no one else has made: create_directory fails for one that exists.
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   ("morvane-check-" + std::to_string(random() % 1000000000));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                m_path = candidate;
+            }
         }
     }
     ~TempDir() {
@@ -60,7 +74,7 @@ class TempDir {
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
-            names.push_back(entry.path().filename().string());
+            names.push_back(Utf8(entry.path().filename()));
         }
         return names;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "check/number_format.h"
@@ -23,12 +24,22 @@ std::string FormattedInto(double value, int decimals) {
 
 // printf's digits under the C locale, whatever the process's locale is.
 std::string PrintfInC(double value, int decimals) {
+    char text[512];
+#ifdef _WIN32
+    // The C runtime's per-thread locale, set to "C" and back.
+    const int previousMode = ::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+    const std::string previous = ::setlocale(LC_ALL, nullptr);
+    ::setlocale(LC_ALL, "C");
+    std::snprintf(text, sizeof text, "%0.*f", decimals, value);
+    ::setlocale(LC_ALL, previous.c_str());
+    ::_configthreadlocale(previousMode);
+#else
     const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
     const locale_t previous = ::uselocale(c);
-    char text[512];
     std::snprintf(text, sizeof text, "%0.*f", decimals, value);
     ::uselocale(previous);
     ::freelocale(c);
+#endif
     return text;
 }
 

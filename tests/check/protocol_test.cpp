@@ -1,14 +1,20 @@
 // Protocol on the real dialog: the report it writes from the dialog's texts, a series it
 // leaves as stored, and the refusals and failures that must not claim "Protocol created".
+#ifdef _WIN32
+#include <winerror.h>
+#endif
+
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 
 #include "app/result_panel.h"
 #include "check/evaluation.h"
 #include "check/report.h"
+#include "check/report_file.h"
 #include "comma_locale.h"
 #include "dialog_fixture.h"
 #include "report_lines.h"
@@ -17,6 +23,15 @@
 namespace {
 
 using check_test::SplitCrLf;
+
+// The system's reason when a file is to replace a directory of the same name.
+QString ReplacingADirectoryText() {
+#ifdef _WIN32
+    return QString::fromStdString(check::SystemErrorText(ERROR_ACCESS_DENIED));
+#else
+    return QString::fromStdString(check::SystemErrorText(EISDIR));
+#endif
+}
 
 constexpr const char* kFile = "protocol_file.txt";
 constexpr const char* kCertificate = "protocol_file.pdf";
@@ -154,7 +169,7 @@ TEST_F(Protocol, UnwritableReportIsToldWithItsReason) {
     const QString message = m_d.desktop.messages.front();
     EXPECT_TRUE(message.contains(QStringLiteral("could not be written"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromLatin1(kFile))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("Is a directory"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(ReplacingADirectoryText())) << message.toStdString();
     EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol not created"));
     EXPECT_TRUE(m_d.desktop.opened.isEmpty());
     EXPECT_FALSE(m_d.Exists(kCertificate));
@@ -174,7 +189,7 @@ TEST_F(Protocol, UnwritableCertificateIsToldAndTheReportStands) {
     EXPECT_TRUE(message.contains(QStringLiteral("certificate could not be written")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromLatin1(kCertificate))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("Is a directory"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(ReplacingADirectoryText())) << message.toStdString();
     EXPECT_EQ(Controls(m_d.dlg).m_txtStatus->text(), QStringLiteral("Protocol created"));
     EXPECT_EQ(m_d.desktop.opened, QStringList{QString::fromLatin1(kFile)});
 }

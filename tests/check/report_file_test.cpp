@@ -1,10 +1,15 @@
 // Writing the report file: it is replaced whole, and a failure leaves the old file and no
 // stray temporary file behind, with a reason that names the file.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <winerror.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +19,7 @@
 namespace {
 
 using check_test::TempDir;
+using check_test::Utf8;
 
 std::string Contents(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -30,18 +36,57 @@ TEST(ReportFile, ExistingFileIsReplacedNotAppendedTo) {
     TempDir dir;
     const auto path = dir / check::kReportFileName;
     Put(path, std::string(5000, 'x'));
+
+    std::string reason;
+    ASSERT_TRUE(check::ReplaceFile(Utf8(path), "new\r\n", &reason)) << reason;
+    EXPECT_EQ(Contents(path), "new\r\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{check::kReportFileName});
+}
+
+// An operator's folder may be named in any language; the name reaches the system whole.
+TEST(ReportFile, FolderWithANonAsciiNameTakesTheReport) {
+    TempDir dir;
+    const std::filesystem::path folder = dir.Path() / std::filesystem::path(u8"Pr\u00FCfung");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const auto path = folder / check::kReportFileName;
+    Put(path, "old\r\n");
+
+    std::string reason;
+    ASSERT_TRUE(check::ReplaceFile(Utf8(path), "new \xB0\r\n", &reason)) << reason;
+    EXPECT_EQ(Contents(path), "new \xB0\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(Utf8(entry.path().filename()));
+    }
+    EXPECT_EQ(names, std::vector<std::string>{check::kReportFileName});
+}
+
+#ifdef _WIN32
+constexpr const char* kNoPermissionBits =
+    "POSIX permission bits: on Windows a file takes the access rights its folder hands down";
+#endif
+
+TEST(ReportFile, ReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoPermissionBits;
+#else
+    TempDir dir;
+    const auto path = dir / check::kReportFileName;
+    Put(path, std::string(5000, 'x'));
     ::chmod(path.c_str(), 0640);
 
     std::string reason;
     ASSERT_TRUE(check::ReplaceFile(path.string(), "new\r\n", &reason)) << reason;
-    EXPECT_EQ(Contents(path), "new\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{check::kReportFileName});
+#endif
 }
 
 TEST(ReportFile, NewFileGetsTheUsualPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoPermissionBits;
+#else
     TempDir dir;
     const auto path = dir / check::kReportFileName;
     const mode_t previous = ::umask(022);
@@ -52,31 +97,42 @@ TEST(ReportFile, NewFileGetsTheUsualPermissions) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+#endif
 }
 
 struct Unwritable {
     const char* name;
     std::string relativePath;  // inside the temporary directory
-    const char* reason;        // strerror text expected in the reason
+    int error;                 // the system's error, whose text the reason carries
 };
 
 TEST(ReportFile, UnwritablePathIsReportedWithItsReason) {
+#ifdef _WIN32
     const Unwritable rows[] = {
-        {"missing directory", "missing/protocol_file.txt", "No such file or directory"},
-        {"parent is a file", "plain/protocol_file.txt", "Not a directory"},
-        {"target is a directory", "taken", "Is a directory"},
+        {"missing directory", "missing/protocol_file.txt", ERROR_PATH_NOT_FOUND},
+        {"parent is a file", "plain/protocol_file.txt", ERROR_PATH_NOT_FOUND},
+        {"target is a directory", "taken", ERROR_ACCESS_DENIED},
     };
+#else
+    const Unwritable rows[] = {
+        {"missing directory", "missing/protocol_file.txt", ENOENT},
+        {"parent is a file", "plain/protocol_file.txt", ENOTDIR},
+        {"target is a directory", "taken", EISDIR},
+    };
+#endif
     for (const Unwritable& row : rows) {
         TempDir dir;
         Put(dir / "plain", "keep");
         std::filesystem::create_directory(dir / "taken");
         std::filesystem::create_directory(dir / "taken" / "inside");
 
-        const std::string path = (dir / row.relativePath).string();
+        const std::string path = Utf8(dir / row.relativePath);
         std::string reason;
         EXPECT_FALSE(check::ReplaceFile(path, "report", &reason)) << row.name;
         EXPECT_NE(reason.find(path), std::string::npos) << row.name << ": " << reason;
-        EXPECT_NE(reason.find(row.reason), std::string::npos) << row.name << ": " << reason;
+        const std::string expected = check::SystemErrorText(row.error);
+        EXPECT_NE(reason.find(expected), std::string::npos)
+            << row.name << ": " << reason << " (expected " << expected << ")";
         EXPECT_EQ(Contents(dir / "plain"), "keep") << row.name;
         auto entries = dir.Entries();
         std::sort(entries.begin(), entries.end());
@@ -86,6 +142,10 @@ TEST(ReportFile, UnwritablePathIsReportedWithItsReason) {
 
 // The disk fills up halfway through the report: the old report stays whole.
 TEST(ReportFile, FailedWriteKeepsTheOldFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no per-process file size limit on Windows to fill the disk with; the "
+                    "full-disk fault runs on Linux (a small tmpfs)";
+#else
     TempDir dir;
     const auto path = dir / check::kReportFileName;
     Put(path, "old report\r\n");
@@ -105,6 +165,7 @@ TEST(ReportFile, FailedWriteKeepsTheOldFile) {
     EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
     EXPECT_EQ(Contents(path), "old report\r\n");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{check::kReportFileName});
+#endif
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "check/report.h"
 #include "example_series.h"
 #include "report_lines.h"
+#include "tests/support/environment.h"
 #include "tests/support/golden_report.h"
 
 namespace {
@@ -28,16 +29,16 @@ class Report : public ::testing::Test {
         const char* tz = std::getenv("TZ");
         m_hadTz = tz != nullptr;
         m_tz = tz ? tz : "";
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
+        testsupport::SetEnv("TZ", "UTC");
+        testsupport::ReadTimeZone();
     }
     void TearDown() override {
         if (m_hadTz) {
-            ::setenv("TZ", m_tz.c_str(), 1);
+            testsupport::SetEnv("TZ", m_tz.c_str());
         } else {
-            ::unsetenv("TZ");
+            testsupport::UnsetEnv("TZ");
         }
-        ::tzset();
+        testsupport::ReadTimeZone();
     }
 
     static check::ReportTexts Texts(const std::string& compensation = "0.0150") {
@@ -273,8 +274,8 @@ TEST_F(Report, TimeLineIsLocalTime) {
         {"EST+5", kClickTime, "09:05, 21-12-2024"},
     };
     for (const TimeCase& row : rows) {
-        ::setenv("TZ", row.tz, 1);
-        ::tzset();
+        testsupport::SetEnv("TZ", row.tz);
+        testsupport::ReadTimeZone();
         EXPECT_EQ(check::ReportTime(row.time), row.expected) << row.tz << " " << row.time;
     }
 }

@@ -9,6 +9,15 @@
 
 namespace {
 
+#ifdef _WIN32
+// The C runtime's own German locale; there is nothing to build.
+constexpr const char* kLocaleName = "German_Germany.1252";
+
+bool BuildLocale(QString* reason) {
+    *reason = QStringLiteral("the C runtime does not know %1").arg(QLatin1String(kLocaleName));
+    return false;
+}
+#else
 constexpr const char* kLocaleName = "de_DE.UTF-8";
 
 // Builds the locale once per process; later instances reuse the directory.
@@ -31,9 +40,10 @@ bool BuildLocale(QString* reason) {
         }
         built = true;
     }
-    setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);
+    qputenv("LOCPATH", dir.path().toLocal8Bit());
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -46,7 +56,7 @@ CommaLocale::CommaLocale() : m_previousC(std::setlocale(LC_ALL, nullptr)), m_pre
 }
 
 CommaLocale::~CommaLocale() {
-    unsetenv("LOCPATH");
+    qunsetenv("LOCPATH");
     std::setlocale(LC_ALL, m_previousC.c_str());
     QLocale::setDefault(m_previousQt);
 }

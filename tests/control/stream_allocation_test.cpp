@@ -25,12 +25,16 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// The pointers come from the malloc above; mingw's GCC takes them for operator new's own.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

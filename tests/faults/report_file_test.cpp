@@ -1,11 +1,13 @@
 // The report file under faults: a writer killed at any moment leaves one complete version
 // (the old or the new one), a directory that cannot take the file and a full disk are
 // reported with their reason and leave the old report intact. The writer is a child process
-// (report_writer), so that a SIGKILL really cuts it short.
+// (report_writer), so that a kill (SIGKILL, TerminateProcess) really cuts it short.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <winerror.h>
+#else
+#include <cerrno>
+#endif
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -43,27 +45,17 @@ TEST(ReportFileKill, AnyMomentLeavesOneCompleteVersion) {
     std::uniform_int_distribution<int> delayUs(0, 3000);
     int kills = 0;
     for (int round = 0; round < 150; ++round) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(ready[1], STDOUT_FILENO);
-            close(ready[0]);
-            execl(MORVANE_REPORT_WRITER, "report_writer", "loop", path.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
+        QProcess writer;
+        writer.start(QStringLiteral(MORVANE_REPORT_WRITER),
+                     {QStringLiteral("loop"), QString::fromStdString(path)});
         // The writer says when its loop runs; only then does the kill's moment mean anything.
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the writer did not start";
-        close(ready[0]);
+        ASSERT_TRUE(writer.waitForReadyRead(10000)) << "the writer did not start";
+        ASSERT_EQ(writer.read(1), QByteArray("r"));
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-        ASSERT_EQ(kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit)
+            << "the writer ended by itself: " << writer.exitCode();
         ++kills;
         const std::string text = Read(path);
         ASSERT_TRUE(IsAVersion(text)) << "after kill " << kills << " the file holds " << text.size()
@@ -85,10 +77,15 @@ TEST(ReportFileFault, DirectoryThatIsAFileIsReportedAndCreatesNothing) {
     const std::string notADir = dir.filePath(QStringLiteral("plain")).toStdString();
     std::ofstream(notADir) << "a regular file";
     const std::string path = notADir + "/protocol_file.txt";  // fails for root too (ENOTDIR)
+#ifdef _WIN32
+    const int parentIsAFile = ERROR_PATH_NOT_FOUND;
+#else
+    const int parentIsAFile = ENOTDIR;
+#endif
     std::string reason;
     EXPECT_FALSE(check::ReplaceFile(path, reportversions::Version(0), &reason));
     EXPECT_NE(reason.find(path), std::string::npos) << reason;
-    EXPECT_NE(reason.find("Not a directory"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(check::SystemErrorText(parentIsAFile)), std::string::npos) << reason;
     EXPECT_EQ(Read(notADir), "a regular file");
 }
 

@@ -6,10 +6,12 @@
 //                                    in a mount namespace of its own, on a small or read-only
 //                                    tmpfs, writes the old version and then tries the new one;
 //                                    prints what became of both. Exit 77 when the namespace or
-//                                    the mount cannot be had (not root).
+//                                    the mount cannot be had (not root, not Linux).
+#ifdef __linux__
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +42,7 @@ int Loop(const std::string& path) {
     }
 }
 
+#ifdef __linux__
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -80,6 +83,12 @@ int Confined(const std::string& mode) {
     rmdir(dir);
     return 0;
 }
+#else
+int Confined(const std::string&) {
+    std::printf("unsupported: mount namespaces and tmpfs are Linux's\n");
+    return 77;
+}
+#endif
 
 }  // namespace
 

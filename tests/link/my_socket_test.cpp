@@ -2,11 +2,7 @@
 // that records what the receiver gets and when the connection is reported lost.
 #include "link/my_socket.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -21,10 +17,12 @@
 #include "link/tracker_receive.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
+#include "platform/net.h"
 #include "platform/trace.h"
 #include "tests/link/framing_cases.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/wine.h"
 
 namespace {
 
@@ -301,8 +299,10 @@ INSTANTIATE_TEST_SUITE_P(Socket, SocketPeerClose, testing::ValuesIn(PeerCloseCas
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(SocketTest, SendAfterPeerClosedFailsWithoutSignal) {
+#ifdef SIGPIPE
     // With the default action a SIGPIPE would end the test program here.
     const auto previous = std::signal(SIGPIPE, SIG_DFL);
+#endif
     Connect();
     server.CloseClient();
     // No events are pumped from here on, so the socket learns of the close only by sending.
@@ -317,7 +317,9 @@ TEST_F(SocketTest, SendAfterPeerClosedFailsWithoutSignal) {
         result = window.socket.Send(packet.data(), static_cast<int>(packet.size()));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+#ifdef SIGPIPE
     std::signal(SIGPIPE, previous);
+#endif
 
     EXPECT_EQ(result, -1);
     EXPECT_FALSE(window.socket.IsConnected());
@@ -397,16 +399,30 @@ INSTANTIATE_TEST_SUITE_P(
         FailedConnect{"BadPort", [] { return QStringLiteral("127.0.0.1:port"); }, "port"}),
     [](const auto& info) { return info.param.name; });
 
+// The hosts file that decides where "localhost" goes; empty where the system itself answers.
+QString HostsFileOfTheResolver() {
+#ifdef _WIN32
+    return testsupport::UnderWine() ? QStringLiteral("Z:/etc/hosts") : QString();
+#else
+    return QStringLiteral("/etc/hosts");
+#endif
+}
+
 TEST_F(SocketTest, ConnectsByHostName) {
     // Only where the hosts file names localhost: otherwise the lookup would leave the machine.
-    QFile hosts("/etc/hosts");
-    if (!hosts.open(QIODevice::ReadOnly)) {
-        GTEST_SKIP() << "no /etc/hosts (a minimal root)";
-    }
-    const QRegularExpression localhost(R"(^\s*127\.0\.0\.1\s+(.*\s)?localhost(\s|$))",
-                                       QRegularExpression::MultilineOption);
-    if (!localhost.match(QString::fromLatin1(hosts.readAll())).hasMatch()) {
-        GTEST_SKIP() << "/etc/hosts does not map localhost to 127.0.0.1";
+    // Windows answers for localhost itself; under wine the Linux side's resolver does the
+    // lookup, with its hosts file.
+    const QString hostsPath = HostsFileOfTheResolver();
+    if (!hostsPath.isEmpty()) {
+        QFile hosts(hostsPath);
+        if (!hosts.open(QIODevice::ReadOnly)) {
+            GTEST_SKIP() << "no " << hostsPath.toStdString() << " (a minimal root)";
+        }
+        const QRegularExpression localhost(R"(^\s*127\.0\.0\.1\s+(.*\s)?localhost(\s|$))",
+                                           QRegularExpression::MultilineOption);
+        if (!localhost.match(QString::fromLatin1(hosts.readAll())).hasMatch()) {
+            GTEST_SKIP() << hostsPath.toStdString() << " does not map localhost to 127.0.0.1";
+        }
     }
     QString reason;
     ASSERT_TRUE(
@@ -419,15 +435,14 @@ TEST_F(SocketTest, ConnectsByHostName) {
 }
 
 TEST_F(SocketTest, ConnectsToIpv6Loopback) {
-    const int listener = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_TRUE(net::Startup());
+    const net::Socket listener = net::OpenTcp(AF_INET6);
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_loopback;
-    if (listener < 0 ||
+    if (listener == net::kNoSocket ||
         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (listener >= 0) {
-            close(listener);
-        }
+        net::Close(listener);
         GTEST_SKIP() << "no IPv6 loopback on this machine";
     }
     ASSERT_EQ(listen(listener, 1), 0);
@@ -436,24 +451,27 @@ TEST_F(SocketTest, ConnectsToIpv6Loopback) {
     QString reason;
     const bool connected = window.socket.Connect(
         QStringLiteral("[::1]:%1").arg(ntohs(address.sin6_port)), kWaitMs, &reason);
-    const int accepted = accept(listener, nullptr, nullptr);
+    sockaddr_storage peer{};
+    net::Socket accepted = net::kNoSocket;
+    WaitUntil([&] { return (accepted = net::Accept(listener, &peer)) != net::kNoSocket; }, kWaitMs);
     EXPECT_TRUE(connected) << reason.toStdString();
-    EXPECT_GE(accepted, 0);
+    EXPECT_NE(accepted, net::kNoSocket);
     EXPECT_TRUE(window.socket.IsConnected());
-    if (accepted >= 0) {
+    if (accepted != net::kNoSocket) {
         const Bytes a = framing::Packet(12, 1);
-        EXPECT_EQ(::send(accepted, a.data(), a.size(), 0), 12);
+        EXPECT_EQ(net::Send(accepted, a.data(), a.size()), 12);
         EXPECT_TRUE(WaitUntil([&] { return window.receive.packets == std::vector<Bytes>{a}; }));
-        close(accepted);
+        net::Close(accepted);
     }
     window.socket.Close();
-    close(listener);
+    net::Close(listener);
 }
 
 TEST_F(SocketTest, ConnectWaitIsBoundedAndKeepsTheEventLoopRunning) {
     // A listener whose backlog is full: the kernel ignores further connection requests, so
     // the connect neither succeeds nor fails by itself.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_TRUE(net::Startup());
+    const net::Socket listener = net::OpenTcp(AF_INET);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -461,8 +479,12 @@ TEST_F(SocketTest, ConnectWaitIsBoundedAndKeepsTheEventLoopRunning) {
     ASSERT_EQ(listen(listener, 0), 0);
     socklen_t length = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int filler = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const net::Socket filler = net::OpenTcp(AF_INET);
+    const int started =
+        net::StartConnect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ASSERT_TRUE(started == 0 || net::ConnectPending(started)) << net::ErrorText(started);
+    ASSERT_TRUE(WaitUntil([&] { return net::ConnectFinished(filler); }, kWaitMs));
+    ASSERT_EQ(net::ConnectError(filler), 0);
 
     bool timerRan = false;
     QTimer::singleShot(20, [&] { timerRan = true; });
@@ -472,8 +494,8 @@ TEST_F(SocketTest, ConnectWaitIsBoundedAndKeepsTheEventLoopRunning) {
     const bool connected = window.socket.Connect(
         QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)), 300, &reason);
     const qint64 waited = clock.elapsed();
-    close(filler);
-    close(listener);
+    net::Close(filler);
+    net::Close(listener);
 
     EXPECT_FALSE(connected);
     EXPECT_TRUE(reason.contains(QLatin1String("No answer"))) << reason.toStdString();

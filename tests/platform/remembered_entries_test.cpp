@@ -71,6 +71,10 @@ TEST(RememberedEntries, DefaultObjectKeepsNothing) {
 }
 
 TEST(RememberedEntries, UserSettingsLiveUnderTheConfigHome) {
+#ifdef _WIN32
+    GTEST_SKIP() << "XDG_CONFIG_HOME chooses the settings folder on Linux only; Windows takes "
+                    "it from the system (AppData)";
+#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // Only the name is asked for here; nothing is read or written.

@@ -75,6 +75,7 @@ struct CertificateCase {
 };
 
 TEST(Certificate, HoldsTheTextReportsNumbersDataAndVerdictOnOneA4Page) {
+    MORVANE_READS_PDF_BACK();
     const CertificateCase rows[] = {
         {"six-entry series", check_test::kSixEntries, 6, "0.0150", true},
         {"longer fourth distance", check_test::NotOkEntries(), 6, "0.0150", false},
@@ -136,6 +137,7 @@ MeasurementSeries SteepSeries() {
 }
 
 TEST(Certificate, SteepSightsAreWarnedAboutAndLevelOnesNot) {
+    MORVANE_READS_PDF_BACK();
     const Check level =
         Composed(check_test::SeriesOf(check_test::kSixEntries, 6), TrackerTexts("0.0150"));
     const Check steep = Composed(SteepSeries(), TrackerTexts("0.0150"));
@@ -198,6 +200,7 @@ struct DecisionCase {
 };
 
 TEST(Certificate, DecisionShowsHowCloseTheVerdictWas) {
+    MORVANE_READS_PDF_BACK();
     const DecisionCase rows[] = {
         // the six-entry series: OK, but |k| + U = 0.0058854 reaches beyond the limit
         {-0.0010090, 0.0024382, true, 0.0048764, true},

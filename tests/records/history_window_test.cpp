@@ -2,11 +2,13 @@
 // the reports and exports it writes.
 #include <gtest/gtest.h>
 
+#ifndef MORVANE_NO_CHARTS
 #include <QAreaSeries>
 #include <QChart>
-#include <QComboBox>
 #include <QDateTimeAxis>
 #include <QLineSeries>
+#endif
+#include <QComboBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -25,6 +27,7 @@ namespace {
 
 using records::HistoryWindow;
 
+#ifndef MORVANE_NO_CHARTS
 std::vector<QLineSeries*> LineSeriesNamed(QChart* chart, const char* name) {
     std::vector<QLineSeries*> found;
     for (QAbstractSeries* series : chart->series()) {
@@ -35,6 +38,11 @@ std::vector<QLineSeries*> LineSeriesNamed(QChart* chart, const char* name) {
     }
     return found;
 }
+#else
+constexpr const char* kNoPlot =
+    "this build has no Qt Charts (its source was not to be had for Windows): the history "
+    "window shows the table without the plot";
+#endif
 
 class HistoryWindowTest : public ::testing::Test {
   protected:
@@ -106,6 +114,9 @@ TEST_F(HistoryWindowTest, RowsOfTheChosenTrackerNewestFirst) {
 }
 
 TEST_F(HistoryWindowTest, PlotHoldsDeviationBarsAndBand) {
+#ifdef MORVANE_NO_CHARTS
+    GTEST_SKIP() << kNoPlot;
+#else
     HistoryWindow window(*m_reg, QStringLiteral("AT-1"));
     std::vector<records::CheckSummary> checks = Expected("AT-1");
     std::reverse(checks.begin(), checks.end());  // oldest first, as plotted
@@ -169,11 +180,15 @@ TEST_F(HistoryWindowTest, PlotHoldsDeviationBarsAndBand) {
     ASSERT_EQ(upper.size(), 2);
     EXPECT_LT(upper[0].x(), points.front().x());
     EXPECT_GT(upper[1].x(), points.back().x());
+#endif
 }
 
 // The time axis names each of its ticks differently: by date for a year of checks, by day and
 // time of day for a tracker's only check.
 TEST_F(HistoryWindowTest, TimeAxisTellsItsTicksApart) {
+#ifdef MORVANE_NO_CHARTS
+    GTEST_SKIP() << kNoPlot;
+#else
     const struct {
         const char* serial;
         bool timeOfDay;
@@ -199,6 +214,7 @@ TEST_F(HistoryWindowTest, TimeAxisTellsItsTicksApart) {
         }
         EXPECT_EQ(labels.removeDuplicates(), 0) << labels.join(QLatin1Char(' ')).toStdString();
     }
+#endif
 }
 
 TEST_F(HistoryWindowTest, ReportsAndExportsAreWrittenFromTheRegister) {
@@ -246,6 +262,7 @@ TEST_F(HistoryWindowTest, ReportsAndExportsAreWrittenFromTheRegister) {
 // Any past check's certificate, made again from the register: the numbers of its stored
 // report, and its verdict.
 TEST_F(HistoryWindowTest, CertificateOfAPastCheckCarriesItsStoredNumbers) {
+    MORVANE_READS_PDF_BACK();
     HistoryWindow window(*m_reg, QStringLiteral("AT-1"));
     for (const int row : {0, 3}) {  // the NOT OK one of November, the four-entry one of March
         SCOPED_TRACE(row);

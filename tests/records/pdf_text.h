@@ -11,6 +11,17 @@
 
 namespace records_test {
 
+// poppler's tools are Linux programs, which a test built for Windows cannot start; there the
+// tests that read a PDF back skip (scripts/test --windows reads a certificate made under wine
+// with them on the Linux side instead).
+#ifdef _WIN32
+#define MORVANE_READS_PDF_BACK()                                                              \
+    GTEST_SKIP() << "reading the PDF back takes poppler's pdftotext, a Linux program that a " \
+                    "Windows test cannot start"
+#else
+#define MORVANE_READS_PDF_BACK() static_cast<void>(0)
+#endif
+
 // Output of a poppler tool on a file; a tool that is missing fails the test.
 inline std::string Poppler(const char* tool, const QStringList& args) {
     QProcess process;

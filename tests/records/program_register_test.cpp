@@ -36,6 +36,10 @@ TEST(ProgramRegister, KeptWhereToldOrInTheUsersDataFolder) {
               records::kSchemaVersion);
     EXPECT_FALSE(QFile::exists(dataHome + "/morvane/register.sqlite"));
 
+#ifdef _WIN32
+    GTEST_SKIP() << "the user's data folder is chosen by XDG_DATA_HOME on Linux only; Windows "
+                    "takes it from the system (AppData), which a test cannot point elsewhere";
+#endif
     ASSERT_EQ(RunProgram({}, dataHome), 0);
     const QString user = dataHome + "/morvane/register.sqlite";
     ASSERT_TRUE(QFile::exists(user));

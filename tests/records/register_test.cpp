@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/wine.h"
+
 #include "records/register.h"
 #include "tests/records/register_fixture.h"
 
@@ -327,6 +329,10 @@ TEST_F(RegisterTest, MissingFolderIsUnwritable) {
 // A register whose file may not be written (a mode that root ignores, so the opening is
 // done by a child process that has become the user nobody when the test runs as root).
 TEST_F(RegisterTest, ReadOnlyFileIsRefusedUntouched) {
+    if (testsupport::UnderWine()) {
+        GTEST_SKIP() << "under wine the test runs as the Linux side's root, whom a read-only "
+                        "file does not stop; on Windows an ordinary account is stopped";
+    }
     {
         auto reg = OpenOrFail(Path());
         ASSERT_TRUE(reg);
@@ -340,9 +346,11 @@ TEST_F(RegisterTest, ReadOnlyFileIsRefusedUntouched) {
                           QFile::ReadGroup | QFile::ExeGroup | QFile::WriteOwner));
     QProcess child;
     QStringList args{"open", Path()};
+#ifndef _WIN32
     if (::geteuid() == 0) {
-        args << "nobody";
+        args << "nobody";  // root writes where the permissions say no
     }
+#endif
     child.start(QStringLiteral(MORVANE_REGISTER_CHILD), args);
     ASSERT_TRUE(child.waitForFinished(20000));
     const QString out = QString::fromUtf8(child.readAllStandardOutput());

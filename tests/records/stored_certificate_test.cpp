@@ -46,6 +46,7 @@ class StoredCertificateTest : public ::testing::Test {
 };
 
 TEST_F(StoredCertificateTest, CarriesTheStoredReportsNumbersInProcessAndFromMorvaneEval) {
+    MORVANE_READS_PDF_BACK();
     struct Case {
         qint64 id;
         int exitCode;

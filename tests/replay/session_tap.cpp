@@ -1,30 +1,34 @@
 #include "tests/replay/session_tap.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/net.h"
 
 namespace replay {
 namespace {
 
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "SessionTap: %s: %s\n", what, std::strerror(errno));
+    std::fprintf(stderr, "SessionTap: %s: %s\n", what, net::ErrorText(net::LastError()).c_str());
     std::abort();
 }
 
-bool WriteAll(int fd, const char* data, ssize_t size) {
+constexpr int kWaitMs = 5000;
+
+bool WriteAll(net::Socket socket, const char* data, long size) {
     while (size > 0) {
-        const ssize_t n = send(fd, data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
+        const long n = net::Send(socket, data, static_cast<std::size_t>(size));
+        if (n < 0) {
+            const int error = net::LastError();
+            if (net::Interrupted(error)) {
+                continue;
+            }
+            if (net::WouldBlock(error)) {
+                net::WaitWritable(socket, kWaitMs);
+                continue;
+            }
         }
         if (n <= 0) {
             return false;
@@ -35,11 +39,38 @@ bool WriteAll(int fd, const char* data, ssize_t size) {
     return true;
 }
 
+// A connection to the loopback port, within kWaitMs.
+net::Socket ConnectToLoopback(std::uint16_t port) {
+    const net::Socket socket = net::OpenTcp(AF_INET);
+    if (socket == net::kNoSocket) {
+        return socket;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const int started =
+        net::StartConnect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (started != 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (net::ConnectPending(started) && !net::ConnectFinished(socket) &&
+               std::chrono::steady_clock::now() < deadline) {
+            net::WaitWritable(socket, 10);
+        }
+        if (!net::ConnectPending(started) || !net::ConnectFinished(socket) ||
+            net::ConnectError(socket) != 0) {
+            net::Close(socket);
+            return net::kNoSocket;
+        }
+    }
+    return socket;
+}
+
 }  // namespace
 
 SessionTap::SessionTap(std::uint16_t serverPort) : m_serverPort(serverPort) {
-    m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0) {
+    m_listenFd = net::Startup() ? net::OpenTcp(AF_INET) : net::kNoSocket;
+    if (m_listenFd == net::kNoSocket) {
         Fail("socket");
     }
     sockaddr_in address{};
@@ -52,9 +83,9 @@ SessionTap::SessionTap(std::uint16_t serverPort) : m_serverPort(serverPort) {
     socklen_t length = sizeof address;
     getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
     m_port = ntohs(address.sin_port);
-    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeFd < 0) {
-        Fail("eventfd");
+    m_wake = std::make_unique<net::Waker>();
+    if (!m_wake->Valid()) {
+        Fail("waker");
     }
     m_thread = std::thread([this] { Run(); });
 }
@@ -64,12 +95,10 @@ SessionTap::~SessionTap() {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
+    m_wake->Wake();
     m_thread.join();
     CloseLink(false);
-    close(m_listenFd);
-    close(m_wakeFd);
+    net::Close(m_listenFd);
 }
 
 QString SessionTap::Address() const {
@@ -87,12 +116,18 @@ Session SessionTap::Recorded() const {
 
 void SessionTap::Run() {
     for (;;) {
-        pollfd fds[4] = {
-            {m_wakeFd, POLLIN, 0}, {m_listenFd, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
-        fds[2].fd = m_link.client;
-        fds[3].fd = m_link.server;
-        if (poll(fds, 4, -1) < 0 && errno != EINTR) {
+        net::PollEntry fds[4] = {{m_wake->Handle(), POLLIN, 0},
+                                 {m_listenFd, POLLIN, 0},
+                                 {m_link.client, POLLIN, 0},
+                                 {m_link.server, POLLIN, 0}};
+        // Without a link only the first two are polled (Winsock refuses entries without a
+        // socket).
+        const std::size_t count = m_link.client != net::kNoSocket ? 4 : 2;
+        if (net::Poll(fds, count, -1) < 0 && !net::Interrupted(net::LastError())) {
             Fail("poll");
+        }
+        if (fds[0].revents & POLLIN) {
+            m_wake->Drain();
         }
         {
             std::lock_guard lock(m_mutex);
@@ -103,11 +138,13 @@ void SessionTap::Run() {
         if (fds[1].revents & POLLIN) {
             Accept();
         }
-        if (m_link.server >= 0 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR)) &&
+        if (count == 4 && m_link.server != net::kNoSocket &&
+            (fds[3].revents & (POLLIN | POLLHUP | POLLERR)) &&
             !Relay(m_link.server, m_link.client, true)) {
             CloseLink(true);
         }
-        if (m_link.client >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) &&
+        if (count == 4 && m_link.client != net::kNoSocket &&
+            (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) &&
             !Relay(m_link.client, m_link.server, false)) {
             CloseLink(false);
         }
@@ -115,22 +152,16 @@ void SessionTap::Run() {
 }
 
 void SessionTap::Accept() {
-    const int client = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) {
+    sockaddr_storage peer{};
+    const net::Socket client = net::Accept(m_listenFd, &peer);
+    if (client == net::kNoSocket) {
         return;
     }
     CloseLink(false);  // one tool at a time; a reconnect replaces the old link
-    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(m_serverPort);
-    if (server < 0 || connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const net::Socket server = ConnectToLoopback(m_serverPort);
+    if (server == net::kNoSocket) {
         // The tool sees what it would see from a server that is not there.
-        if (server >= 0) {
-            close(server);
-        }
-        close(client);
+        net::Close(client);
         return;
     }
     m_link = {client, server};
@@ -138,11 +169,14 @@ void SessionTap::Accept() {
     m_connections.emplace_back();
 }
 
-bool SessionTap::Relay(int from, int to, bool fromServer) {
+bool SessionTap::Relay(net::Socket from, net::Socket to, bool fromServer) {
     char buffer[65536];
-    const ssize_t n = recv(from, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) {
-        return true;
+    const long n = net::Receive(from, buffer, sizeof buffer);
+    if (n < 0) {
+        const int error = net::LastError();
+        if (net::Interrupted(error) || net::WouldBlock(error)) {
+            return true;
+        }
     }
     if (n <= 0) {
         return false;
@@ -157,11 +191,11 @@ bool SessionTap::Relay(int from, int to, bool fromServer) {
 }
 
 void SessionTap::CloseLink(bool byServer) {
-    if (m_link.client < 0) {
+    if (m_link.client == net::kNoSocket) {
         return;
     }
-    close(m_link.client);
-    close(m_link.server);
+    net::Close(m_link.client);
+    net::Close(m_link.server);
     m_link = {};
     if (byServer) {
         std::lock_guard lock(m_mutex);

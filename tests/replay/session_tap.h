@@ -9,10 +9,12 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/net.h"
 #include "recording/session_file.h"
 
 namespace replay {
@@ -34,16 +36,16 @@ class SessionTap {
 
   private:
     struct Link {
-        int client = -1;
-        int server = -1;
+        net::Socket client = net::kNoSocket;
+        net::Socket server = net::kNoSocket;
     };
     void Run();
     void Accept();
     void CloseLink(bool byServer);
-    bool Relay(int from, int to, bool fromServer);
+    bool Relay(net::Socket from, net::Socket to, bool fromServer);
 
-    int m_listenFd = -1;
-    int m_wakeFd = -1;
+    net::Socket m_listenFd = net::kNoSocket;
+    std::unique_ptr<net::Waker> m_wake;
     std::uint16_t m_port = 0;
     std::uint16_t m_serverPort = 0;
     std::thread m_thread;

@@ -1,22 +1,20 @@
 // The morvane-sim program itself, over loopback: the port line, answers, stand control on
 // standard input, the trace, faults that close the connection, one client at a time, and a
 // clean stop on SIGINT and SIGTERM.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <QProcess>
 #include <chrono>
 #include <cstring>
 #include <regex>
 #include <thread>
 
+#include "platform/net.h"
 #include "sim_harness.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 namespace simtest {
 namespace {
@@ -28,15 +26,15 @@ std::int64_t Millis() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Reads what is there within the time left; false on timeout or end of file.
-bool ReadSome(int fd, std::string* into, std::int64_t deadline) {
+// Reads what the socket has within the time left; false on timeout or end of stream.
+bool ReadSome(net::Socket socket, std::string* into, std::int64_t deadline) {
     const std::int64_t left = deadline - Millis();
-    pollfd p{fd, POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+    net::PollEntry p{socket, POLLIN, 0};
+    if (left <= 0 || net::Poll(&p, 1, static_cast<int>(left)) <= 0) {
         return false;
     }
     char buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const long n = net::Receive(socket, buffer, sizeof buffer);
     if (n <= 0) {
         return false;
     }
@@ -48,43 +46,17 @@ bool ReadSome(int fd, std::string* into, std::int64_t deadline) {
 class SimProcess {
   public:
     explicit SimProcess(const std::vector<std::string>& args) {
-        int in[2], out[2], err[2];
-        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
-            return;
+        QStringList arguments;
+        for (const std::string& a : args) {
+            arguments << QString::fromStdString(a);
         }
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(in[0], STDIN_FILENO);
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-                close(fd);
-            }
-            std::vector<char*> argv{const_cast<char*>(MORVANE_SIM_EXECUTABLE)};
-            for (const std::string& a : args) {
-                argv.push_back(const_cast<char*>(a.c_str()));
-            }
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        close(err[1]);
-        m_stdin = in[1];
-        m_stdout = out[0];
-        m_stderr = err[0];
-        fcntl(m_stderr, F_SETFL, O_NONBLOCK);
+        m_process.start(QStringLiteral(MORVANE_SIM_EXECUTABLE), arguments);
+        m_process.waitForStarted(kTimeoutMs);
     }
     ~SimProcess() {
-        if (m_pid > 0 && !m_exited) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        for (int fd : {m_stdin, m_stdout, m_stderr}) {
-            if (fd >= 0) {
-                close(fd);
-            }
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kTimeoutMs);
         }
     }
 
@@ -93,9 +65,15 @@ class SimProcess {
         const std::int64_t deadline = Millis() + kTimeoutMs;
         std::size_t end;
         while ((end = m_out.find('\n')) == std::string::npos) {
-            if (!ReadSome(m_stdout, &m_out, deadline)) {
+            const std::int64_t left = deadline - Millis();
+            if (left <= 0) {
                 return "";
             }
+            m_process.setReadChannel(QProcess::StandardOutput);
+            if (m_process.bytesAvailable() == 0 && !m_process.waitForReadyRead(int(left))) {
+                return "";
+            }
+            m_out += m_process.readAllStandardOutput().toStdString();
         }
         std::string line = m_out.substr(0, end);
         m_out.erase(0, end + 1);
@@ -109,35 +87,33 @@ class SimProcess {
         return std::regex_match(line, match, pattern) ? std::stoi(match[1]) : 0;
     }
     void WriteStdin(const std::string& text) {
-        ASSERT_EQ(write(m_stdin, text.data(), text.size()), ssize_t(text.size()));
+        ASSERT_EQ(m_process.write(text.data(), qint64(text.size())), qint64(text.size()));
+        ASSERT_TRUE(m_process.waitForBytesWritten(kTimeoutMs));
     }
     std::string Stderr() {
-        std::string all;
-        while (ReadSome(m_stderr, &all, Millis() + 50)) {
+        m_process.setReadChannel(QProcess::StandardError);
+        while (m_process.waitForReadyRead(50)) {
         }
-        return all;
+        return m_process.readAllStandardError().toStdString();
     }
     // Waits for the exit; the exit code, or -1 when it did not end in time or was killed.
     int Wait() {
-        for (const std::int64_t deadline = Millis() + kTimeoutMs; Millis() < deadline;) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // It may have ended already, while its output was read.
+        if ((m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(kTimeoutMs)) ||
+            m_process.exitStatus() != QProcess::NormalExit) {
+            return -1;
         }
-        return -1;
+        return m_process.exitCode();
     }
+#ifndef _WIN32
     int Stop(int signal) {
-        kill(m_pid, signal);
+        kill(static_cast<pid_t>(m_process.processId()), signal);
         return Wait();
     }
+#endif
 
   private:
-    pid_t m_pid = -1;
-    bool m_exited = false;
-    int m_stdin = -1, m_stdout = -1, m_stderr = -1;
+    QProcess m_process;
     std::string m_out;
 };
 
@@ -145,18 +121,30 @@ class SimProcess {
 class Client final : public TrackerApi::CTrackerCommand {
   public:
     explicit Client(int port) {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        net::Startup();
+        m_fd = net::OpenTcp(AF_INET);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const int started =
+            net::StartConnect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (started == 0) {
+            m_connected = true;
+        } else if (net::ConnectPending(started)) {
+            for (const std::int64_t deadline = Millis() + kTimeoutMs;
+                 !net::ConnectFinished(m_fd) && Millis() < deadline;) {
+                net::WaitWritable(m_fd, 10);
+            }
+            m_connected = net::ConnectFinished(m_fd) && net::ConnectError(m_fd) == 0;
+        }
     }
-    ~Client() { close(m_fd); }
+    ~Client() { net::Close(m_fd); }
     bool Connected() const { return m_connected; }
 
     bool SendPacket(const void* packet, std::int32_t size) override {
-        return send(m_fd, packet, size, MSG_NOSIGNAL) == size;
+        // Small packets on a fresh socket: the system takes each whole.
+        return net::Send(m_fd, packet, static_cast<std::size_t>(size)) == size;
     }
     // Reads until count whole packets have come; fewer on timeout or end of stream.
     std::vector<Bytes> Receive(std::size_t count) {
@@ -169,12 +157,15 @@ class Client final : public TrackerApi::CTrackerCommand {
     bool SeesEndOfStream() {
         const std::int64_t deadline = Millis() + kTimeoutMs;
         while (Millis() < deadline) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 50) > 0) {
+            net::PollEntry p{m_fd, POLLIN, 0};
+            if (net::Poll(&p, 1, 50) > 0) {
                 char b[256];
-                const ssize_t n = recv(m_fd, b, sizeof b, 0);
-                if (n <= 0) {
+                const long n = net::Receive(m_fd, b, sizeof b);
+                if (n == 0 || (n < 0 && !net::WouldBlock(net::LastError()))) {
                     return true;
+                }
+                if (n < 0) {
+                    continue;
                 }
                 m_in.append(b, static_cast<std::size_t>(n));
             }
@@ -198,7 +189,7 @@ class Client final : public TrackerApi::CTrackerCommand {
         return packets;
     }
 
-    int m_fd = -1;
+    net::Socket m_fd = net::kNoSocket;
     bool m_connected = false;
     std::string m_in;
 };
@@ -212,9 +203,20 @@ std::vector<std::string> Quiet(std::vector<std::string> more) {
     return args;
 }
 
+// The signals as test parameters; on Windows their numbers only name the skipped cases.
+#ifdef _WIN32
+constexpr int kSigterm = 15, kSigint = 2;
+#else
+constexpr int kSigterm = SIGTERM, kSigint = SIGINT;
+#endif
+
 class StopSignal : public testing::TestWithParam<int> {};
 
 TEST_P(StopSignal, AnswersOnTheChosenPortAndStopsCleanly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "stopping by a signal is POSIX; on Windows the simulator stops on Ctrl+C in "
+                    "its console, which a test cannot press for a child without one";
+#else
     SimProcess sim(Quiet({}));
     const int port = sim.ListeningPort();
     ASSERT_GT(port, 0);
@@ -229,9 +231,10 @@ TEST_P(StopSignal, AnswersOnTheChosenPortAndStopsCleanly) {
                                    "OnCommandAnswer", "OnGetTrackerInfoAnswer", "OnCommandAnswer",
                                    "OnStartMeasurementAnswer", "OnSingleMeasurementAnswer"}));
     EXPECT_EQ(sim.Stop(GetParam()), 0);
+#endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Sim, StopSignal, testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Sim, StopSignal, testing::Values(kSigterm, kSigint));
 
 TEST(SimProcess, RefusesANonLoopbackAddressWithoutListening) {
     SimProcess sim({"--listen", "0.0.0.0:0"});

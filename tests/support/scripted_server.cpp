@@ -1,19 +1,12 @@
 #include "tests/support/scripted_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/net.h"
 
 namespace {
 
@@ -23,12 +16,9 @@ std::int64_t NowMs() {
 }
 
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "ScriptedServer: %s: %s\n", what, std::strerror(errno));
+    std::fprintf(stderr, "ScriptedServer: %s: %s\n", what,
+                 net::ErrorText(net::LastError()).c_str());
     std::abort();
-}
-
-void SetNonBlocking(int fd) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 std::int32_t SizeField(const QByteArray& bytes) {
@@ -40,8 +30,8 @@ std::int32_t SizeField(const QByteArray& bytes) {
 }  // namespace
 
 ScriptedServer::ScriptedServer() {
-    m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0) {
+    m_listenFd = net::Startup() ? net::OpenTcp(AF_INET) : net::kNoSocket;
+    if (m_listenFd == net::kNoSocket) {
         Fail("socket");
     }
     sockaddr_in address{};
@@ -57,10 +47,9 @@ ScriptedServer::ScriptedServer() {
     socklen_t length = sizeof address;
     getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
     m_port = ntohs(address.sin_port);
-    SetNonBlocking(m_listenFd);
-    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wakeFd < 0) {
-        Fail("eventfd");
+    m_wake = std::make_unique<net::Waker>();
+    if (!m_wake->Valid()) {
+        Fail("waker");
     }
     m_thread = std::thread(&ScriptedServer::Run, this);
 }
@@ -72,11 +61,8 @@ ScriptedServer::~ScriptedServer() {
     }
     Wake();
     m_thread.join();
-    if (m_clientFd >= 0) {
-        close(m_clientFd);
-    }
-    close(m_listenFd);
-    close(m_wakeFd);
+    net::Close(m_clientFd);
+    net::Close(m_listenFd);
 }
 
 QString ScriptedServer::Address() const {
@@ -84,8 +70,7 @@ QString ScriptedServer::Address() const {
 }
 
 void ScriptedServer::Wake() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(m_wakeFd, &one, sizeof one);
+    m_wake->Wake();
 }
 
 void ScriptedServer::Send(const QByteArray& bytes, int chunkSize, int delayMs) {
@@ -124,7 +109,7 @@ std::vector<QByteArray> ScriptedServer::Packets() const {
 
 bool ScriptedServer::HasClient() const {
     std::lock_guard lock(m_mutex);
-    return m_clientFd >= 0;
+    return m_clientFd != net::kNoSocket;
 }
 
 int ScriptedServer::ClientsAccepted() const {
@@ -152,11 +137,11 @@ bool ScriptedServer::WaitFor(const std::function<bool()>& done, int timeoutMs) c
 }
 
 bool ScriptedServer::WaitForClient(int timeoutMs) {
-    return WaitFor([this] { return m_clientFd >= 0; }, timeoutMs);
+    return WaitFor([this] { return m_clientFd != net::kNoSocket; }, timeoutMs);
 }
 
 bool ScriptedServer::WaitForDisconnect(int timeoutMs) {
-    return WaitFor([this] { return m_accepted > 0 && m_clientFd < 0; }, timeoutMs);
+    return WaitFor([this] { return m_accepted > 0 && m_clientFd == net::kNoSocket; }, timeoutMs);
 }
 
 bool ScriptedServer::WaitForReceived(int byteCount, int timeoutMs) {
@@ -185,18 +170,18 @@ void ScriptedServer::Run() {
             }
             timeoutMs = WriteDue(&wantWrite);
         }
-        pollfd fds[3] = {{m_wakeFd, POLLIN, 0}, {m_listenFd, POLLIN, 0}, {m_clientFd, 0, 0}};
-        int count = 2;
-        if (m_clientFd >= 0) {
+        net::PollEntry fds[3] = {
+            {m_wake->Handle(), POLLIN, 0}, {m_listenFd, POLLIN, 0}, {m_clientFd, 0, 0}};
+        std::size_t count = 2;
+        if (m_clientFd != net::kNoSocket) {
             fds[2].events = static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0));
             count = 3;
         }
-        if (poll(fds, count, timeoutMs) < 0 && errno != EINTR) {
+        if (net::Poll(fds, count, timeoutMs) < 0 && !net::Interrupted(net::LastError())) {
             Fail("poll");
         }
         if (fds[0].revents & POLLIN) {
-            std::uint64_t value;
-            [[maybe_unused]] ssize_t got = read(m_wakeFd, &value, sizeof value);
+            m_wake->Drain();
         }
         if (fds[1].revents & POLLIN) {
             AcceptClient();
@@ -208,14 +193,13 @@ void ScriptedServer::Run() {
 }
 
 void ScriptedServer::AcceptClient() {
-    const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
+    sockaddr_storage peer{};
+    const net::Socket fd = net::Accept(m_listenFd, &peer);
+    if (fd == net::kNoSocket) {
         return;
     }
     std::lock_guard lock(m_mutex);
-    if (m_clientFd >= 0) {
-        close(m_clientFd);
-    }
+    net::Close(m_clientFd);
     m_clientFd = fd;
     ++m_accepted;
     m_pending.clear();
@@ -224,17 +208,20 @@ void ScriptedServer::AcceptClient() {
 
 void ScriptedServer::DropClient() {
     // Called with the mutex held.
-    if (m_clientFd >= 0) {
-        close(m_clientFd);
-        m_clientFd = -1;
+    if (m_clientFd != net::kNoSocket) {
+        net::Close(m_clientFd);
+        m_clientFd = net::kNoSocket;
     }
 }
 
 void ScriptedServer::ReadClient() {
     char buffer[65536];
-    const ssize_t got = recv(m_clientFd, buffer, sizeof buffer, 0);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-        return;
+    const long got = net::Receive(m_clientFd, buffer, sizeof buffer);
+    if (got < 0) {
+        const int error = net::LastError();
+        if (net::WouldBlock(error) || net::Interrupted(error)) {
+            return;
+        }
     }
     std::vector<QByteArray> complete;
     PacketHandler handler;
@@ -284,12 +271,14 @@ int ScriptedServer::WriteDue(bool* wantWrite) {
         if (head.kind == Action::Kind::Close) {
             DropClient();
         } else {
-            if (m_clientFd < 0) {
+            if (m_clientFd == net::kNoSocket) {
                 return -1;  // held until a client connects
             }
-            const ssize_t sent = send(m_clientFd, head.bytes.constData() + m_headWritten,
-                                      head.bytes.size() - m_headWritten, MSG_NOSIGNAL);
-            if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
+            const long sent =
+                net::Send(m_clientFd, head.bytes.constData() + m_headWritten,
+                          static_cast<std::size_t>(head.bytes.size() - m_headWritten));
+            const int error = sent < 0 ? net::LastError() : 0;
+            if (sent < 0 && (net::WouldBlock(error) || net::Interrupted(error))) {
                 *wantWrite = true;
                 return -1;
             }
@@ -310,13 +299,14 @@ int ScriptedServer::WriteDue(bool* wantWrite) {
 }
 
 std::uint16_t UnusedLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    net::Startup();
+    const net::Socket fd = net::OpenTcp(AF_INET);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
+    net::Close(fd);
     return ntohs(address.sin_port);
 }

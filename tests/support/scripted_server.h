@@ -16,9 +16,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/net.h"
 
 class ScriptedServer {
   public:
@@ -77,14 +80,14 @@ class ScriptedServer {
     int WriteDue(bool* wantWrite);
     bool WaitFor(const std::function<bool()>& done, int timeoutMs) const;
 
-    int m_listenFd = -1;
-    int m_wakeFd = -1;
+    net::Socket m_listenFd = net::kNoSocket;
+    std::unique_ptr<net::Waker> m_wake;
     std::uint16_t m_port = 0;
     std::thread m_thread;
 
     mutable std::mutex m_mutex;
     bool m_stop = false;
-    int m_clientFd = -1;
+    net::Socket m_clientFd = net::kNoSocket;
     int m_accepted = 0;
     std::deque<Action> m_actions;
     bool m_headStarted = false;  // the head action's delay is running

@@ -41,7 +41,11 @@ SimulatorProcess::~SimulatorProcess() {
     if (m_process.state() == QProcess::NotRunning) {
         return;
     }
+#ifdef _WIN32
+    m_process.kill();  // a console program there has no window to be asked to close
+#else
     m_process.terminate();
+#endif
     if (!m_process.waitForFinished(5000)) {
         m_process.kill();
         m_process.waitForFinished(5000);
