@@ -219,8 +219,9 @@ struct CMySocket::Impl final : FramerSink {
     void OnPacket(const std::uint8_t* packet, std::int32_t size) override {
         // Armed only while packets wait behind this one (see DrainStaged): a stream of one
         // packet per read then costs no timer per packet.
-        if (nestedDrain && framer.Pending() > 0 && !nestedDrain->isActive()) {
+        if (!nestedDrainArmed && nestedDrain && framer.Pending() > 0) {
             nestedDrain->start();
+            nestedDrainArmed = true;
         }
         linktap::PacketReceived(packet, size);
         platform::IMainWindow* window = platform::AfxGetMainWnd();
@@ -259,9 +260,13 @@ struct CMySocket::Impl final : FramerSink {
     // has packets waiting behind it, and the end of the drain stops it.
     void DrainStaged() {
         framer.Drain(*this);
+        StopNestedDrain();
+    }
+    void StopNestedDrain() {
         if (nestedDrain) {
             nestedDrain->stop();
         }
+        nestedDrainArmed = false;
     }
 
     // Reading by ticks or at each arrival (see kReadTickMs). Switching costs the event loop a
@@ -283,9 +288,7 @@ struct CMySocket::Impl final : FramerSink {
 
     void Close(bool lost = false) {
         const bool wasOpen = fd >= 0;
-        if (nestedDrain) {
-            nestedDrain->stop();
-        }
+        StopNestedDrain();
         if (readTick) {
             readTick->stop();
         }
@@ -322,6 +325,8 @@ struct CMySocket::Impl final : FramerSink {
     int receiveDepth = 0;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> nestedDrain;
+    // Whether nestedDrain runs, kept here: OnPacket asks for every packet.
+    bool nestedDrainArmed = false;
     std::unique_ptr<QTimer> readTick;
     StreamFramer framer;
     std::function<void(const void*, int)> sentObserver;
@@ -389,6 +394,7 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
         m_impl->nestedDrain->setInterval(0);
         QObject::connect(m_impl->nestedDrain.get(), &QTimer::timeout, m_impl->nestedDrain.get(),
                          [impl = m_impl.get()] {
+                             impl->nestedDrainArmed = false;  // a single shot has fired
                              if (impl->fd < 0) {
                                  return;
                              }
