@@ -1,5 +1,6 @@
 #include "app/app_options.h"
 
+#include "app/lab_link.h"
 #include "cli/command_line.h"
 #include "link/tracker_address.h"
 
@@ -34,6 +35,13 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
                        "register.sqlite in the user's data folder)."),
         QStringLiteral("FILE"));
     line.Add(registerFile);
+    const QCommandLineOption lab(
+        QStringLiteral("lab"),
+        QStringLiteral("The lab database every check is also pushed to: a libpq connection "
+                       "string without the password (which libpq reads from ~/.pgpass); wins "
+                       "over the setting [lab] conninfo. \"\": none in this run."),
+        QStringLiteral("CONNINFO"));
+    line.Add(lab);
 
     if (const std::optional<int> answered = line.Answer(line.Parse(arguments))) {
         return answered;
@@ -56,6 +64,15 @@ std::optional<int> ParseAppOptions(const QStringList& arguments, AppOptions* opt
     options->registerPath = line.Parser().value(registerFile);
     if (line.Parser().isSet(registerFile) && options->registerPath.isEmpty()) {
         return line.Refuse(QStringLiteral("--register needs a file name"));
+    }
+    if (line.Parser().isSet(lab)) {
+        const QString conninfo = line.Parser().value(lab).trimmed();
+        if (!conninfo.isEmpty()) {
+            if (const std::optional<QString> refusal = LabConnInfoRefusal(conninfo)) {
+                return line.Refuse(QStringLiteral("--lab: ") + *refusal);
+            }
+        }
+        options->labConnInfo = conninfo;
     }
     return std::nullopt;
 }

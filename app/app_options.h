@@ -14,6 +14,9 @@ struct AppOptions {
     bool trace = false;    // the trace categories on (trace_category.h)
     QString recordPath;    // empty: no session recording
     QString registerPath;  // empty: the user's check register
+    // --lab, the lab database's connection string (without a password); nullopt: the one of
+    // the settings, if any. Empty: no lab register in this run.
+    std::optional<QString> labConnInfo;
 };
 
 // Parses the arguments (the program name first) under the programs' one convention

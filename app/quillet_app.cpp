@@ -19,6 +19,10 @@ QString StartAddress(const std::optional<QString>& option, const QString& rememb
     return remembered.isEmpty() ? QStringLiteral("127.0.0.1") : remembered;
 }
 
+QString LabConnInfoToUse(const std::optional<QString>& option, const QString& setting) {
+    return option ? *option : setting;
+}
+
 CQuilletApp::CQuilletApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
 int CQuilletApp::Run() {
@@ -32,6 +36,7 @@ int CQuilletApp::Run() {
     }
     m_address = options.address;
     m_registerPath = options.registerPath;
+    m_labConnInfo = options.labConnInfo;
     StartLinkTrace(options.trace);
     std::unique_ptr<replay::SessionRecorder> recorder;
     if (!options.recordPath.isEmpty()) {
@@ -58,10 +63,12 @@ bool CQuilletApp::InitInstance() {
         platform::SetMainWnd(&dlg);
         // Once the window shows: what is said about the register, and the question about an
         // unfinished series, appear over it.
-        QTimer::singleShot(0, &dlg, [this, &dlg] {
+        const QString lab = LabConnInfoToUse(m_labConnInfo, remembered.LabConnInfo());
+        QTimer::singleShot(0, &dlg, [this, &dlg, lab] {
             dlg.UseRegister(m_registerPath.isEmpty() ? records::DefaultRegisterPath()
                                                      : records::Result<QString>(m_registerPath));
             dlg.OfferResume();
+            dlg.UseLab(lab);
         });
         const int result = dlg.OnInitDialog() ? dlg.exec() : QDialog::Rejected;
         if (result == -1) {

@@ -27,6 +27,11 @@ class CQuilletApp {
     int& m_argc;
     char** m_argv;
     std::optional<QApplication> m_application;
-    std::optional<QString> m_address;  // --address
-    QString m_registerPath;            // empty: the user's register
+    std::optional<QString> m_address;      // --address
+    QString m_registerPath;                // empty: the user's register
+    std::optional<QString> m_labConnInfo;  // --lab
 };
+
+// The lab database the dialog pushes to: --lab when given, else the setting (either may be
+// empty: none).
+QString LabConnInfoToUse(const std::optional<QString>& option, const QString& setting);

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "app/dialog_template.h"
+#include "app/lab_link.h"
 #include "app/result_panel.h"
 #include "check/report_file.h"
 #include "control/measurement_modes.h"
@@ -235,11 +236,15 @@ void CQuilletDlg::AddControlsBesideTheTemplate(const dialog_template::DialogUnit
     // The result covers the stand picture (top right) while it is shown.
     m_resultPanel = new ResultPanel(this);
     m_resultPanel->setGeometry(units.Rect(231, 7, 235, 140));
+    // The lab register's state, in the free line just below the result; empty without a lab.
+    m_txtLab = new QLabel(this);
+    m_txtLab->setTextFormat(Qt::PlainText);
+    m_txtLab->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_txtLab->setGeometry(units.Rect(241, 147, 225, 8));
     const std::pair<int, QWidget*> added[] = {
-        {kRemoveLastId, m_btnRemoveLast},
-        {kNewSeriesId, m_btnNewSeries},
-        {kResultPanelId, m_resultPanel},
-        {kHistoryId, m_btnHistory},
+        {kRemoveLastId, m_btnRemoveLast}, {kNewSeriesId, m_btnNewSeries},
+        {kResultPanelId, m_resultPanel},  {kHistoryId, m_btnHistory},
+        {kLabStatusId, m_txtLab},
     };
     for (const auto& [id, widget] : added) {
         widget->setObjectName(QString::number(id));
@@ -286,7 +291,10 @@ void CQuilletDlg::SetStatusText(const QString& text) {
 }
 
 void CQuilletDlg::AddListLine(const QString& line) {
-    m_listMeasurements->addItem(line);
+    auto* item = new QListWidgetItem(line);
+    m_listMeasurements->addItem(item);
+    // The list shows four lines: the one just stored must be among them.
+    m_listMeasurements->scrollToItem(item);
 }
 
 void CQuilletDlg::RemoveListLine(const QString& line) {
@@ -319,8 +327,15 @@ void CQuilletDlg::OnBnClickedConnect() {
 }
 
 void CQuilletDlg::OnBnClickedProtocol() {
+    const int kept = m_recorder ? m_recorder->ChecksKept() : 0;
     m_session.Protocol();
     m_remembered.SetTargetSerial(m_editReflectorSerial->text());
+    if (m_lab) {
+        if (m_recorder && m_recorder->ChecksKept() > kept) {
+            m_lab->CheckMade();
+        }
+        m_lab->Push();
+    }
 }
 
 void CQuilletDlg::done(int result) {
@@ -384,8 +399,26 @@ void CQuilletDlg::ShowEnableStates(const control::EnableStates& states) {
         {m_btnRemoveLast, &control::EnableStates::removeLast},
         {m_btnNewSeries, &control::EnableStates::newSeries},
     };
+    // A button that disables itself (Store, Measure) passes the focus on to the next control
+    // in the tab order: the target's serial number field with its text selected, or a tracker
+    // command such as Initialization, where a stray key would do harm. The focus goes to the
+    // button of the next step instead.
+    const QWidget* focused = focusWidget();
+    bool focusLost = false;
     for (const auto& [widget, state] : controls) {
+        const bool holdsFocus =
+            focused != nullptr && (widget == focused || widget->isAncestorOf(focused));
+        focusLost = focusLost || (holdsFocus && widget->isEnabled() && !(states.*state));
         widget->setEnabled(states.*state);
+    }
+    if (focusLost) {
+        for (QPushButton* next : {m_btnStore, m_btnMeasure, m_btnProtocol}) {
+            if (next->isEnabled()) {
+                next->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        m_listMeasurements->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -21,6 +21,9 @@ namespace records {
 class CheckRecorder;
 class Register;
 }  // namespace records
+namespace app {
+class LabLink;
+}  // namespace app
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +39,7 @@ inline constexpr int kRemoveLastId = 1100;
 inline constexpr int kNewSeriesId = 1101;
 inline constexpr int kResultPanelId = 1102;
 inline constexpr int kHistoryId = 1103;
+inline constexpr int kLabStatusId = 1104;
 
 // Life cycle: the constructor builds every control of the template and registers the dialog
 // as the main window; it opens no socket. OnInitDialog runs the start-up steps;
@@ -91,9 +95,17 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     // Offers an unfinished series of the register for resuming with one question: Yes lists
     // its measurements and goes on with the next, No marks it discarded.
     void OfferResume();
-    // The "History" button: the register's checks of the connected tracker.
+    // The "History" button: the checks of the connected tracker, the lab's when it can be
+    // read, else the register's.
     void OnBnClickedHistory();
     records::Register* Register() const { return m_register.get(); }
+
+    // ---- The lab register (app/lab_link.h); after UseRegister.
+    // Pushes the register to the lab at conninfo from now on (at once, after every Protocol,
+    // and again while it fails) and shows the state beside the result. Empty: no lab, and
+    // nothing is shown. A connection string that cannot be used is shown as refused.
+    void UseLab(const QString& conninfo);
+    app::LabLink* Lab() const { return m_lab.get(); }
 
     // Loads the picture by bare file name (platform::LoadBitmap) into the status picture
     // 1052, which takes its size; a missing file leaves the picture empty.
@@ -165,6 +177,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     platform::RememberedEntries m_remembered;
 
     QPushButton* m_btnHistory = nullptr;
+    QLabel* m_txtLab = nullptr;
 
     QString m_defaultAddress;
     QHash<int, QWidget*> m_controls;
@@ -173,4 +186,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     std::unique_ptr<records::CheckRecorder> m_recorder;
     // Why there is no register, for the History button.
     QString m_registerProblem;
+    QString m_registerPath;
+    // Last: its pushes stop first.
+    std::unique_ptr<app::LabLink> m_lab;
 };

@@ -1,10 +1,12 @@
 // The dialog and the check register: the register is opened once, at start; an unfinished
-// series is offered for resuming; the History button shows the register's checks.
+// series is offered for resuming; its checks go to the lab register when there is one; the
+// History button shows the lab's checks or the register's.
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/lab_link.h"
 #include "app/quillet_dlg.h"
 #include "platform/desktop.h"
 #include "records/check_recorder.h"
@@ -29,6 +31,13 @@ QString ResumeQuestion(const records::SeriesRecord& series) {
         .arg(n + 1);
 }
 
+// The line in full in its tool tip (a long host name may not fit), with the reason behind it.
+void ShowLabState(QLabel* line, const app::LabLink& lab) {
+    line->setText(lab.Text());
+    const QString detail = lab.Detail();
+    line->setToolTip(detail.isEmpty() ? lab.Text() : lab.Text() + QLatin1Char('\n') + detail);
+}
+
 }  // namespace
 
 void CQuilletDlg::UseRegister(const records::Result<QString>& path) {
@@ -36,8 +45,10 @@ void CQuilletDlg::UseRegister(const records::Result<QString>& path) {
     m_recorder.reset();
     m_register.reset();
     m_registerProblem.clear();
+    m_registerPath.clear();
     const auto tell = [](const QString& text) { platform::TheDesktop().MessageBox(text); };
     if (path) {
+        m_registerPath = path.Value();
         auto opened = records::Register::Open(path.Value());
         if (opened) {
             m_register = std::move(opened).Value();
@@ -87,7 +98,26 @@ void CQuilletDlg::OnBnClickedHistory() {
         return;
     }
     const QString serial = m_txtSerialNumber->text();
-    records::HistoryWindow window(*m_register, serial == QLatin1String("-") ? QString() : serial,
-                                  this);
+    const std::unique_ptr<records::CheckSource> source =
+        m_lab ? m_lab->HistorySource(*m_register)
+              : std::make_unique<records::RegisterChecks>(*m_register);
+    records::HistoryWindow window(*source, serial == QLatin1String("-") ? QString() : serial, this);
     window.exec();
+}
+
+void CQuilletDlg::UseLab(const QString& conninfo) {
+    m_lab.reset();
+    m_txtLab->clear();
+    m_txtLab->setToolTip(QString());
+    if (conninfo.trimmed().isEmpty()) {
+        return;
+    }
+    if (const std::optional<QString> refusal = app::LabConnInfoRefusal(conninfo)) {
+        m_txtLab->setText(
+            QStringLiteral("Lab register: not used — its connection string is refused"));
+        m_txtLab->setToolTip(QStringLiteral("The lab's connection string: ") + *refusal);
+        return;
+    }
+    m_lab = app::StartLabLink(m_registerPath, conninfo, [this] { ShowLabState(m_txtLab, *m_lab); });
+    ShowLabState(m_txtLab, *m_lab);
 }

@@ -42,12 +42,14 @@ ResultPanel::ResultPanel(QWidget* parent)
       m_verdictLabel(PlainLabel(this)),
       m_headline(PlainLabel(this)),
       m_figures(PlainLabel(this)),
+      m_moreFigures(PlainLabel(this)),
+      m_path(PlainLabel(this)),
       m_notes(PlainLabel(this)) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(2);
     setAutoFillBackground(true);
     // The frame takes the verdict's colour; the texts keep the window's own.
-    for (QLabel* label : {m_headline, m_figures, m_notes}) {
+    for (QLabel* label : {m_headline, m_figures, m_moreFigures, m_path, m_notes}) {
         QPalette own = label->palette();
         own.setColor(QPalette::WindowText, own.color(QPalette::WindowText));
         label->setPalette(own);
@@ -64,14 +66,21 @@ ResultPanel::ResultPanel(QWidget* parent)
     bold.setBold(true);
     m_headline->setFont(bold);
     // The path and the figures can be copied.
-    m_figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* label : {m_figures, m_moreFigures, m_path}) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(3);
     layout->addWidget(m_verdictLabel);
     layout->addWidget(m_headline);
-    layout->addWidget(m_figures);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(12);
+    columns->addWidget(m_figures, 1);
+    columns->addWidget(m_moreFigures, 1);
+    layout->addLayout(columns);
+    layout->addWidget(m_path);
     layout->addWidget(m_notes);
     layout->addStretch(1);
     hide();
@@ -99,12 +108,23 @@ void ResultPanel::Show(const check::ResultSummary& summary) {
     }
     m_headline->setText(headline);
 
-    QStringList figures;
+    // Figures row by row, two to a line; the report's path, the last row, on a line of its own.
+    m_figureLines.clear();
     for (const check::ResultRow& row : summary.rows) {
-        figures << FromUtf8(row.label) + QStringLiteral(": ") + FromUtf8(row.value);
+        m_figureLines << FromUtf8(row.label) + QStringLiteral(": ") + FromUtf8(row.value);
     }
-    m_figures->setText(figures.join(QLatin1Char('\n')));
-    m_figures->setVisible(!figures.isEmpty());
+    QStringList left;
+    QStringList right;
+    const qsizetype pairs = summary.rows.empty() ? 0 : m_figureLines.size() - 1;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        (i % 2 == 0 ? left : right) << m_figureLines[i];
+    }
+    m_figures->setText(left.join(QLatin1Char('\n')));
+    m_moreFigures->setText(right.join(QLatin1Char('\n')));
+    m_path->setText(m_figureLines.isEmpty() ? QString() : m_figureLines.back());
+    m_figures->setVisible(!left.isEmpty());
+    m_moreFigures->setVisible(!right.isEmpty());
+    m_path->setVisible(!m_figureLines.isEmpty());
 
     QStringList notes;
     for (const std::string& note : summary.notes) {
@@ -121,10 +141,14 @@ QString ResultPanel::Text() const {
         return QString();
     }
     QStringList lines;
-    for (const QLabel* label : {m_verdictLabel, m_headline, m_figures, m_notes}) {
-        if (!label->isHidden() && !label->text().isEmpty()) {
+    for (const QLabel* label : {m_verdictLabel, m_headline}) {
+        if (!label->text().isEmpty()) {
             lines << label->text();
         }
+    }
+    lines << m_figureLines;
+    if (!m_notes->isHidden() && !m_notes->text().isEmpty()) {
+        lines << m_notes->text();
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -4,10 +4,12 @@
 //
 // The verdict is a large sign and word on a band whose colour matches it, so OK and NOT OK
 // differ at a glance and also without colour; below come the figures with the report's
-// digits, the report's full path (selectable) and any notes.
+// digits in two columns (so that the notes on the geometry fit below them), the report's
+// full path (selectable) and any notes.
 #pragma once
 
 #include <QFrame>
+#include <QStringList>
 
 #include "check/result_summary.h"
 
@@ -27,7 +29,10 @@ class ResultPanel : public QFrame {
   private:
     QLabel* m_verdictLabel;
     QLabel* m_headline;
-    QLabel* m_figures;
+    QLabel* m_figures;      // the left column of figures
+    QLabel* m_moreFigures;  // the right column
+    QLabel* m_path;
     QLabel* m_notes;
+    QStringList m_figureLines;  // in the summary's order, for Text()
     check::Verdict m_verdict = check::Verdict::None;
 };

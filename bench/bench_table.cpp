@@ -271,6 +271,22 @@ std::vector<Row> Rows(const Results& results) {
                     GoalKind::None,
                     0,
                     QStringLiteral("(information)")});
+    rows.push_back(
+        {QStringLiteral("lab: push of one new check (on the push thread)"),
+         QStringLiteral("ms"),
+         {QStringLiteral("lab/push-one-check"), QStringLiteral("time"), 1e6},
+         Measure{QStringLiteral("lab/reference-connect-select"), QStringLiteral("time"), 1e6},
+         GoalKind::None,
+         0,
+         QStringLiteral("(information)")});
+    rows.push_back(
+        {QStringLiteral("lab: push with nothing new"),
+         QStringLiteral("ms"),
+         {QStringLiteral("lab/push-nothing-new"), QStringLiteral("time"), 1e6},
+         Measure{QStringLiteral("lab/reference-connect-select"), QStringLiteral("time"), 1e6},
+         GoalKind::None,
+         0,
+         QStringLiteral("(information)")});
     // Errors against long double in units of the report's last digit, 0.0001 mm; the reference
     // is the same formulas in double, the least error of any double evaluation in that order.
     for (const char* quantity : {"k", "sigma_k", "c_plus_k"}) {

@@ -33,15 +33,17 @@ const char* StandOf(std::size_t entry) {
     }
 }
 
-// "the second target from the outside stand", for the entry the next Store will add.
+// "target B, outside stand", for the entry the next Store will add. The targets are named
+// as the stand pictures name them (A first, B second), and the text is short enough for the
+// status line, which is no wider than the template made it.
 QString NextMeasurementText(std::size_t entry) {
     const char* stand = StandOf(entry);
     if (stand == nullptr) {
         return QStringLiteral("any further measurement");
     }
-    return QStringLiteral("the %1 target from the %2")
-        .arg(entry % 2 == 0 ? QStringLiteral("first") : QStringLiteral("second"),
-             QString::fromLatin1(stand));
+    return QStringLiteral("target %1, %2")
+        .arg(entry % 2 == 0 ? QLatin1Char('A') : QLatin1Char('B'))
+        .arg(QString::fromLatin1(stand));
 }
 
 }  // namespace
@@ -110,9 +112,6 @@ bool CheckRun::NewSeries() {
         m_journal->NewSeries();
     }
     m_series = MeasurementSeries();
-    if (m_journal) {
-        m_journal->NewSeries();
-    }
     Changed();
     m_seriesEnded = false;
     m_stabilityAtFourth = false;
@@ -133,6 +132,17 @@ bool CheckRun::MayDiscard(const QString& yesCaption) {
             .arg(n == 1 ? QString() : QStringLiteral("s"))
             .arg(n == 1 ? QStringLiteral("has") : QStringLiteral("have")),
         yesCaption, QStringLiteral("Keep the series"));
+}
+
+bool CheckRun::MayClose(const QString& yesCaption) {
+    const bool unreported = m_series.Count() > 0 && !m_reported;
+    if (!MayDiscard(yesCaption)) {
+        return false;
+    }
+    if (unreported && m_journal) {
+        m_journal->NewSeries();
+    }
+    return true;
 }
 
 QString CheckRun::NextStandPicture() const {
@@ -162,6 +172,9 @@ void CheckRun::Resume(const MeasurementSeries& series, bool stabilityControl) {
     } else if (n >= 2 && n < 4) {
         m_view.ShowPicture(QStringLiteral("second.bmp"));
     }
+    m_view.SetStatusText(
+        m_seriesEnded ? QStringLiteral("Series resumed")
+                      : QStringLiteral("Series resumed; next: %1").arg(NextMeasurementText(n)));
 }
 
 bool CheckRun::Protocol(const ProtocolInputs& inputs) {

@@ -73,6 +73,10 @@ class CheckRun {
     // True when the stored series may go: nothing stored, its protocol written since it last
     // changed, or the operator agreed to throw it away (yesCaption names that choice).
     bool MayDiscard(const QString& yesCaption);
+    // The window is to close: asks as MayDiscard does. A series the operator agreed to throw
+    // away is put aside in the journal as a new series would put it (the register keeps it,
+    // marked discarded), so that the next start does not offer it for resuming.
+    bool MayClose(const QString& yesCaption);
 
     // Evaluates the series, writes the report file and the companion document (the
     // certificate) beside it, opens the report and shows the result in the window. A series

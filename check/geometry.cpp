@@ -116,10 +116,16 @@ std::vector<std::string> GeometryResultLines(const MeasurementSeries& series,
                         std::to_string(g.steepest + 1) + " at zenith " +
                         FormatFixed(g.zenith[g.steepest], 4) + " gon).");
     }
-    lines.push_back("Geometry: " + FormatFixed(200.0 + g.insideOffset, 4) +
-                    " gon between the targets inside, " + FormatFixed(g.outsideOffset, 4) +
-                    " outside; zenith " + FormatFixed(*low, 4) + " to " + FormatFixed(*high, 4) +
-                    " gon; error scale " + percent + " %");
+    lines.push_back("Angle between the targets: " + FormatFixed(200.0 + g.insideOffset, 4) +
+                    " gon inside (ideal 200), " + FormatFixed(g.outsideOffset, 4) +
+                    " gon outside (ideal 0)");
+    // The warning has told the error scale already.
+    std::string zenith = "Zenith angles " + FormatFixed(*low, 4) + " to " + FormatFixed(*high, 4) +
+                         " gon (level: 100)";
+    if (!g.SteepSight()) {
+        zenith += ": the deviation shows " + percent + " % of an additive-constant error";
+    }
+    lines.push_back(zenith);
     return lines;
 }
 

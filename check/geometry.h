@@ -55,7 +55,8 @@ std::vector<std::string> IndicatorLines(const GeometryIndicators& indicators);
 std::optional<std::string> SteepSightWarning(const GeometryIndicators& indicators);
 
 // What the window's result shows of the geometry, in short: the steep-sight warning when
-// there is one, then the indicators on one line. Empty for fewer than four entries.
+// there is one, then the angles between the targets and the zenith angles (with the error
+// scale when there is no warning), a line each. Empty for fewer than four entries.
 std::vector<std::string> GeometryResultLines(const MeasurementSeries& series,
                                              const Evaluation& evaluation);
 

@@ -1,10 +1,26 @@
 #include "check/protocol_report.h"
 
+#include <cmath>
+
 #include "check/compensation.h"
 #include "check/number_format.h"
 #include "check/plausibility.h"
 
 namespace check {
+namespace {
+
+// A figure of the refusal in plain words: "2808.4562 mm", "not a number", "infinite".
+std::string InWords(double mm) {
+    if (std::isnan(mm)) {
+        return "not a number";
+    }
+    if (std::isinf(mm)) {
+        return "infinite";
+    }
+    return FormatFixed(mm, 4) + " mm";
+}
+
+}  // namespace
 
 std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
                                             const ReportTexts& texts, std::time_t time,
@@ -33,10 +49,9 @@ std::optional<ComposedReport> ComposeReportAt(const MeasurementSeries& series,
     }
     if (!IsJudgeable(*evaluation)) {
         if (refusal) {
-            *refusal = "The series cannot be judged: its deviation is " +
-                       FormatFixed(evaluation->k, 4) + "mm, its standard deviation " +
-                       FormatFixed(evaluation->sigmaK, 4) +
-                       "mm. Check the stored measurements and measure the series again.";
+            *refusal = "The series cannot be judged: its deviation is " + InWords(evaluation->k) +
+                       ", its standard deviation is " + InWords(evaluation->sigmaK) +
+                       ". Check the stored measurements and measure the series again.";
         }
         return std::nullopt;
     }
@@ -50,6 +65,7 @@ std::optional<ComposedReport> ComposeReportAt(const MeasurementSeries& series,
     ComposedReport report;
     report.evaluation = *evaluation;
     report.compensation = *compensation;
+    report.stability = StabilityValue(series);
     report.time = std::string(time);
     report.bytes = EncodeReport(ReportLines(series, *evaluation, texts, *compensation, time));
     return report;

@@ -16,9 +16,10 @@ namespace check {
 
 struct ComposedReport {
     Evaluation evaluation;
-    double compensation = 0;  // the value read from the typed text
-    std::string time;         // the time line's text ("14:05, 21-12-2024")
-    std::string bytes;        // the whole file
+    double compensation = 0;          // the value read from the typed text
+    std::optional<double> stability;  // the stability control's value (six entries exactly)
+    std::string time;                 // the time line's text ("14:05, 21-12-2024")
+    std::string bytes;                // the whole file
 };
 
 // The report of the series at the given time, or nullopt with a reason for the operator when

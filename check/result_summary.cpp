@@ -26,8 +26,12 @@ ResultSummary SummarizeReport(const ComposedReport& report, const std::string& r
         {"Standard deviation", FormatFixed(e.sigmaK, 4) + " mm"},
         {"New compensation", FormatFixed(report.compensation + e.k, 4) + " mm"},
         {"Tolerance used", FormatFixed(TolerancePercent(e.k), 0) + " %"},
-        {"Report", reportPath},
     };
+    // The third stand is measured for this figure: it is shown, not only written.
+    if (report.stability) {
+        summary.rows.push_back({"Stability control", FormatFixed(*report.stability, 4) + " mm"});
+    }
+    summary.rows.push_back({"Report", reportPath});
     return summary;
 }
 

@@ -25,7 +25,7 @@ struct ResultSummary {
     std::string verdictText;      // "✔ OK", "✘ NOT OK", "No verdict"; empty: nothing shown
     std::string headline;         // what the verdict means, one sentence
     std::string advice;           // what to do next
-    std::vector<ResultRow> rows;  // figures and the report's path
+    std::vector<ResultRow> rows;  // figures (stability only with six entries), the report's path
     std::vector<std::string> notes;
 };
 

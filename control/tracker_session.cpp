@@ -305,7 +305,7 @@ void TrackerSession::NewSeries() {
 }
 
 bool TrackerSession::MayClose() {
-    return m_check.MayDiscard(QStringLiteral("Close and throw it away"));
+    return m_check.MayClose(QStringLiteral("Close and throw it away"));
 }
 
 void TrackerSession::ResumeSeries(const MeasurementSeries& series, bool stabilityControl) {

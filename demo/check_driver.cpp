@@ -15,6 +15,7 @@
 #include "app/quillet_dlg.h"
 #include "check/report_file.h"
 #include "demo/unattended_desktop.h"
+#include "records/certificate.h"
 
 namespace demo {
 namespace {
@@ -51,16 +52,18 @@ bool CheckDriver::Run(const CheckPlan& plan) {
     // already stored are not done again.
     const std::size_t stored = m_dlg.Session().Check().Series().Count();
     const auto insideStand = [this, stored](const QString& stand, std::size_t first) {
-        m_log(QStringLiteral("-- %1 stand: target 1, turn, target 2 --").arg(stand));
+        m_log(QStringLiteral("-- %1 stand: target A, turn, target B --").arg(stand));
         return (stored >= first ||
-                (Measure(stand + QStringLiteral(" stand, target 1")) && Store())) &&
+                (Measure(stand + QStringLiteral(" stand, target A")) && Store())) &&
                (stored >= first + 1 ||
-                (Rotate() && Measure(stand + QStringLiteral(" stand, target 2")) && Store()));
+                (Rotate() && Measure(stand + QStringLiteral(" stand, target B")) && Store()));
     };
     const auto outsideStand = [this, stored] {
-        m_log(QStringLiteral("-- outside stand: far target, then near target --"));
-        return (stored >= 3 || (Measure(QStringLiteral("outside stand, far target")) && Store())) &&
-               (stored >= 4 || (Measure(QStringLiteral("outside stand, near target")) && Store()));
+        m_log(QStringLiteral("-- outside stand: far target A, then near target B --"));
+        return (stored >= 3 ||
+                (Measure(QStringLiteral("outside stand, far target A")) && Store())) &&
+               (stored >= 4 ||
+                (Measure(QStringLiteral("outside stand, near target B")) && Store()));
     };
     return Connect() && TypeEntries() && insideStand(QStringLiteral("first inside"), 1) &&
            outsideStand() &&
@@ -231,6 +234,15 @@ bool CheckDriver::Protocol() {
     }
     m_reportPath = report.absoluteFilePath();
     m_log(QStringLiteral("  %1: %2").arg(Controls(m_dlg).m_txtStatus->text(), m_reportPath));
+    const QFileInfo certificate(
+        QString::fromStdString(records::CertificatePathBeside(check::kReportFileName)));
+    if (certificate.isFile()) {
+        m_log(QStringLiteral("  certificate: %1").arg(certificate.absoluteFilePath()));
+    }
+    // What the operator reads in the window.
+    for (const QString& line : Controls(m_dlg).m_result->Text().split(QLatin1Char('\n'))) {
+        m_log(QStringLiteral("  window: %1").arg(line));
+    }
     StepDone(QStringLiteral("protocol"));
     return true;
 }

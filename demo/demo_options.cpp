@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "app/lab_link.h"
 #include "cli/command_line.h"
 #include "link/tracker_address.h"
 
@@ -17,7 +18,8 @@ struct Parser {
             "Runs a whole additive-constant check on the Morvane dialog against a tracker "
             "simulator, pressing the dialog's buttons in the operator's order, and prints the "
             "protocol.\n\nExit codes: 0 check done; 1 a step failed or timed out; 2 bad command "
-            "line; 3 the deviation disagrees with --expected-error; 4 --timeout passed.")};
+            "line; 3 the deviation disagrees with --expected-error; 4 --timeout passed; 5 check "
+            "done and kept in the register, but the lab register did not take it.")};
     QCommandLineParser& parser = line.Parser();
     QCommandLineOption address{QStringLiteral("address"),
                                QStringLiteral("The simulator's address on this machine: "
@@ -67,9 +69,21 @@ struct Parser {
                        "tests can play back."),
         QStringLiteral("FILE")};
 
+    QCommandLineOption registerFile{
+        QStringLiteral("register"),
+        QStringLiteral("The check register the dialog keeps the check in, as morvane's "
+                       "--register (default: none)."),
+        QStringLiteral("FILE")};
+    QCommandLineOption lab{
+        QStringLiteral("lab"),
+        QStringLiteral("The lab database the register is pushed to, as morvane's --lab (needs "
+                       "--register); the demo waits for the push after Protocol."),
+        QStringLiteral("CONNINFO")};
+
     Parser() {
         parser.addOptions({address, compensation, targetSerial, noStability, expectedError, workDir,
-                           stepTimeout, timeout, pace, show, screenshots, trace, record});
+                           stepTimeout, timeout, pace, show, screenshots, trace, record,
+                           registerFile, lab});
     }
 };
 
@@ -137,6 +151,22 @@ bool ReadDemoOptions(const Parser& p, DemoOptions* options, QString* error) {
     if (p.parser.isSet(p.record) && options->recordPath.isEmpty()) {
         *error = QStringLiteral("--record needs a file name");
         return false;
+    }
+    options->registerPath = p.parser.value(p.registerFile);
+    if (p.parser.isSet(p.registerFile) && options->registerPath.isEmpty()) {
+        *error = QStringLiteral("--register needs a file name");
+        return false;
+    }
+    options->labConnInfo = p.parser.value(p.lab).trimmed();
+    if (!options->labConnInfo.isEmpty()) {
+        if (options->registerPath.isEmpty()) {
+            *error = QStringLiteral("--lab needs --register: the lab is given what it keeps");
+            return false;
+        }
+        if (const std::optional<QString> refusal = app::LabConnInfoRefusal(options->labConnInfo)) {
+            *error = QStringLiteral("--lab: ") + *refusal;
+            return false;
+        }
     }
     return true;
 }

@@ -18,6 +18,8 @@ struct DemoOptions {
     bool show = false;                    // on the desktop's display instead of offscreen
     bool trace = false;                   // the trace categories on (platform/trace_category.h)
     QString recordPath;                   // empty: no session recording
+    QString registerPath;                 // empty: no check register
+    QString labConnInfo;                  // empty: no lab register
 };
 
 // Parses the arguments (the program name first) under the programs' one convention

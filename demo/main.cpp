@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/lab_link.h"
 #include "app/quillet_dlg.h"
 #include "cli/command_line.h"
 #include "demo/check_driver.h"
@@ -32,7 +36,12 @@ enum ExitCode {
     kStepFailed = 1,
     kDeviationDisagrees = 3,
     kWholeRunTimedOut = 4,
+    kLabDidNotTakeIt = 5,
 };
+
+// The longest wait for the lab's push after Protocol: beyond the connect time-out a lab that
+// does not answer is given (10 s, records/lab_conninfo.h).
+constexpr int kLabWaitMs = 30000;
 
 constexpr int kCloseButtonId = 1;
 
@@ -61,6 +70,16 @@ void ArmWholeRunTimeout(int seconds) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, nullptr);
     alarm(static_cast<unsigned>(seconds));
+}
+
+// Runs the event loop until the lab's pushes have ended and been shown, or the time is up.
+void WaitForTheLab(const app::LabLink& lab) {
+    const QDeadlineTimer deadline(kLabWaitMs);
+    while (lab.Busy() && !deadline.hasExpired()) {
+        QEventLoop pause;
+        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
 }
 
 void PrintReport(const demo::ReportSummary& report, const QString& path) {
@@ -127,6 +146,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Named before the demo changes into its working directory, as --record's FILE.
+    const QString registerPath = options.registerPath.isEmpty()
+                                     ? QString()
+                                     : QFileInfo(options.registerPath).absoluteFilePath();
+
     // Protocol writes into the current directory: a directory of the demo's own, so that a
     // report of a real check lying anywhere else is never overwritten.
     std::optional<QTemporaryDir> temporary;
@@ -159,6 +183,17 @@ int main(int argc, char** argv) {
         PrintError(QStringLiteral("the dialog could not start"));
         return kStepFailed;
     }
+    if (!registerPath.isEmpty()) {
+        dlg.UseRegister(registerPath);
+        if (dlg.Register() == nullptr) {
+            PrintError(QStringLiteral("the check register %1 cannot be used").arg(registerPath));
+            return kStepFailed;
+        }
+        Print(QStringLiteral("check register: %1").arg(registerPath));
+        // An unfinished series there is put aside (the unattended answer), never thrown away.
+        dlg.OfferResume();
+        dlg.UseLab(options.labConnInfo);
+    }
     demo::CheckDriver driver(dlg, desktop, &Print);
     if (!options.screenshotDir.isEmpty()) {
         driver.SetStepHook([&](const QString& step) {
@@ -172,8 +207,18 @@ int main(int argc, char** argv) {
     // The driver runs inside the dialog's modal run, as the operator's clicks would, and ends
     // it with the Close button.
     bool completed = false;
+    bool labTookIt = true;
     QTimer::singleShot(0, &dlg, [&] {
         completed = driver.Run(options.plan);
+        if (completed && dlg.Lab() != nullptr) {
+            WaitForTheLab(*dlg.Lab());
+            Print(QStringLiteral("[lab] %1").arg(dlg.Lab()->Text()));
+            const QString detail = dlg.Lab()->Detail();
+            if (!detail.isEmpty()) {
+                Print(QStringLiteral("  ") + QString(detail).replace('\n', QStringLiteral("\n  ")));
+            }
+            labTookIt = dlg.Lab()->UpToDate();
+        }
         if (auto* close = qobject_cast<QPushButton*>(dlg.Control(kCloseButtonId))) {
             close->click();
         } else {
@@ -194,6 +239,12 @@ int main(int argc, char** argv) {
     PrintReport(*report, driver.ReportPath());
     if (options.expectedError && !CompareWithError(*report, *options.expectedError)) {
         return kDeviationDisagrees;
+    }
+    if (!labTookIt) {
+        PrintError(QStringLiteral("the lab register did not take the check; it is kept in %1 and "
+                                  "goes with a later push")
+                       .arg(registerPath));
+        return kLabDidNotTakeIt;
     }
     return kDone;
 }

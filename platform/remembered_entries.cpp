@@ -6,6 +6,7 @@ namespace platform {
 namespace {
 constexpr char kAddressKey[] = "tracker/address";
 constexpr char kTargetSerialKey[] = "target/serial";
+constexpr char kLabConnInfoKey[] = "lab/conninfo";
 }  // namespace
 
 RememberedEntries::RememberedEntries(const QString& iniFile) : m_file(iniFile) {}
@@ -30,6 +31,14 @@ QString RememberedEntries::TargetSerial() const {
 
 void RememberedEntries::SetTargetSerial(const QString& serial) {
     Write(kTargetSerialKey, serial);
+}
+
+QString RememberedEntries::LabConnInfo() const {
+    return Read(kLabConnInfoKey).trimmed();
+}
+
+void RememberedEntries::SetLabConnInfo(const QString& conninfo) {
+    Write(kLabConnInfoKey, conninfo);
 }
 
 QString RememberedEntries::Read(const char* key) const {

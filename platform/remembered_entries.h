@@ -1,9 +1,11 @@
-// What the tool keeps between runs: the last tracker address and the target's serial number.
+// What the tool keeps between runs: the last tracker address and the target's serial number;
+// and one setting the operator writes, the lab database's connection string.
 //
 // Kept in a small INI file, the user's own (~/.config/morvane/morvane.ini, or under
 // $XDG_CONFIG_HOME) for the program; a default-made object remembers nothing and writes
-// nothing, so a dialog built by a test never touches the user's settings. Nothing else is
-// kept, and nothing in it is secret.
+// nothing, so a dialog built by a test never touches the user's settings. Nothing in it is
+// secret: the lab's password is never kept here (a connection string with one is refused
+// where it is used), libpq reads it from ~/.pgpass.
 #pragma once
 
 #include <QString>
@@ -26,6 +28,10 @@ class RememberedEntries {
     void SetAddress(const QString& address);
     QString TargetSerial() const;
     void SetTargetSerial(const QString& serial);
+    // [lab] conninfo: the lab database's libpq connection string; empty when none is set.
+    // The program only reads it (the operator writes it, or SetLabConnInfo does).
+    QString LabConnInfo() const;
+    void SetLabConnInfo(const QString& conninfo);
 
   private:
     QString Read(const char* key) const;

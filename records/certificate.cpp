@@ -353,8 +353,11 @@ void Stands(Sheet& sheet, const CertificateInput& in) {
     const double left = kMargin + 14;
     const double right = kMargin + kWidth - 14;
 
+    // From the outside stand the far target is A, whichever of the two was measured first.
+    const std::size_t far = e.h[3] > e.h[2] ? 3 : 2;
+    const std::size_t near = far == 2 ? 3 : 2;
     // A, inside stand, B, outside stand as parts of the drawing's width.
-    std::array<double, 4> at = {0, e.h[0] / e.h[2], e.s1 / e.h[2], 1};
+    std::array<double, 4> at = {0, e.h[0] / e.h[far], e.s1 / e.h[far], 1};
     bool toScale = std::all_of(at.begin(), at.end(), [](double v) { return std::isfinite(v); }) &&
                    at[1] > 0 && at[1] < at[2] && at[2] < 1;
     if (!toScale) {
@@ -376,8 +379,8 @@ void Stands(Sheet& sheet, const CertificateInput& in) {
     const bool second = in.series.Count() >= 6;
     DrawSight(sheet, x[1], x[0], lineY - 4.5, lineY - 8.6, SightLabel(0, e.h[0]));
     DrawSight(sheet, x[1], x[2], lineY - 4.5, lineY - 8.6, SightLabel(1, e.h[1]));
-    DrawSight(sheet, x[3], x[2], lineY + 4.5, lineY + 5.2, SightLabel(3, e.h[3]));
-    DrawSight(sheet, x[3], x[0], lineY + 9.5, lineY + 10.2, SightLabel(2, e.h[2]));
+    DrawSight(sheet, x[3], x[2], lineY + 4.5, lineY + 5.2, SightLabel(near, e.h[near]));
+    DrawSight(sheet, x[3], x[0], lineY + 9.5, lineY + 10.2, SightLabel(far, e.h[far]));
     DrawTarget(sheet, x[0], lineY, QStringLiteral("A"));
     DrawTarget(sheet, x[2], lineY, QStringLiteral("B"));
     DrawTracker(

@@ -105,6 +105,7 @@ void CheckRecorder::Protocolled(const MeasurementSeries& series, const check::Re
         return;
     }
     m_seriesProtocolled = true;
+    ++m_checksKept;
 }
 
 void CheckRecorder::Removed(std::size_t entry) {

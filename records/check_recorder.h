@@ -25,6 +25,8 @@ class CheckRecorder : public check::ICheckJournal {
     bool Active() const { return m_register != nullptr && !m_failed; }
     // The series being kept (0: none yet).
     qint64 SeriesId() const { return m_seriesId; }
+    // The checks this recorder has kept since it was made.
+    int ChecksKept() const { return m_checksKept; }
 
     // The open series a program that ended unexpectedly left, to be offered for resuming;
     // one without measurements is put aside here without asking.
@@ -51,6 +53,7 @@ class CheckRecorder : public check::ICheckJournal {
     bool m_failed = false;
     qint64 m_seriesId = 0;
     bool m_seriesProtocolled = false;
+    int m_checksKept = 0;
 };
 
 }  // namespace records

@@ -32,7 +32,7 @@
 namespace records {
 namespace {
 
-enum Column { kDate, kTarget, kEntries, kDeviation, kVerdict, kColumns };
+enum Column { kDate, kTarget, kEntries, kDeviation, kVerdict, kLaptop, kColumns };
 
 QString F4(double value) {
     return QString::fromStdString(check::FormatFixed(value, 4));
@@ -60,6 +60,12 @@ double TickStep(double halfRange) {
     return step;
 }
 
+// How a check is named in file and folder names: its number in this laptop's register, else
+// the start of its uuid (a check read from the lab).
+QString CheckName(const CheckSummary& check) {
+    return check.id > 0 ? QString::number(check.id) : SafeFileName(check.uuid.left(8));
+}
+
 }  // namespace
 
 QStringList HistoryRowTexts(const CheckSummary& check) {
@@ -67,14 +73,25 @@ QStringList HistoryRowTexts(const CheckSummary& check) {
     if (!check.targetSerial.isEmpty()) {
         target += QStringLiteral("  (%1)").arg(check.targetSerial);
     }
-    return {check.createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), target,
+    return {check.createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+            target,
             QString::number(check.entries),
             F4(check.deviation) + QString::fromUtf8(" \u00b1 ") + F4(check.deviationSd),
-            check.verdict};
+            check.verdict,
+            check.laptop};
 }
 
 HistoryWindow::HistoryWindow(Register& reg, const QString& trackerSerial, QWidget* parent)
-    : QDialog(parent), m_register(reg) {
+    : HistoryWindow(std::make_unique<RegisterChecks>(reg), nullptr, trackerSerial, parent) {}
+
+HistoryWindow::HistoryWindow(CheckSource& source, const QString& trackerSerial, QWidget* parent)
+    : HistoryWindow(nullptr, &source, trackerSerial, parent) {}
+
+HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* source,
+                             const QString& trackerSerial, QWidget* parent)
+    : QDialog(parent),
+      m_ownSource(std::move(own)),
+      m_source(source != nullptr ? *source : *m_ownSource) {
     setWindowTitle(QStringLiteral("History of checks"));
     auto* layout = new QVBoxLayout(this);
 
@@ -87,11 +104,17 @@ HistoryWindow::HistoryWindow(Register& reg, const QString& trackerSerial, QWidge
     m_txtState = new QLabel;
     top->addWidget(m_txtState);
     layout->addLayout(top);
+    m_txtSource = new QLabel(m_source.Heading());
+    m_txtSource->setTextFormat(Qt::PlainText);
+    m_txtSource->setWordWrap(true);
+    layout->addWidget(m_txtSource);
 
     m_table = new QTableWidget(0, kColumns);
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Date"), QStringLiteral("Target"), QStringLiteral("Entries"),
-         QString::fromUtf8("Deviation \u00b1 SD (mm)"), QStringLiteral("Verdict")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Target"),
+                                        QStringLiteral("Entries"),
+                                        QString::fromUtf8("Deviation \u00b1 SD (mm)"),
+                                        QStringLiteral("Verdict"), QStringLiteral("Laptop")});
+    m_table->setColumnHidden(kLaptop, !m_source.FromEveryLaptop());
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -123,6 +146,12 @@ HistoryWindow::HistoryWindow(Register& reg, const QString& trackerSerial, QWidge
     buttons->addWidget(close);
     layout->addLayout(buttons);
     resize(760, 640);
+    if (!m_source.ComposesCertificates()) {
+        m_btnCertificate->setToolTip(QStringLiteral(
+            "The lab register keeps each check's report, not the texts it was made of: open "
+            "or save the report instead, or make the certificate on the laptop that did the "
+            "check"));
+    }
 
     connect(m_btnOpen, &QPushButton::clicked, this, [this] { OpenReport(SelectedRow()); });
     connect(m_btnSave, &QPushButton::clicked, this, &HistoryWindow::AskAndSaveReport);
@@ -145,9 +174,24 @@ QChart* HistoryWindow::Chart() const {
     return m_chartView->chart();
 }
 
+QString HistoryWindow::SourceText() const {
+    return m_txtSource->text();
+}
+
+QStringList HistoryWindow::RowTexts(int row) const {
+    QStringList texts;
+    for (int column = 0; column < kColumns; ++column) {
+        const QTableWidgetItem* item = m_table->item(row, column);
+        if (item != nullptr && !m_table->isColumnHidden(column)) {
+            texts << item->text();
+        }
+    }
+    return texts;
+}
+
 void HistoryWindow::FillSerials(const QString& first) {
     QStringList serials;
-    const Result<QStringList> known = m_register.TrackerSerials();
+    const Result<QStringList> known = m_source.TrackerSerials();
     if (known) {
         serials = known.Value();
     } else {
@@ -176,7 +220,7 @@ void HistoryWindow::ShowTracker(const QString& trackerSerial) {
 }
 
 void HistoryWindow::Load(const QString& trackerSerial) {
-    const Result<std::vector<CheckSummary>> checks = m_register.ChecksOf(trackerSerial);
+    const Result<std::vector<CheckSummary>> checks = m_source.ChecksOf(trackerSerial);
     if (checks) {
         m_checks = checks.Value();
         m_txtState->setText(m_checks.size() == 1
@@ -227,7 +271,10 @@ void HistoryWindow::FillPlot() {
         byTime.push_back(&check);
     }
     std::sort(byTime.begin(), byTime.end(), [](const CheckSummary* a, const CheckSummary* b) {
-        return a->createdAt < b->createdAt || (a->createdAt == b->createdAt && a->id < b->id);
+        if (a->createdAt != b->createdAt) {
+            return a->createdAt < b->createdAt;
+        }
+        return a->id != b->id ? a->id < b->id : a->uuid < b->uuid;
     });
 
     constexpr double kHourMs = 3600.0 * 1000.0;
@@ -237,7 +284,9 @@ void HistoryWindow::FillPlot() {
         first = static_cast<double>(byTime.front()->createdAt.toMSecsSinceEpoch());
         last = static_cast<double>(byTime.back()->createdAt.toMSecsSinceEpoch());
     }
-    const double margin = std::max((last - first) * 0.05, 12.0 * kHourMs);
+    // Checks minutes apart (a repeated check, the first checks of a tracker) are spread out
+    // and told apart by their time of day; a history of months by date.
+    const double margin = std::max((last - first) * 0.05, 0.5 * kHourMs);
     const double left = first - margin;
     const double right = last + margin;
     const double cap = (right - left) * 0.006;
@@ -299,7 +348,8 @@ void HistoryWindow::FillPlot() {
     chart->addSeries(notOk);
 
     auto* time = new QDateTimeAxis;
-    time->setFormat(QStringLiteral("yyyy-MM-dd"));
+    time->setFormat(right - left < 5.0 * 24.0 * kHourMs ? QStringLiteral("MM-dd HH:mm")
+                                                        : QStringLiteral("yyyy-MM-dd"));
     time->setTitleText(QStringLiteral("Date of the check"));
     time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(left)),
                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(right)));
@@ -334,7 +384,7 @@ void HistoryWindow::UpdateButtons() {
     const bool one = SelectedRow() >= 0;
     m_btnOpen->setEnabled(one);
     m_btnSave->setEnabled(one);
-    m_btnCertificate->setEnabled(one);
+    m_btnCertificate->setEnabled(one && m_source.ComposesCertificates());
     m_btnExportMeasurements->setEnabled(one);
     m_btnExportChecks->setEnabled(!m_checks.empty());
 }
@@ -343,7 +393,7 @@ std::optional<CheckDetail> HistoryWindow::Detail(int row) {
     if (row < 0 || row >= static_cast<int>(m_checks.size())) {
         return std::nullopt;
     }
-    Result<CheckDetail> detail = m_register.LoadCheck(m_checks[static_cast<std::size_t>(row)].id);
+    Result<CheckDetail> detail = m_source.LoadCheck(m_checks[static_cast<std::size_t>(row)]);
     if (!detail) {
         platform::TheDesktop().MessageBox(detail.Error().message);
         return std::nullopt;
@@ -371,7 +421,7 @@ bool HistoryWindow::OpenReport(int row) {
     // report the Protocol button wrote.
     const QString folder =
         QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-            .filePath(QStringLiteral("morvane-reports/check-%1").arg(detail->summary.id));
+            .filePath(QStringLiteral("morvane-reports/check-%1").arg(CheckName(detail->summary)));
     const QString path = QDir(folder).filePath(QString::fromLatin1(check::kReportFileName));
     if (!QDir().mkpath(folder) ||
         !Written(path, detail->report.toStdString(), QStringLiteral("report"))) {
@@ -447,10 +497,11 @@ void HistoryWindow::AskAndExportMeasurements() {
     if (row < 0) {
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export measurements"),
-        QStringLiteral("check-%1-series.csv").arg(m_checks[static_cast<std::size_t>(row)].id),
-        QStringLiteral("CSV files (*.csv);;All files (*)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export measurements"),
+                                     QStringLiteral("check-%1-series.csv")
+                                         .arg(CheckName(m_checks[static_cast<std::size_t>(row)])),
+                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path.isEmpty()) {
         ExportMeasurements(row, path);
     }

@@ -1,13 +1,18 @@
-// The history of a tracker's checks from the register: a table, newest first, and a plot of
-// the deviation over time with its ±1σ bars and the tolerance band. Any past check's report
-// can be opened or saved again byte for byte, its certificate made again from the stored
-// values, and the shown checks or a check's measurements exported as CSV.
+// The history of a tracker's checks: a table, newest first, and a plot of the deviation over
+// time with its ±1σ bars and the tolerance band. A line above the table says where the checks
+// come from (this laptop's register, or the lab database with every laptop's checks). Any past
+// check's report can be opened or saved again byte for byte, its certificate made again from
+// the stored values (where they are kept), and the shown checks or a check's measurements
+// exported as CSV.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 #include <vector>
 
+#include <memory>
+
+#include "records/check_source.h"
 #include "records/register.h"
 
 class QChart;
@@ -27,8 +32,10 @@ inline constexpr const char* kToleranceSeries = "Tolerance \u00b10.005 mm";
 
 class HistoryWindow : public QDialog {
   public:
-    // The register is used, not owned, and must outlive the window. trackerSerial is shown
+    // The source is used, not owned, and must outlive the window. trackerSerial is shown
     // first (the connected tracker's); the combo offers every serial that has checks.
+    HistoryWindow(CheckSource& source, const QString& trackerSerial, QWidget* parent = nullptr);
+    // The checks of this laptop's register.
     HistoryWindow(Register& reg, const QString& trackerSerial, QWidget* parent = nullptr);
 
     // Chooses this tracker serial in the combo and shows its checks.
@@ -43,11 +50,19 @@ class HistoryWindow : public QDialog {
     bool ExportMeasurements(int row, const QString& path);
 
     const std::vector<CheckSummary>& Checks() const { return m_checks; }
+    // The line above the table: where the checks come from.
+    QString SourceText() const;
+    // The shown texts of the table's row (as HistoryRowTexts, the laptop only when the
+    // checks come from every laptop).
+    QStringList RowTexts(int row) const;
     QComboBox* SerialCombo() const { return m_comboSerial; }
     QTableWidget* Table() const { return m_table; }
     QChart* Chart() const;
 
   private:
+    // source nullptr: the own one.
+    HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* source,
+                  const QString& trackerSerial, QWidget* parent);
     void FillSerials(const QString& first);
     void Load(const QString& trackerSerial);
     void FillTable();
@@ -62,8 +77,10 @@ class HistoryWindow : public QDialog {
     void AskAndExportChecks();
     void AskAndExportMeasurements();
 
-    Register& m_register;
+    std::unique_ptr<CheckSource> m_ownSource;
+    CheckSource& m_source;
     std::vector<CheckSummary> m_checks;
+    QLabel* m_txtSource = nullptr;
     QComboBox* m_comboSerial = nullptr;
     QTableWidget* m_table = nullptr;
     QChartView* m_chartView = nullptr;
@@ -76,7 +93,7 @@ class HistoryWindow : public QDialog {
 };
 
 // The table's texts of a check, in column order: date (local time), target, entries,
-// deviation ± standard deviation, verdict.
+// deviation ± standard deviation, verdict, laptop.
 QStringList HistoryRowTexts(const CheckSummary& check);
 
 }  // namespace records

@@ -22,7 +22,7 @@ REVOKE ALL ON ALL TABLES IN SCHEMA morvane FROM morvane_laptop;
 GRANT CONNECT ON DATABASE :"DBNAME" TO morvane_laptop;
 GRANT USAGE ON SCHEMA morvane TO morvane_laptop;
 GRANT SELECT, INSERT ON morvane.registers, morvane.series, morvane.measurements,
-    morvane.checks, morvane.events TO morvane_laptop;
+    morvane.checks, morvane.check_measurements, morvane.events TO morvane_laptop;
 GRANT SELECT ON morvane.schema_version, morvane.series_state, morvane.live_measurements
     TO morvane_laptop;
 

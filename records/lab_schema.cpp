@@ -134,6 +134,29 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "  WHERE NOT EXISTS (SELECT 1 FROM morvane.events e"
         "                    WHERE e.kind = 'removed' AND e.measurement_uuid = m.uuid)",
     },
+    // 2: which measurements each check evaluated, entry by entry, as the laptop recorded it.
+    {
+        "CREATE TABLE morvane.check_measurements ("
+        "  uuid uuid PRIMARY KEY,"
+        "  register_uuid uuid NOT NULL REFERENCES morvane.registers(uuid),"
+        "  check_uuid uuid NOT NULL REFERENCES morvane.checks(uuid),"
+        "  entry integer NOT NULL CHECK (entry >= 1),"
+        "  measurement_uuid uuid NOT NULL REFERENCES morvane.measurements(uuid),"
+        "  pushed_at timestamptz NOT NULL DEFAULT now(),"
+        "  pushed_by text NOT NULL DEFAULT current_user,"
+        "  UNIQUE (check_uuid, entry))",
+        "CREATE TRIGGER kept_as_arrived BEFORE UPDATE OR DELETE ON morvane.check_measurements"
+        "  FOR EACH ROW EXECUTE FUNCTION morvane.refuse_change()",
+        "CREATE TRIGGER kept_whole BEFORE TRUNCATE ON morvane.check_measurements"
+        "  FOR EACH STATEMENT EXECUTE FUNCTION morvane.refuse_change()",
+        // The laptops' group, where lab_roles.sql has made it, may add to the new table at
+        // once (lab_roles.sql grants the same when run again).
+        "DO $$ BEGIN"
+        "  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'morvane_laptop') THEN"
+        "    GRANT SELECT, INSERT ON morvane.check_measurements TO morvane_laptop;"
+        "  END IF; "
+        "END $$",
+    },
 };
 
 // Any number: the key under which concurrent migrations of one lab database queue.

@@ -1,7 +1,8 @@
 // The lab database's tables (PostgreSQL, schema "morvane"), created and migrated by the
-// program. They mirror the local register's series, measurements, checks and events, keyed by
-// the uuids made on the laptop, and say which laptop register each row came from, when it
-// arrived and which database role brought it.
+// program. They mirror the local register's series, measurements, checks (with the
+// measurements each one evaluated) and events, keyed by the uuids made on the laptop, and say
+// which laptop register each row came from, when it arrived and which database role brought
+// it.
 //
 // Rows are only ever inserted: a trigger refuses UPDATE, DELETE and TRUNCATE on every table of
 // the check data, whoever asks, so a check's report bytes stay as they arrived. What changes on
@@ -16,7 +17,7 @@
 
 namespace records {
 
-inline constexpr int kLabSchemaVersion = 1;
+inline constexpr int kLabSchemaVersion = 2;
 
 enum class LabSchemaState {
     kReady,     // at this program's version (created or migrated now if it was older)

@@ -56,7 +56,7 @@ QString Lowered(const QString& uuid) {
 }
 
 struct LabHolds {
-    QSet<QString> series, measurements, checks, events;
+    QSet<QString> series, measurements, checks, checkMeasurements, events;
 };
 
 bool ReadLabHolds(QSqlDatabase& db, const QString& registerUuid, LabHolds* holds,
@@ -66,6 +66,8 @@ bool ReadLabHolds(QSqlDatabase& db, const QString& registerUuid, LabHolds* holds
         {"SELECT uuid::text FROM morvane.measurements WHERE register_uuid = ?",
          &holds->measurements},
         {"SELECT uuid::text FROM morvane.checks WHERE register_uuid = ?", &holds->checks},
+        {"SELECT uuid::text FROM morvane.check_measurements WHERE register_uuid = ?",
+         &holds->checkMeasurements},
         {"SELECT uuid::text FROM morvane.events WHERE register_uuid = ?", &holds->events},
     };
     for (const auto& [sql, set] : tables) {
@@ -90,10 +92,13 @@ struct SeriesWork {
     bool seriesMissing = false;
     std::vector<const LocalMeasurement*> measurements;
     std::vector<const LocalCheck*> checks;
+    // With the uuid of its check.
+    std::vector<std::pair<const LocalCheckMeasurement*, QString>> checkMeasurements;
     std::vector<const LocalEvent*> events;
 
     bool Empty() const {
-        return !seriesMissing && measurements.empty() && checks.empty() && events.empty();
+        return !seriesMissing && measurements.empty() && checks.empty() &&
+               checkMeasurements.empty() && events.empty();
     }
 };
 
@@ -109,9 +114,18 @@ std::vector<SeriesWork> WhatTheLabLacks(const RegisterSnapshot& local, const Lab
             bySeries[m.seriesId].measurements.push_back(&m);
         }
     }
+    std::map<qint64, const LocalCheck*> checkById;
     for (const LocalCheck& c : local.Checks()) {
+        checkById[c.id] = &c;
         if (!lab.checks.contains(Lowered(c.uuid))) {
             bySeries[c.seriesId].checks.push_back(&c);
+        }
+    }
+    for (const LocalCheckMeasurement& cm : local.CheckMeasurements()) {
+        const auto check = checkById.find(cm.checkId);
+        if (check != checkById.end() && !lab.checkMeasurements.contains(Lowered(cm.uuid))) {
+            bySeries[check->second->seriesId].checkMeasurements.emplace_back(&cm,
+                                                                             check->second->uuid);
         }
     }
     for (const LocalEvent& e : local.Events()) {
@@ -130,7 +144,8 @@ std::vector<SeriesWork> WhatTheLabLacks(const RegisterSnapshot& local, const Lab
 
 // The fixed insert statements, prepared once per connection.
 struct Inserts {
-    explicit Inserts(const QSqlDatabase& db) : series(db), measurement(db), check(db), event(db) {}
+    explicit Inserts(const QSqlDatabase& db)
+        : series(db), measurement(db), check(db), checkMeasurement(db), event(db) {}
 
     bool Prepare(QSqlError* error) {
         const std::pair<QSqlQuery*, const char*> statements[] = {
@@ -148,6 +163,9 @@ struct Inserts {
              " compensation, deviation, deviation_sd, new_compensation, tolerance_used,"
              " stability, verdict, report, program_version)"
              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING"},
+            {&checkMeasurement,
+             "INSERT INTO morvane.check_measurements (uuid, register_uuid, check_uuid, entry,"
+             " measurement_uuid) VALUES (?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING"},
             {&event,
              "INSERT INTO morvane.events (uuid, register_uuid, series_uuid, at, kind,"
              " measurement_uuid, check_uuid) VALUES (?, ?, ?, ?, ?, ?, ?)"
@@ -162,7 +180,7 @@ struct Inserts {
         return true;
     }
 
-    QSqlQuery series, measurement, check, event;
+    QSqlQuery series, measurement, check, checkMeasurement, event;
 };
 
 // Runs a prepared insert with these values; the rows it added (0 when the lab had it).
@@ -256,6 +274,14 @@ SeriesPush PushSeries(QSqlDatabase& db, Inserts& inserts, const RegisterSnapshot
             return fail(error);
         }
         push.added.checks += *n;
+    }
+    for (const auto& [cm, checkUuid] : work.checkMeasurements) {
+        const auto n = Run(inserts.checkMeasurement,
+                           {cm->uuid, reg, checkUuid, cm->entry, cm->measurementUuid}, &error);
+        if (!n) {
+            return fail(error);
+        }
+        push.added.checkMeasurements += *n;
     }
     for (const LocalEvent* e : work.events) {
         const auto n = Run(
@@ -410,6 +436,7 @@ PushResult PushRegister(const QString& registerPath, const QString& conninfo,
             result.pushed.series += push.added.series;
             result.pushed.measurements += push.added.measurements;
             result.pushed.checks += push.added.checks;
+            result.pushed.checkMeasurements += push.added.checkMeasurements;
             result.pushed.events += push.added.events;
             for (const LocalCheck* c : work.checks) {
                 lab.checks.insert(Lowered(c->uuid));

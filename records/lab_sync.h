@@ -3,7 +3,8 @@
 // Rules:
 // - It sends what the local register holds and the lab lacks, found by uuid: the register's
 //   own row, then series by series (in the order they were started) the series, its
-//   measurements, its checks with their report bytes and its events, one transaction each.
+//   measurements, its checks with their report bytes and the measurements each evaluated, and
+//   its events, one transaction each.
 // - Every insert is INSERT ... ON CONFLICT (uuid) DO NOTHING, so a push that is repeated, cut
 //   off half-way or run from two laptops (or twice from one) at once never duplicates a row,
 //   and a series either arrives whole or not at all. A row the lab holds is never changed or
@@ -30,6 +31,7 @@ enum class PushStatus {
 
 struct PushCounts {
     int series = 0, measurements = 0, checks = 0, events = 0;
+    int checkMeasurements = 0;  // which measurements each check evaluated
 };
 
 struct PushResult {

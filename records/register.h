@@ -89,6 +89,7 @@ struct CheckSummary {
     double toleranceUsed = 0;  // per cent
     std::optional<double> stability;
     QString verdict;  // "OK" or "NOT OK"
+    QString laptop;   // the host name of the laptop that made it; empty for this laptop's own
 };
 
 // Everything a check keeps: enough to show it, open its report and compose it again.

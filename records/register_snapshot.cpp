@@ -44,6 +44,7 @@ RegisterSnapshot::RegisterSnapshot(RegisterSnapshot&& other) noexcept
       m_series(std::move(other.m_series)),
       m_measurements(std::move(other.m_measurements)),
       m_checks(std::move(other.m_checks)),
+      m_checkMeasurements(std::move(other.m_checkMeasurements)),
       m_events(std::move(other.m_events)) {}
 
 RegisterSnapshot::~RegisterSnapshot() {
@@ -181,7 +182,35 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                    e.measurementUuid = q.value(5);
                    e.checkUuid = q.value(6);
                },
-               error);
+               error) &&
+           ReadCheckMeasurements(db, error);
+}
+
+bool RegisterSnapshot::ReadCheckMeasurements(QSqlDatabase& db, QString* error) {
+    std::vector<int> present;
+    if (!ReadAll(
+            db,
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+            " AND name = 'check_measurements'",
+            &present, [](QSqlQuery& q, int& n) { n = q.value(0).toInt(); }, error)) {
+        return false;
+    }
+    if (present.empty() || present.front() == 0) {
+        return true;  // a register of version 1 kept no such rows
+    }
+    return ReadAll(
+        db,
+        "SELECT cm.id, cm.uuid, cm.check_id, cm.entry, m.uuid FROM check_measurements cm"
+        " JOIN measurements m ON m.id = cm.measurement_id ORDER BY cm.id",
+        &m_checkMeasurements,
+        [](QSqlQuery& q, LocalCheckMeasurement& cm) {
+            cm.id = q.value(0).toLongLong();
+            cm.uuid = q.value(1).toString();
+            cm.checkId = q.value(2).toLongLong();
+            cm.entry = q.value(3).toInt();
+            cm.measurementUuid = q.value(4).toString();
+        },
+        error);
 }
 
 std::optional<QByteArray> RegisterSnapshot::Report(qint64 checkId, QString* error) const {

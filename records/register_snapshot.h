@@ -45,6 +45,15 @@ struct LocalCheck {
     QString programVersion;
 };
 
+// One measurement a check evaluated (registers of version 2 on; older ones have none).
+struct LocalCheckMeasurement {
+    qint64 id = 0;
+    QString uuid;
+    qint64 checkId = 0;
+    int entry = 0;
+    QString measurementUuid;
+};
+
 struct LocalEvent {
     qint64 id = 0;
     QString uuid;
@@ -70,6 +79,9 @@ class RegisterSnapshot {
     const std::vector<LocalSeries>& Series() const { return m_series; }
     const std::vector<LocalMeasurement>& Measurements() const { return m_measurements; }
     const std::vector<LocalCheck>& Checks() const { return m_checks; }
+    const std::vector<LocalCheckMeasurement>& CheckMeasurements() const {
+        return m_checkMeasurements;
+    }
     const std::vector<LocalEvent>& Events() const { return m_events; }
 
     // A check's report bytes, from the same snapshot; nullopt when they cannot be read.
@@ -78,12 +90,14 @@ class RegisterSnapshot {
   private:
     explicit RegisterSnapshot(QString connectionName);
     bool ReadRows(QString* error);
+    bool ReadCheckMeasurements(QSqlDatabase& db, QString* error);
 
     QString m_connection;  // empty once moved from
     QString m_registerUuid;
     std::vector<LocalSeries> m_series;
     std::vector<LocalMeasurement> m_measurements;
     std::vector<LocalCheck> m_checks;
+    std::vector<LocalCheckMeasurement> m_checkMeasurements;
     std::vector<LocalEvent> m_events;
 };
 

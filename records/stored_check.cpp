@@ -101,12 +101,22 @@ std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& c
     return again;
 }
 
+namespace {
+
+// A check's number in this laptop's register; a check read from the lab has none, its uuid
+// names it.
+std::string CheckIdText(const CheckSummary& c) {
+    return c.id > 0 ? std::to_string(c.id) : c.uuid.toStdString();
+}
+
+}  // namespace
+
 std::string ChecksCsv(const std::vector<CheckSummary>& checks) {
     std::string csv =
         "check_id,created_at,tracker_serial,target,target_serial,entries,compensation,"
         "deviation,deviation_sd,new_compensation,tolerance_used,stability,verdict\n";
     for (const CheckSummary& c : checks) {
-        csv += std::to_string(c.id) + ',' +
+        csv += CheckIdText(c) + ',' +
                c.createdAt.toUTC().toString(Qt::ISODateWithMs).toStdString() + ',' +
                Field(c.trackerSerial) + ',' + Field(c.target) + ',' + Field(c.targetSerial) + ',' +
                std::to_string(c.entries) + ',' + Field(c.compensation) + ',' + Number(c.deviation) +
@@ -119,7 +129,7 @@ std::string ChecksCsv(const std::vector<CheckSummary>& checks) {
 
 std::string MeasurementsCsv(const CheckDetail& check) {
     const CheckSummary& c = check.summary;
-    std::string csv = "# check " + std::to_string(c.id) + " of tracker " +
+    std::string csv = "# check " + CheckIdText(c) + " of tracker " +
                       OneLine(c.trackerSerial.toStdString()) + ", " +
                       c.createdAt.toUTC().toString(Qt::ISODateWithMs).toStdString() + ", verdict " +
                       c.verdict.toStdString() + "\n";

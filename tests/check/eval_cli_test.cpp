@@ -174,7 +174,7 @@ TEST(EvalCli, SeriesFilesAreEvaluated) {
          SeriesCsv(Changed([](auto& e) { e[0].v = e[1].v = 0.0; }), 6),
          comp,
          2,
-         "its standard deviation nanmm",
+         "its standard deviation is not a number",
          {}},
         {"unknown option", six, {"--compensaton", "0.0150"}, 2, "compensaton", {}},
         {"a spreadsheet's byte-order mark", "\xEF\xBB\xBF" + six, comp, 0, "Deviation: -0.0010mm",

@@ -157,18 +157,19 @@ TEST(Geometry, ResultLinesPutTheWarningOfASteepSeriesFirst) {
     const std::vector<std::string> level =
         resultLines(check_test::SeriesOf(check_test::kSixEntries, 6));
     const std::vector<std::string> steep = resultLines(Layout(1500, 1000, 0));
-    EXPECT_EQ(level, std::vector<std::string>{
-                         "Geometry: 200.0065 gon between the targets inside, -0.0058 outside; "
-                         "zenith 99.9871 to 100.0151 gon; error scale 100.0 %"});
-    ASSERT_EQ(steep.size(), 2u);
+    EXPECT_EQ(level, (std::vector<std::string>{
+                         "Angle between the targets: 200.0065 gon inside (ideal 200), -0.0058 gon "
+                         "outside (ideal 0)",
+                         "Zenith angles 99.9871 to 100.0151 gon (level: 100): the deviation shows "
+                         "100.0 % of an additive-constant error"}));
+    ASSERT_EQ(steep.size(), 3u);
     EXPECT_EQ(steep[0],
               "Warning: steep sight: the deviation shows only 59.8 % of an additive-constant "
               "error (measurement 4 at zenith 37.4334 gon).");
-    EXPECT_EQ(steep[1].rfind("Geometry: 200.0000 gon between the targets inside, 0.0000 outside; "
-                             "zenith 37.4334 to 81.4453 gon; error scale 59.8 %",
-                             0),
-              0u)
-        << steep[1];
+    EXPECT_EQ(steep[1],
+              "Angle between the targets: 200.0000 gon inside (ideal 200), 0.0000 gon "
+              "outside (ideal 0)");
+    EXPECT_EQ(steep[2], "Zenith angles 37.4334 to 81.4453 gon (level: 100)");
     EXPECT_TRUE(resultLines(check_test::SeriesOf(check_test::kSixEntries, 3)).empty());
 }
 

@@ -1,6 +1,7 @@
 // Protocol on the real dialog: the report it writes from the dialog's texts, a series it
 // leaves as stored, and the refusals and failures that must not claim "Protocol created".
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <cmath>
 #include <ctime>
@@ -187,9 +188,10 @@ TEST_F(Protocol, ResultShowsTheGeometryOfALevelCheck) {
     FillTexts(QStringLiteral("0.0150"));
     ClickProtocol();
     const QString text = panel->Text();
-    EXPECT_TRUE(text.contains(QStringLiteral("Geometry: 200.0065 gon between the targets inside")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Angle between the targets: 200.0065 gon inside (ideal 200)")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("error scale 100.0 %")));
+    EXPECT_TRUE(text.contains(QStringLiteral("shows 100.0 % of an additive-constant error")));
     EXPECT_FALSE(text.contains(QStringLiteral("Warning")));
 }
 
@@ -212,6 +214,12 @@ TEST_F(Protocol, ResultWarnsOfSteepSights) {
     EXPECT_TRUE(panel->Text().contains(
         QStringLiteral("Warning: steep sight: the deviation shows only 59.8 %")))
         << panel->Text().toStdString();
+    // For people to look at (never compared by pixels).
+    if (const QString shots = qEnvironmentVariable("MORVANE_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        m_d.dlg.grab().save(QDir(shots).filePath(QStringLiteral("result-steep.png")));
+    }
+    // The warning comes on top of the figures: all of it still fits the panel.
+    EXPECT_LE(panel->layout()->totalHeightForWidth(panel->width()), panel->height());
     EXPECT_TRUE(m_d.Exists(kCertificate));
 }
 

@@ -239,15 +239,15 @@ TEST_F(Report, SeriesWithoutAVerdictIsRefused) {
          "measurement 6 does not fit the check"},
         // Both inside sightings straight up: no horizontal distance, so no standard deviation.
         {"zenith angles of zero", changed([](auto& e) { e[0].v = e[1].v = 0.0; }),
-         "its standard deviation nanmm"},
+         "its standard deviation is not a number"},
         // Squares beyond the largest double: the deviation itself is no number.
         {"inside distance beyond range", changed([](auto& e) { e[0].distance = 1e200; }),
-         "its deviation is -infmm"},
+         "its deviation is infinite"},
         {"outside distances beyond range", changed([](auto& e) {
              e[2].distance = 1e200;
              e[3].distance = 2e200;
          }),
-         "its deviation is nanmm"},
+         "its deviation is not a number"},
     };
     for (const NoVerdict& row : rows) {
         std::string refusal;

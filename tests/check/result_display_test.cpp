@@ -1,6 +1,7 @@
 // The window around the check: the result after Protocol where the stand picture was, the
 // Remove last and New series buttons on the real sorted list, the question before Close,
 // Escape or the close box throw a series away, and what is kept between runs.
+#include <QLayout>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +36,8 @@ TEST(ResultDisplay, ShowsTheVerdictWhereThePictureIsUntilTheSeriesChanges) {
          check::Verdict::Ok,
          {QStringLiteral("\u2714 OK"), QStringLiteral("Deviation: -0.0010 mm"),
           QStringLiteral("Standard deviation: 0.0024 mm"),
-          QStringLiteral("New compensation: 0.0140 mm"), QStringLiteral("Tolerance used: -20 %")}},
+          QStringLiteral("New compensation: 0.0140 mm"), QStringLiteral("Tolerance used: -20 %"),
+          QStringLiteral("Stability control: -0.0001 mm")}},
         {"not ok",
          check_test::NotOkEntries(),
          check::Verdict::NotOk,
@@ -89,16 +91,18 @@ TEST(ResultDisplay, ShowsTheVerdictWhereThePictureIsUntilTheSeriesChanges) {
             // Why, in the operator's words, and no figures.
             EXPECT_TRUE(panel->Text().contains(QStringLiteral(
                 "No protocol was written. The series cannot be judged: its deviation is ")));
-            EXPECT_TRUE(panel->Text().contains(QStringLiteral("its standard deviation nanmm.")));
+            EXPECT_TRUE(
+                panel->Text().contains(QStringLiteral("its standard deviation is not a number.")));
             EXPECT_FALSE(panel->Text().contains(QStringLiteral("New compensation")));
         }
         EXPECT_EQ(lines.contains(QStringLiteral("Report: ") +
                                  QDir::current().filePath(QStringLiteral("protocol_file.txt"))),
                   written)
             << panel->Text().toStdString();
-        // On top of the stand picture, inside the window.
+        // On top of the stand picture, inside the window, and nothing cut at its bottom.
         EXPECT_TRUE(panel->geometry().intersects(Controls(d.dlg).m_picStatus->geometry()));
         EXPECT_TRUE(d.dlg.rect().contains(panel->geometry()));
+        EXPECT_LE(panel->layout()->totalHeightForWidth(panel->width()), panel->height());
         // OK and NOT OK do not share their colour either.
         const QColor band =
             panel->findChildren<QLabel*>().front()->palette().color(QPalette::Window);
@@ -150,6 +154,64 @@ TEST(ResultDisplay, RemoveLastAndNewSeriesWorkOnTheSortedList) {
     EXPECT_EQ(Controls(d.dlg).m_listMeasurements->count(), 0);
     EXPECT_FALSE(removeLast->isEnabled());
     EXPECT_EQ(d.Picture(), d.PictureFile("first.bmp"));
+}
+
+// The operator clicks through a series with the mouse: after each click the focus is on the
+// button of the next step (never in the target's serial number field or on a tracker command
+// the clicked button handed it to), and the line just stored is in view in the short list.
+TEST(ResultDisplay, FocusFollowsTheStepsAndTheListShowsTheNewestLine) {
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    d.dlg.show();
+    d.dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dlg));
+    const DialogControls c = Controls(d.dlg);
+    c.m_chkStability->setChecked(true);
+    // Measure waits for the tracker's settings.
+    d.Deliver(trackerpackets::Answer(TrackerApi::CommandCode::GetSystemSettings, 0,
+                                     trackerpackets::Int32s({1, 1, 0, 1, 0, 1, 0, 0, 1})));
+    for (std::size_t n = 1; n <= kSixEntries.size(); ++n) {
+        SCOPED_TRACE(n);
+        QTest::mouseClick(c.m_btnMeasure, Qt::LeftButton);
+        EXPECT_EQ(d.dlg.focusWidget(), c.m_listMeasurements) << "not Initialization";
+        const MeasurementResult& m = kSixEntries[n - 1];
+        d.Deliver(trackerpackets::SingleMeasurement(
+            {m.hz, m.hzSigma, m.v, m.vSigma, m.distance, m.distanceSigma, 20.0, 1013.0, 50.0}));
+        ASSERT_TRUE(c.m_btnStore->isEnabled());
+        QTest::mouseClick(c.m_btnStore, Qt::LeftButton);
+        ASSERT_EQ(d.dlg.Session().Check().Series().Count(), n);
+        EXPECT_EQ(d.dlg.focusWidget(), n < 6 ? c.m_btnMeasure : c.m_btnProtocol);
+        const QList<QListWidgetItem*> newest =
+            c.m_listMeasurements->findItems(QStringLiteral("%1)  ").arg(n), Qt::MatchStartsWith);
+        ASSERT_EQ(newest.size(), 1);
+        EXPECT_TRUE(c.m_listMeasurements->viewport()->rect().contains(
+            c.m_listMeasurements->visualItemRect(newest.front())));
+    }
+}
+
+// The guidance after an undo is told in the status line, which is no wider than the template
+// made it: every such text fits.
+TEST(ResultDisplay, TheGuidanceOfAnUndoFitsTheStatusLine) {
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    QLabel* status = Controls(d.dlg).m_txtStatus;
+    const QFontMetrics metrics(status->font());
+    d.StoreExample(6, true);
+    QStringList told;
+    for (int n = 6; n >= 1; --n) {
+        Controls(d.dlg).m_btnRemoveLast->click();
+        told << status->text();
+    }
+    d.StoreExample(1, true);
+    d.desktop.answer = true;
+    Controls(d.dlg).m_btnNewSeries->click();
+    told << status->text();
+    ASSERT_EQ(told.size(), 7);
+    for (const QString& text : told) {
+        EXPECT_TRUE(text.contains(QStringLiteral("next: target "))) << text.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(text), status->contentsRect().width())
+            << text.toStdString();
+    }
 }
 
 TEST(ResultDisplay, CloseEscapeAndTheCloseBoxAskBeforeASeriesIsLost) {

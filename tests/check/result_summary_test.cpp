@@ -11,11 +11,12 @@ namespace {
 
 using check_test::SeriesOf;
 
-check::ComposedReport Compose(const std::vector<MeasurementResult>& entries) {
+check::ComposedReport Compose(const std::vector<MeasurementResult>& entries,
+                              std::size_t count = 6) {
     check::ReportTexts texts = check::DefaultReportTexts();
     texts.compensation = "0.0150";
     std::string refusal;
-    const auto report = check::ComposeReport(SeriesOf(entries, 6), texts, 0, &refusal);
+    const auto report = check::ComposeReport(SeriesOf(entries, count), texts, 0, &refusal);
     EXPECT_TRUE(report) << refusal;
     return report ? *report : check::ComposedReport{};
 }
@@ -46,12 +47,13 @@ TEST(ResultSummary, FiguresHaveTheDigitsOfTheReport) {
         ASSERT_EQ(lines.size(), 29u);
         EXPECT_EQ(summary.verdict, row.verdict) << row.name;
         EXPECT_EQ(summary.verdictText, row.headline);
-        ASSERT_EQ(summary.rows.size(), 5u);
+        ASSERT_EQ(summary.rows.size(), 6u);
         const std::vector<std::pair<std::string, std::string>> expected = {
             {"Deviation", FigureOf(lines[8], "Deviation: ", "mm") + " mm"},
             {"Standard deviation", FigureOf(lines[6], "Standart deviation: ", "mm") + " mm"},
             {"New compensation", FigureOf(lines[5], "New compensation: ", "mm") + " mm"},
             {"Tolerance used", FigureOf(lines[9], "Tolerance used:", "%") + " %"},
+            {"Stability control", FigureOf(lines[4], "Stability control: ", "mm") + " mm"},
             {"Report", "/home/operator/protocol_file.txt"},
         };
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -64,6 +66,12 @@ TEST(ResultSummary, FiguresHaveTheDigitsOfTheReport) {
     EXPECT_EQ(ok.rows[0].value, "-0.0010 mm");
     EXPECT_EQ(ok.rows[2].value, "0.0140 mm");
     EXPECT_EQ(ok.rows[3].value, "-20 %");
+    EXPECT_EQ(ok.rows[4].value, "-0.0001 mm");
+    // Four entries have no stability value ("not included" in the report): no row for it.
+    const auto four = check::SummarizeReport(Compose(check_test::kSixEntries, 4), "p");
+    ASSERT_EQ(four.rows.size(), 5u);
+    EXPECT_EQ(four.rows[3].label, "Tolerance used");
+    EXPECT_EQ(four.rows[4].label, "Report");
 }
 
 TEST(ResultSummary, NotOkAdvisesTheNewCompensationAndNoVerdictSaysWhy) {

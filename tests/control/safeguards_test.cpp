@@ -19,6 +19,7 @@
 #include "tests/support/qt_wait.h"
 #include "tests/support/recording_view.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/session_test.h"
 
 namespace {
 
@@ -40,43 +41,8 @@ class WorkingDirectory {
     QString m_previous;
 };
 
-trackerpackets::Measurement PacketOf(const MeasurementResult& m) {
-    return {m.hz, m.hzSigma, m.v, m.vSigma, m.distance, m.distanceSigma, 20.0, 1013.0, 50.0};
-}
-
-class Safeguards : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        m_host.view.inputs[control::Input::Address] = m_server.Address();
-        m_host.view.inputs[control::Input::Compensation] = QStringLiteral("0.0150");
-        ASSERT_TRUE(m_host.session.Start());
-    }
-    void Connect() {
-        m_host.session.Connect();
-        ASSERT_TRUE(m_host.session.Connected());
-        m_desktop.messages.clear();
-    }
-    void Arrives(const MeasurementResult& m) {
-        ASSERT_TRUE(m_host.Deliver(trackerpackets::SingleMeasurement(PacketOf(m))));
-    }
-    // A measurement arrives and the operator presses Store.
-    void Store(const MeasurementResult& m) {
-        ASSERT_NO_FATAL_FAILURE(Arrives(m));
-        m_host.session.Store();
-    }
-    void StoreExample(std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            ASSERT_NO_FATAL_FAILURE(Store(kSixEntries[i % kSixEntries.size()]));
-        }
-        ASSERT_EQ(Stored(), n);
-    }
-    std::size_t Stored() const { return m_host.session.Check().Series().Count(); }
-    const control::EnableStates& Shown() const { return m_host.view.states; }
-
-    platform::RecordingDesktop m_desktop;
-    ScriptedServer m_server;
-    testsupport::SessionHost m_host;
-};
+using Safeguards = testsupport::SessionTest;
+using testsupport::PacketOf;
 
 TEST(EnableStates, ConnectingAndAStoredSeries) {
     control::SessionState connecting;
@@ -187,16 +153,15 @@ TEST_F(Safeguards, RemoveLastFollowsTheGuidance) {
     };
     const Case cases[] = {
         {"the only one", 1, false, "first.bmp",
-         "Measurement 1 removed; next: the first target from the first inside stand", false, true},
+         "Measurement 1 removed; next: target A, first inside stand", false, true},
         {"back to the first stand", 2, false, "first.bmp",
-         "Measurement 2 removed; next: the second target from the first inside stand", false, true},
+         "Measurement 2 removed; next: target B, first inside stand", false, true},
         {"within the outside stand", 4, true, "second.bmp",
-         "Measurement 4 removed; next: the second target from the outside stand", false, true},
+         "Measurement 4 removed; next: target B, outside stand", false, true},
         {"an ended series goes on", 4, false, "second.bmp",
-         "Measurement 4 removed; next: the second target from the outside stand", false, true},
+         "Measurement 4 removed; next: target B, outside stand", false, true},
         {"the sixth", 6, true, "first.bmp",
-         "Measurement 6 removed; next: the second target from the second inside stand", false,
-         true},
+         "Measurement 6 removed; next: target B, second inside stand", false, true},
         {"past the end: still ended", 5, false, "second.bmp", "Measurement 5 removed", true, false},
     };
     for (const Case& c : cases) {
@@ -256,8 +221,7 @@ TEST_F(Safeguards, NewSeriesAsksAndStartsAtTheFirstStand) {
     EXPECT_EQ(Stored(), 0u);
     EXPECT_TRUE(m_host.view.listLines.isEmpty());
     EXPECT_EQ(m_host.view.Picture(), QStringLiteral("first.bmp"));
-    EXPECT_EQ(m_host.view.status,
-              QStringLiteral("New series; next: the first target from the first inside stand"));
+    EXPECT_EQ(m_host.view.status, QStringLiteral("New series; next: target A, first inside stand"));
     EXPECT_FALSE(Shown().protocol);
     EXPECT_TRUE(Shown().measure);
     EXPECT_FALSE(Shown().removeLast);
@@ -345,7 +309,9 @@ TEST_F(Safeguards, ProtocolShowsTheResultOrWhyThereIsNone) {
         } else {
             EXPECT_TRUE(QFile::exists(report));
             EXPECT_EQ(host.view.status, QStringLiteral("Protocol created"));
-            ASSERT_EQ(shown.rows.size(), 5u);
+            // Six entries: the stability value is among the figures, the report's path last.
+            ASSERT_EQ(shown.rows.size(), 6u);
+            EXPECT_EQ(shown.rows[4].label, "Stability control");
             EXPECT_EQ(shown.rows.back().value, report.toStdString());
         }
         // Any change to the series hides the result, which no longer belongs to it.

@@ -26,6 +26,43 @@ TEST(RememberedEntries, KeptInTheirFileAcrossRuns) {
     EXPECT_EQ(next.TargetSerial().toStdString(), "R-17 \u00B0");
 }
 
+// The lab's connection string is written by the operator, quoted or not, and read as written.
+TEST(RememberedEntries, LabConnectionStringAsTheOperatorWritesIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* line;
+        const char* read;
+    } cases[] = {
+        {"conninfo=\"host=lab-db port=5432 dbname=lab user=laptop_a\"",
+         "host=lab-db port=5432 dbname=lab user=laptop_a"},
+        {"conninfo = host=lab-db dbname=lab user=laptop_a sslmode=verify-full ",
+         "host=lab-db dbname=lab user=laptop_a sslmode=verify-full"},
+        {"conninfo=\"postgresql://laptop_a@lab-db:5544/lab?sslmode=require\"",
+         "postgresql://laptop_a@lab-db:5544/lab?sslmode=require"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString file = dir.filePath(QStringLiteral("written.ini"));
+        QFile ini(file);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[tracker]\naddress=127.0.0.1\n[lab]\n");
+        ini.write(c.line);
+        ini.write("\n");
+        ini.close();
+        EXPECT_EQ(platform::RememberedEntries(file).LabConnInfo().toStdString(), c.read);
+    }
+    // Written by the program, it reads back the same, and the other entries stay.
+    const QString file = dir.filePath(QStringLiteral("set.ini"));
+    platform::RememberedEntries entries(file);
+    entries.SetAddress(QStringLiteral("127.0.0.1:7000"));
+    entries.SetLabConnInfo(QStringLiteral("host=lab-db dbname='lab one' user=laptop_a"));
+    const platform::RememberedEntries next(file);
+    EXPECT_EQ(next.LabConnInfo().toStdString(), "host=lab-db dbname='lab one' user=laptop_a");
+    EXPECT_EQ(next.Address().toStdString(), "127.0.0.1:7000");
+    EXPECT_TRUE(platform::RememberedEntries().LabConnInfo().isEmpty());
+}
+
 TEST(RememberedEntries, DefaultObjectKeepsNothing) {
     platform::RememberedEntries none;
     EXPECT_FALSE(none.Keeps());

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "check/number_format.h"
 #include "check/protocol_report.h"
 #include "records/certificate.h"
 #include "tests/check/example_series.h"
@@ -151,6 +152,42 @@ TEST(Certificate, SteepSightsAreWarnedAboutAndLevelOnesNot) {
     EXPECT_NE(steepPdf.text.find("CHECK OK"), std::string::npos);
     EXPECT_TRUE(Numbers(steepPdf.text).count("-0.0036"));
     EXPECT_NE(steepPdf.info.find("Pages:           1\n"), std::string::npos) << steepPdf.info;
+}
+
+// The top of a word on the page, from pdftotext's word boxes (-1 when it is not there).
+double WordTop(const std::string& bbox, const std::string& word) {
+    const std::size_t at = bbox.find(">" + word + "</word>");
+    const std::size_t box = bbox.rfind("yMin=\"", at);
+    return at == std::string::npos || box == std::string::npos ? -1
+                                                               : std::stod(bbox.substr(box + 6));
+}
+
+// The plan view draws the far sight of the outside stand to A, below the near one to B,
+// whichever of the two was measured first.
+TEST(Certificate, PlanViewDrawsTheOutsideSightsWhereTheyGo) {
+    std::vector<MeasurementResult> nearFirst = check_test::kSixEntries;
+    std::swap(nearFirst[2], nearFirst[3]);
+    for (const auto& entries : {check_test::kSixEntries, nearFirst}) {
+        const Check c = Composed(check_test::SeriesOf(entries, 6), TrackerTexts("0.0150"));
+        const double farSight = c.input.evaluation.h[2] > c.input.evaluation.h[3]
+                                    ? c.input.evaluation.h[2]
+                                    : c.input.evaluation.h[3];
+        const double nearSight = c.input.evaluation.h[2] + c.input.evaluation.h[3] - farSight;
+        const std::string farLabel = check::FormatFixed(farSight / 1000.0, 3);
+        const std::string nearLabel = check::FormatFixed(nearSight / 1000.0, 3);
+        TempDir dir;
+        const std::string path = (dir / "protocol_file.pdf").string();
+        std::string reason;
+        ASSERT_TRUE(records::WriteCertificate(path, c.input, &reason)) << reason;
+        const std::string bbox =
+            Poppler("pdftotext",
+                    {QStringLiteral("-bbox"), QString::fromStdString(path), QStringLiteral("-")});
+        const double farTop = WordTop(bbox, farLabel);
+        const double nearTop = WordTop(bbox, nearLabel);
+        ASSERT_GT(farTop, 0) << farLabel;
+        ASSERT_GT(nearTop, 0) << nearLabel;
+        EXPECT_GT(farTop, nearTop) << "the far sight is drawn below the near one";
+    }
 }
 
 struct DecisionCase {

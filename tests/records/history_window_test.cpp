@@ -5,6 +5,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -168,6 +169,36 @@ TEST_F(HistoryWindowTest, PlotHoldsDeviationBarsAndBand) {
     ASSERT_EQ(upper.size(), 2);
     EXPECT_LT(upper[0].x(), points.front().x());
     EXPECT_GT(upper[1].x(), points.back().x());
+}
+
+// The time axis names each of its ticks differently: by date for a year of checks, by day and
+// time of day for a tracker's only check.
+TEST_F(HistoryWindowTest, TimeAxisTellsItsTicksApart) {
+    const struct {
+        const char* serial;
+        bool timeOfDay;
+    } rows[] = {{"AT-1", false}, {"AT-2", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.serial);
+        HistoryWindow window(*m_reg, QString::fromLatin1(row.serial));
+        const QList<QAbstractAxis*> axes = window.Chart()->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        const auto* time = qobject_cast<QDateTimeAxis*>(axes.front());
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->format().contains(QStringLiteral("HH:mm")), row.timeOfDay);
+        for (const records::CheckSummary& check : window.Checks()) {
+            EXPECT_LT(time->min(), check.createdAt);
+            EXPECT_GT(time->max(), check.createdAt);
+        }
+        QStringList labels;
+        const qint64 from = time->min().toMSecsSinceEpoch();
+        const qint64 span = time->max().toMSecsSinceEpoch() - from;
+        for (int i = 0; i < time->tickCount(); ++i) {
+            labels << QDateTime::fromMSecsSinceEpoch(from + span * i / (time->tickCount() - 1))
+                          .toString(time->format());
+        }
+        EXPECT_EQ(labels.removeDuplicates(), 0) << labels.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST_F(HistoryWindowTest, ReportsAndExportsAreWrittenFromTheRegister) {

@@ -10,6 +10,7 @@
 #include "records/lab_schema.h"
 #include "records/lab_sync.h"
 #include "tests/records/lab_fixture.h"
+#include "tests/records/register_fixture.h"
 
 namespace {
 
@@ -189,6 +190,64 @@ TEST_F(LabSyncTest, AServerStoppedBeforeThePushTakesEverythingOnceItIsBack) {
     const records::PushResult result = PushRegister(laptop.Path(), Lab());
     ASSERT_EQ(result.status, PushStatus::kUpToDate) << Describe(result);
     EXPECT_EQ(LabRows(laptop.Uuid()), LocalRows(laptop.Path()));
+}
+
+// Which measurements a check evaluated travel with it; a check the lab took before it kept
+// them (a lab of the first version) gets them with the next push, and nothing else is sent.
+TEST_F(LabSyncTest, AChecksMeasurementsGoWithItOrWithTheNextPushWhereTheLabLacksThem) {
+    const QString path = RegisterPath(QStringLiteral("a.sqlite"));
+    {
+        auto reg = records::Register::Open(path);
+        ASSERT_TRUE(reg);
+        records_test::RecordCheck(*reg.Value(), records_test::kSixEntries, 6);
+        records_test::RecordCheck(*reg.Value(), records_test::kSixEntries, 4);
+    }
+    records_test::SecondConnection local(path);
+    QStringList kept;
+    for (const QVariantList& row :
+         local.Rows(QStringLiteral("SELECT cm.uuid, c.uuid, cm.entry, m.uuid"
+                                   " FROM check_measurements cm JOIN checks c ON c.id = cm.check_id"
+                                   " JOIN measurements m ON m.id = cm.measurement_id"))) {
+        QStringList fields;
+        for (const QVariant& field : row) {
+            fields << field.toString();
+        }
+        kept << fields.join(QLatin1Char('|'));
+    }
+    kept.sort();
+    ASSERT_EQ(kept.size(), 10);
+    const QString inLab = QStringLiteral(
+        "SELECT uuid, check_uuid, entry, measurement_uuid FROM morvane.check_measurements"
+        " ORDER BY 1");
+
+    const records::PushResult first = PushRegister(path, Lab());
+    ASSERT_EQ(first.status, PushStatus::kUpToDate) << Describe(first);
+    EXPECT_EQ(first.pushed.checkMeasurements, 10);
+    QStringList arrived = Rows(inLab);
+    arrived.sort();
+    EXPECT_EQ(arrived, kept);
+
+    // As if the checks had arrived before the lab kept these rows.
+    QString output;
+    ASSERT_TRUE(Cluster().Psql(
+        DbName(),
+        {QStringLiteral("-c"),
+         QStringLiteral("ALTER TABLE morvane.check_measurements DISABLE TRIGGER kept_whole;"
+                        " TRUNCATE morvane.check_measurements;"
+                        " ALTER TABLE morvane.check_measurements ENABLE TRIGGER kept_whole")},
+        &output))
+        << output.toStdString();
+    ASSERT_EQ(Count(QStringLiteral("check_measurements")), 0);
+    const records::PushResult again = PushRegister(path, Lab());
+    ASSERT_EQ(again.status, PushStatus::kUpToDate) << Describe(again);
+    EXPECT_EQ(again.pushed.checkMeasurements, 10);
+    EXPECT_EQ(
+        again.pushed.series + again.pushed.measurements + again.pushed.checks + again.pushed.events,
+        0);
+    arrived = Rows(inLab);
+    arrived.sort();
+    EXPECT_EQ(arrived, kept);
+    EXPECT_EQ(PushRegister(path, Lab()).pushed.checkMeasurements, 0);
 }
 
 // Where the server goes away: inside a series' transaction (its rows written, not committed)

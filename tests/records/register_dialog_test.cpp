@@ -151,6 +151,7 @@ TEST_F(RegisterDialogTest, UnfinishedSeriesResumesAsIfNeverStopped) {
     EXPECT_EQ(ListLines(b.dlg), linesBefore);
     EXPECT_EQ(b.Picture(), pictureBefore);
     EXPECT_EQ(b.Picture(), b.PictureFile("second.bmp"));
+    EXPECT_EQ(Controls(b.dlg).m_txtStatus->text(), "Series resumed; next: target B, outside stand");
     EXPECT_TRUE(Controls(b.dlg).m_chkStability->isChecked());
     EXPECT_EQ(Controls(b.dlg).m_editReflectorSerial->text(), "TS-7");
     EXPECT_TRUE(Controls(b.dlg).m_btnMeasure->isEnabled());
@@ -172,6 +173,28 @@ TEST_F(RegisterDialogTest, UnfinishedSeriesResumesAsIfNeverStopped) {
     EXPECT_EQ(other.One("SELECT count(*) FROM events WHERE kind = 'resumed'").toInt(), 1);
     EXPECT_EQ(other.One("SELECT report FROM checks").toByteArray().toStdString(),
               b.Read("protocol_file.txt"));
+}
+
+// A series the operator threw away on Close is not offered again at the next start; one the
+// program lost by ending without a question (a crash) is.
+TEST_F(RegisterDialogTest, SeriesThrownAwayOnCloseIsDiscardedNotOffered) {
+    {
+        ConnectedDialog a;
+        ASSERT_TRUE(a.Started());
+        a.dlg.UseRegister(Path());
+        a.StoreExample(3, true);
+        a.desktop.answer = true;
+        a.dlg.done(QDialog::Accepted);
+        ASSERT_EQ(a.desktop.questions.size(), 1);
+    }
+    SecondConnection other(Path());
+    EXPECT_EQ(other.One("SELECT state FROM series").toString(), "discarded");
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 3);
+    ConnectedDialog b;
+    ASSERT_TRUE(b.Started());
+    b.dlg.UseRegister(Path());
+    b.dlg.OfferResume();
+    EXPECT_TRUE(b.desktop.questions.isEmpty());
 }
 
 TEST_F(RegisterDialogTest, DeclinedSeriesIsDiscardedAndTheNextStoreBeginsAnother) {

@@ -34,6 +34,20 @@ TEST(RegisterForTheLab, SnapshotReadsWhatTheRegisterWrote) {
     ASSERT_EQ(snapshot->Checks().size(), 1u);
     EXPECT_EQ(snapshot->Events().size(),
               static_cast<std::size_t>(other.One("SELECT count(*) FROM events").toInt()));
+    // Which measurements the check evaluated, entry by entry.
+    ASSERT_EQ(snapshot->CheckMeasurements().size(), 6u);
+    for (const records::LocalCheckMeasurement& cm : snapshot->CheckMeasurements()) {
+        EXPECT_EQ(cm.checkId, check);
+        EXPECT_EQ(cm.measurementUuid,
+                  other
+                      .One("SELECT m.uuid FROM check_measurements cm JOIN measurements m"
+                           " ON m.id = cm.measurement_id WHERE cm.uuid = ?",
+                           {cm.uuid})
+                      .toString());
+        EXPECT_EQ(
+            cm.entry,
+            other.One("SELECT entry FROM check_measurements WHERE uuid = ?", {cm.uuid}).toInt());
+    }
     const std::optional<QByteArray> report = snapshot->Report(check, &error);
     ASSERT_TRUE(report) << error.toStdString();
     auto reg = records::Register::Open(path);
