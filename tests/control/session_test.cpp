@@ -161,9 +161,15 @@ TEST_F(Session, StoreGuidesThroughTheStands) {
 TEST_F(Session, AMeasurementIsShownAndWaitsForStore) {
     Connect();
     const MeasurementResult& m = kSixEntries[0];
+    const QString shownBefore = m_host.view.LabelText(control::Label::Result);
     ASSERT_TRUE(m_host.Deliver(trackerpackets::SingleMeasurement(
         {m.hz, m.hzSigma, m.v, m.vSigma, m.distance, m.distanceSigma, 21.5, 1013.25, 45.0})));
     EXPECT_EQ(m_host.view.status, QStringLiteral("Measurement Done!"));
+    // The texts wait for the display refresh; the result is kept at once.
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Result), shownBefore);
+    EXPECT_EQ(m_host.session.LastMeasurement().distance, m.distance);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return m_host.view.LabelText(control::Label::Result) != shownBefore; }, 1000));
     EXPECT_EQ(m_host.view.LabelText(control::Label::Result),
               QStringLiteral("Hz=12.3456 +-0.0003g\nZ=100.0123 +-0.0004g\n"
                              "Distance=2512.3456 +-0.0021mm"));
