@@ -16,9 +16,7 @@ void LiveDisplay::SetPosition(double hz, double v, double distance) {
     m_v = v;
     m_distance = distance;
     m_positionChanged = true;
-    if (!m_refresh.isActive()) {
-        m_refresh.start();
-    }
+    Changed();
 }
 
 void LiveDisplay::ClearPosition() {
@@ -26,15 +24,52 @@ void LiveDisplay::ClearPosition() {
     m_view.SetLabel(Label::Position, QString());
 }
 
+void LiveDisplay::SetMeasurement(const MeasurementResult& result) {
+    m_result = result;
+    m_resultChanged = true;
+    Changed();
+}
+
+void LiveDisplay::SetWeather(double celsius, double millibar, double percent) {
+    m_celsius = celsius;
+    m_millibar = millibar;
+    m_percent = percent;
+    m_weatherChanged = true;
+    Changed();
+}
+
+void LiveDisplay::ClearResult() {
+    m_resultChanged = false;
+    m_view.SetLabel(Label::Result, QString());
+}
+
 void LiveDisplay::Flush() {
     m_refresh.stop();
     Refresh();
 }
 
+void LiveDisplay::Changed() {
+    if (!m_refreshArmed) {
+        m_refresh.start();
+        m_refreshArmed = true;
+    }
+}
+
 void LiveDisplay::Refresh() {
+    m_refreshArmed = false;
     if (m_positionChanged) {
         m_positionChanged = false;
         m_view.SetLabel(Label::Position, ReflectorPositionText(m_hz, m_v, m_distance));
+    }
+    if (m_resultChanged) {
+        m_resultChanged = false;
+        m_view.SetLabel(Label::Result, MeasurementResultText(m_result));
+    }
+    if (m_weatherChanged) {
+        m_weatherChanged = false;
+        m_view.SetLabel(Label::Temperature, TemperatureText(m_celsius));
+        m_view.SetLabel(Label::Pressure, PressureText(m_millibar));
+        m_view.SetLabel(Label::Humidity, HumidityText(m_percent));
     }
 }
 

@@ -1,15 +1,17 @@
 // LiveDisplay: what the tracker streams, shown at a pace a person can read.
 //
 // While it follows the reflector the tracker sends its position about a thousand times a
-// second. Each packet's numbers are kept as they arrive (nothing formatted, nothing
-// allocated); a display refresh, at most kRefreshHz times a second and only after something
-// changed, builds the text once and shows it. What the window shows is therefore always the
-// last packet's text, at most one refresh period late, and a stream costs one text a refresh
-// instead of one a packet.
+// second, and in continuous mode measurements come among them. Each packet's numbers are kept
+// as they arrive (nothing formatted, nothing allocated); a display refresh, at most kRefreshHz
+// times a second and only after something changed, builds each changed text once and shows
+// it. What the window shows is therefore always the last packet's text, at most one refresh
+// period late, and a stream costs one text a refresh instead of one a packet. Whoever reads a
+// label's text for a record (Store, the report) flushes first.
 #pragma once
 
 #include <QTimer>
 
+#include "check/measurement_series.h"
 #include "control/tracker_view.h"
 
 namespace control {
@@ -26,17 +28,28 @@ class LiveDisplay {
     void SetPosition(double hz, double v, double distance);
     // Empties the position now; a position not shown yet is dropped.
     void ClearPosition();
+    // A measurement's result, and the weather it came with; shown by the next refresh.
+    void SetMeasurement(const MeasurementResult& result);
+    void SetWeather(double celsius, double millibar, double percent);
+    // Empties the result now; a result not shown yet is dropped.
+    void ClearResult();
     // Shows now what the next refresh would show (for replays, which show each packet's
     // effect as a person sees it when packets come slower than the refresh).
     void Flush();
 
   private:
+    void Changed();
     void Refresh();
 
     ITrackerView& m_view;
     QTimer m_refresh;
+    bool m_refreshArmed = false;  // m_refresh runs (asked for every packet: kept here)
     bool m_positionChanged = false;
     double m_hz = 0, m_v = 0, m_distance = 0;
+    bool m_resultChanged = false;
+    MeasurementResult m_result;
+    bool m_weatherChanged = false;
+    double m_celsius = 0, m_millibar = 0, m_percent = 0;
 };
 
 }  // namespace control

@@ -150,7 +150,7 @@ void TrackerSession::Measure() {
     m_systemSettings.value[kMeasurementSettingIndex] = 0;
     m_command.SetSystemSettings(m_systemSettings);
     m_live.ClearPosition();
-    m_view.SetLabel(Label::Result, QString());
+    m_live.ClearResult();
     m_command.StartMeasurement();
     m_view.SetStatusText(QStringLiteral("Measuring..."));
 }
@@ -240,6 +240,7 @@ void TrackerSession::Store() {
     m_state.measureReady = true;
     Refresh();
 
+    m_live.Flush();  // the weather kept with the measurement is the one shown
     check::StoreContext context;
     context.trackerAddress = m_view.InputText(Input::Address);
     context.productName = m_view.LabelText(Label::ProductName);
@@ -272,6 +273,7 @@ void TrackerSession::Protocol() {
     if (!m_state.connected) {
         return;
     }
+    m_live.Flush();  // the report names the weather shown
     check::ProtocolInputs inputs;
     inputs.compensation = m_view.InputText(Input::Compensation);
     inputs.ipAddress = m_view.InputText(Input::Address);
@@ -379,7 +381,8 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     m_result.v = p.v;                          // zenith angle, gon
     m_result.vSigma = p.vSigma;                // gon
 
-    m_view.SetLabel(Label::Result, MeasurementResultText(m_result));
+    // The texts wait for the display refresh; what decides the next step does not.
+    m_live.SetMeasurement(m_result);
     const auto notFinite = check::NonFiniteValue(m_result);
     m_view.SetStatusText(notFinite ? QStringLiteral("Measurement not usable")
                                    : QStringLiteral("Measurement Done!"));
@@ -393,9 +396,7 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     m_state.measurementWaiting = !notFinite;
     m_state.measureReady = true;
     Refresh();
-    m_view.SetLabel(Label::Temperature, TemperatureText(p.temperature));
-    m_view.SetLabel(Label::Pressure, PressureText(p.pressure));
-    m_view.SetLabel(Label::Humidity, HumidityText(p.humidity));
+    m_live.SetWeather(p.temperature, p.pressure, p.humidity);
     if (notFinite) {
         platform::TheDesktop().MessageBox(QString::fromStdString(notFinite->Message()));
     }

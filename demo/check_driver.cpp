@@ -137,8 +137,10 @@ bool CheckDriver::Measure(const QString& what) {
         return false;
     }
     const bool measured = WaitFor(QStringLiteral("the measurement"), [this] {
+        // The result's text comes with the display refresh after the measurement.
         return Controls(m_dlg).m_btnStore->isEnabled() &&
-               Controls(m_dlg).m_txtStatus->text() == QStringLiteral("Measurement Done!");
+               Controls(m_dlg).m_txtStatus->text() == QStringLiteral("Measurement Done!") &&
+               !Controls(m_dlg).m_txtResult->text().isEmpty();
     });
     if (!measured) {
         return false;

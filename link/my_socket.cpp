@@ -201,8 +201,9 @@ struct CMySocket::Impl final : FramerSink {
     void OnPacket(const std::uint8_t* packet, std::int32_t size) override {
         // Armed only while packets wait behind this one (see DrainStaged): a stream of one
         // packet per read then costs no timer per packet.
-        if (nestedDrain && framer.Pending() > 0 && !nestedDrain->isActive()) {
+        if (!nestedDrainArmed && nestedDrain && framer.Pending() > 0) {
             nestedDrain->start();
+            nestedDrainArmed = true;
         }
         linktap::PacketReceived(packet, size);
         platform::IMainWindow* window = platform::AfxGetMainWnd();
@@ -241,9 +242,13 @@ struct CMySocket::Impl final : FramerSink {
     // has packets waiting behind it, and the end of the drain stops it.
     void DrainStaged() {
         framer.Drain(*this);
+        StopNestedDrain();
+    }
+    void StopNestedDrain() {
         if (nestedDrain) {
             nestedDrain->stop();
         }
+        nestedDrainArmed = false;
     }
 
     // Reading by ticks or at each arrival (see kReadTickMs). Switching costs the event loop a
@@ -265,9 +270,7 @@ struct CMySocket::Impl final : FramerSink {
 
     void Close(bool lost = false) {
         const bool wasOpen = fd != net::kNoSocket;
-        if (nestedDrain) {
-            nestedDrain->stop();
-        }
+        StopNestedDrain();
         if (readTick) {
             readTick->stop();
         }
@@ -304,6 +307,8 @@ struct CMySocket::Impl final : FramerSink {
     int receiveDepth = 0;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> nestedDrain;
+    // Whether nestedDrain runs, kept here: OnPacket asks for every packet.
+    bool nestedDrainArmed = false;
     std::unique_ptr<QTimer> readTick;
     StreamFramer framer;
     std::function<void(const void*, int)> sentObserver;
@@ -379,6 +384,7 @@ bool CMySocket::Connect(const QString& address, int timeoutMs, QString* reason) 
         m_impl->nestedDrain->setInterval(0);
         QObject::connect(m_impl->nestedDrain.get(), &QTimer::timeout, m_impl->nestedDrain.get(),
                          [impl = m_impl.get()] {
+                             impl->nestedDrainArmed = false;  // a single shot has fired
                              if (impl->fd == net::kNoSocket) {
                                  return;
                              }

@@ -51,6 +51,22 @@ void StreamFramer::Drain(FramerSink& sink) {
             m_skip -= static_cast<std::int64_t>(count);
             continue;
         }
+        if (m_need == 0 && m_have == 0 && available >= kSizeFieldBytes) {
+            // The usual case: the whole packet is staged; one copy, no partial state.
+            const std::int32_t declared = LittleEndianInt32(in);
+            if (declared >= kMinPacketSize && declared <= kMaxPacketSize &&
+                available >= static_cast<std::size_t>(declared)) {
+                if (m_assembly == kNoBufferYet) {
+                    m_assembly = FreeBuffer();
+                }
+                std::memcpy(AssemblyBuffer(), in, static_cast<std::size_t>(declared));
+                m_stageBegin += static_cast<std::size_t>(declared);
+                m_have = declared;
+                m_need = declared;
+                Dispatch(sink);
+                continue;
+            }
+        }
         if (m_need == 0) {
             // Every packet starts here, so this is the one place where a handler that drains
             // again (nests) needs a buffer other than those of the packets still out.

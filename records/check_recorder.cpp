@@ -72,13 +72,17 @@ void CheckRecorder::Stored(std::size_t entry, const MeasurementResult& measureme
         start.target = context.target;
         start.targetSerial = context.targetSerial;
         start.stabilityControl = context.stabilityControl;
-        const Result<qint64> started = m_register->StartSeries(start);
+        const StoredMeasurement first{measurement, context.temperature, context.pressure,
+                                      context.humidity};
+        const Result<qint64> started =
+            m_register->StartSeriesWith(start, static_cast<int>(entry), first);
         if (!started) {
             Fail(started.Error());
             return;
         }
         m_seriesId = started.Value();
         m_seriesProtocolled = false;
+        return;
     }
     const StoredMeasurement stored{measurement, context.temperature, context.pressure,
                                    context.humidity};

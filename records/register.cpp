@@ -382,7 +382,46 @@ Result<qint64> Register::StartSeries(const SeriesStart& start) {
     if (const Status began = transaction.Began(); !began) {
         return began.Error();
     }
-    const QString uuid = NewUuid();
+    QString uuid;
+    const Result<qint64> id = InsertSeries(start, uuid);
+    if (!id) {
+        return id;
+    }
+    if (const Status committed = transaction.Commit(); !committed) {
+        return committed.Error();
+    }
+    Claim(id.Value(), uuid);
+    return id;
+}
+
+Result<qint64> Register::StartSeriesWith(const SeriesStart& start, int entry,
+                                         const StoredMeasurement& measurement) {
+    if (const Status usable = Storable(measurement); !usable) {
+        return usable.Error();
+    }
+    // One transaction, so one sync to disk, for both; and a refused measurement leaves no
+    // empty series behind.
+    Transaction transaction(*this);
+    if (const Status began = transaction.Began(); !began) {
+        return began.Error();
+    }
+    QString uuid;
+    const Result<qint64> id = InsertSeries(start, uuid);
+    if (!id) {
+        return id;
+    }
+    if (const Status stored = InsertMeasurement(id.Value(), entry, measurement); !stored) {
+        return stored.Error();
+    }
+    if (const Status committed = transaction.Commit(); !committed) {
+        return committed.Error();
+    }
+    Claim(id.Value(), uuid);
+    return id;
+}
+
+Result<qint64> Register::InsertSeries(const SeriesStart& start, QString& uuid) {
+    uuid = NewUuid();
     QSqlQuery query(Database());
     query.prepare(QStringLiteral(
         "INSERT INTO series (uuid, started_at, tracker_address, product_name, tracker_serial, "
@@ -403,10 +442,6 @@ Result<qint64> Register::StartSeries(const SeriesStart& start) {
     if (const Status done = AppendEvent(id, QStringLiteral("started")); !done) {
         return done.Error();
     }
-    if (const Status committed = transaction.Commit(); !committed) {
-        return committed.Error();
-    }
-    Claim(id, uuid);
     return id;
 }
 
@@ -425,8 +460,7 @@ Result<SeriesState> Register::StateOfSeries(qint64 seriesId) {
     return StateOf(query.value(0).toString());
 }
 
-Status Register::StoreMeasurement(qint64 seriesId, int entry,
-                                  const StoredMeasurement& measurement) {
+Status Register::Storable(const StoredMeasurement& measurement) const {
     const MeasurementResult& m = measurement.values;
     for (double value : {m.distance, m.distanceSigma, m.hz, m.hzSigma, m.v, m.vSigma}) {
         if (!std::isfinite(value)) {
@@ -435,10 +469,27 @@ Status Register::StoreMeasurement(qint64 seriesId, int entry,
                                "not stored."));
         }
     }
+    return Done{};
+}
+
+Status Register::StoreMeasurement(qint64 seriesId, int entry,
+                                  const StoredMeasurement& measurement) {
+    if (const Status usable = Storable(measurement); !usable) {
+        return usable;
+    }
     Transaction transaction(*this);
     if (const Status began = transaction.Began(); !began) {
         return began;
     }
+    if (const Status stored = InsertMeasurement(seriesId, entry, measurement); !stored) {
+        return stored;
+    }
+    return transaction.Commit();
+}
+
+Status Register::InsertMeasurement(qint64 seriesId, int entry,
+                                   const StoredMeasurement& measurement) {
+    const MeasurementResult& m = measurement.values;
     const Result<SeriesState> state = StateOfSeries(seriesId);
     if (!state) {
         return state.Error();
@@ -480,10 +531,7 @@ Status Register::StoreMeasurement(qint64 seriesId, int entry,
     if (const Status done = Exec(query); !done) {
         return done;
     }
-    if (const Status done = AppendEvent(seriesId, QStringLiteral("stored"), uuid); !done) {
-        return done;
-    }
-    return transaction.Commit();
+    return AppendEvent(seriesId, QStringLiteral("stored"), uuid);
 }
 
 Result<int> Register::RemoveLast(qint64 seriesId) {

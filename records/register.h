@@ -128,6 +128,9 @@ class Register {
     Result<qint64> StartSeries(const SeriesStart& start);
     // Stores entry (1-based); it must be the next one of the series.
     Status StoreMeasurement(qint64 seriesId, int entry, const StoredMeasurement& measurement);
+    // StartSeries and StoreMeasurement of its first entry as one write: both or neither.
+    Result<qint64> StartSeriesWith(const SeriesStart& start, int entry,
+                                   const StoredMeasurement& measurement);
     // Marks the last live measurement removed; gives its entry.
     Result<int> RemoveLast(qint64 seriesId);
     // An open series that will not be continued (a new series, or a declined resume).
@@ -153,6 +156,11 @@ class Register {
 
   private:
     class Transaction;
+
+    // The parts of a write, run inside its transaction.
+    Result<qint64> InsertSeries(const SeriesStart& start, QString& uuid);
+    Status InsertMeasurement(qint64 seriesId, int entry, const StoredMeasurement& measurement);
+    Status Storable(const StoredMeasurement& measurement) const;
 
     Register(QString path, QString connectionName, int busyTimeoutMs);
     QSqlDatabase Database() const;

@@ -142,6 +142,9 @@ TEST_P(MeasurementReaction, ShowsTheSixEntryValuesAndTheWeather) {
 
     ASSERT_TRUE(Deliver(SingleMeasurement(
         {123.45678, 0.00012, 98.7654321, 0.0003, 2500.123456, 0.0102, 20.04, 1013.26, 45.0})));
+    // The texts come with the next display refresh.
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return !Controls(Dlg()).m_txtResult->text().isEmpty(); }));
 
     const MeasurementResult& r = Dlg().Session().LastMeasurement();
     EXPECT_EQ((std::vector<double>{r.distance, r.distanceSigma, r.hz, r.hzSigma, r.v, r.vSigma}),

@@ -64,6 +64,9 @@ TEST_F(MeasurementCycle, SendsInOrderAndEnablesStoreAndMeasureOnlyWithTheResult)
                   50, 5);
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return Controls(Dlg()).m_txtStatus->text() == "Measurement Done!"; }, kWaitMs));
+    // The result's text comes with the next display refresh.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return !Controls(Dlg()).m_txtResult->text().isEmpty(); }, kWaitMs));
     EXPECT_TRUE(Controls(Dlg()).m_btnMeasure->isEnabled());
     EXPECT_TRUE(Controls(Dlg()).m_btnStore->isEnabled());
     EXPECT_EQ(Controls(Dlg()).m_txtResult->text(),
@@ -152,6 +155,9 @@ TEST_F(Simulator, AMeasurementShowsItsResultAndTheWeather) {
     EXPECT_EQ(Controls(*m_dlg).m_txtStatus->text(), "Measuring...");
     EXPECT_FALSE(Controls(*m_dlg).m_btnMeasure->isEnabled());
     ASSERT_TRUE(StatusBecomes("Measurement Done!"));
+    // The texts come with the next display refresh.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return !Controls(*m_dlg).m_txtResult->text().isEmpty(); }, kWaitMs));
     const QRegularExpression result(
         "^Hz=-?\\d+\\.\\d{4} \\+-\\d+\\.\\d{4}g\\nZ=-?\\d+\\.\\d{4} \\+-\\d+\\.\\d{4}g\\n"
         "Distance=\\d+\\.\\d{4} \\+-\\d+\\.\\d{4}mm$");

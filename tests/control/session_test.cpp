@@ -10,6 +10,7 @@
 #include "tests/support/qt_wait.h"
 #include "tests/support/recording_view.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/session_test.h"
 
 namespace {
 
@@ -17,29 +18,14 @@ using check_test::kSixEntries;
 using control::EnableStates;
 using control::SessionState;
 
-class Session : public ::testing::Test {
+class Session : public testsupport::SessionTest {
   protected:
-    void SetUp() override {
-        m_host.view.inputs[control::Input::Address] = m_server.Address();
-        ASSERT_TRUE(m_host.session.Start());
-    }
-    void Connect() {
-        m_host.session.Connect();
-        ASSERT_TRUE(m_host.session.Connected());
-        m_desktop.messages.clear();
-    }
-    // A measurement arrives and the operator stores it.
+    // A measurement arrives, is offered for storing, and the operator stores it.
     void Store(const MeasurementResult& m) {
-        ASSERT_TRUE(m_host.Deliver(trackerpackets::SingleMeasurement(
-            {m.hz, m.hzSigma, m.v, m.vSigma, m.distance, m.distanceSigma, 20.0, 1013.0, 50.0})));
+        ASSERT_NO_FATAL_FAILURE(Arrives(m));
         ASSERT_TRUE(m_host.view.states.store);
         m_host.session.Store();
     }
-    EnableStates Shown() const { return m_host.view.states; }
-
-    platform::RecordingDesktop m_desktop;
-    ScriptedServer m_server;
-    testsupport::SessionHost m_host;
 };
 
 // ---- The one rule for the enable states.
@@ -175,9 +161,15 @@ TEST_F(Session, StoreGuidesThroughTheStands) {
 TEST_F(Session, AMeasurementIsShownAndWaitsForStore) {
     Connect();
     const MeasurementResult& m = kSixEntries[0];
+    const QString shownBefore = m_host.view.LabelText(control::Label::Result);
     ASSERT_TRUE(m_host.Deliver(trackerpackets::SingleMeasurement(
         {m.hz, m.hzSigma, m.v, m.vSigma, m.distance, m.distanceSigma, 21.5, 1013.25, 45.0})));
     EXPECT_EQ(m_host.view.status, QStringLiteral("Measurement Done!"));
+    // The texts wait for the display refresh; the result is kept at once.
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Result), shownBefore);
+    EXPECT_EQ(m_host.session.LastMeasurement().distance, m.distance);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return m_host.view.LabelText(control::Label::Result) != shownBefore; }, 1000));
     EXPECT_EQ(m_host.view.LabelText(control::Label::Result),
               QStringLiteral("Hz=12.3456 +-0.0003g\nZ=100.0123 +-0.0004g\n"
                              "Distance=2512.3456 +-0.0021mm"));

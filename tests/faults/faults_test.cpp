@@ -299,6 +299,7 @@ TEST_F(FaultTest, MeasurementOfNonNumbersIsShownNotStored) {
     ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Measurement not usable"); }));
     EXPECT_TRUE(std::isnan(m_dlg->Session().LastMeasurement().hz));
     EXPECT_TRUE(std::isinf(m_dlg->Session().LastMeasurement().distance));
+    ASSERT_TRUE(WaitFor([&] { return !Controls(*m_dlg).m_txtResult->text().isEmpty(); }));
     EXPECT_TRUE(Controls(*m_dlg).m_txtResult->text().startsWith(QStringLiteral("Hz=")));
     EXPECT_FALSE(Controls(*m_dlg).m_txtTemperature->text().isEmpty());
     EXPECT_FALSE(Controls(*m_dlg).m_btnStore->isEnabled());

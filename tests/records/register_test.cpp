@@ -93,6 +93,42 @@ TEST_F(RegisterTest, EachStoreIsCommittedWhenItReturns) {
               3);
 }
 
+// The first Store of a series starts it in the same write: both are there, or neither.
+TEST_F(RegisterTest, FirstStoreStartsItsSeriesInOneWrite) {
+    auto reg = OpenOrFail(Path());
+    ASSERT_TRUE(reg);
+    SecondConnection other(Path());
+    // Refused (not the first entry, a value that is not a number): no series is left behind.
+    records::StoredMeasurement notANumber = Stored(kSixEntries[0]);
+    notANumber.values.hz = std::nan("");
+    EXPECT_EQ(
+        reg->StartSeriesWith(records_test::ExampleStart(), 2, Stored(kSixEntries[1])).Error().fault,
+        Fault::Refused);
+    EXPECT_EQ(reg->StartSeriesWith(records_test::ExampleStart(), 1, notANumber).Error().fault,
+              Fault::Refused);
+    EXPECT_EQ(other.One("SELECT count(*) FROM series").toInt(), 0);
+    EXPECT_EQ(other.One("SELECT count(*) FROM events").toInt(), 0);
+
+    const auto series =
+        reg->StartSeriesWith(records_test::ExampleStart(), 1, Stored(kSixEntries[0]));
+    ASSERT_TRUE(series) << series.Error().message.toStdString();
+    EXPECT_EQ(other.One("SELECT state FROM series WHERE id = ?", {series.Value()}).toString(),
+              "open");
+    EXPECT_EQ(other
+                  .One("SELECT distance FROM measurements WHERE series_id = ? AND entry = 1",
+                       {series.Value()})
+                  .toDouble(),
+              kSixEntries[0].distance);
+    EXPECT_EQ(
+        other.One("SELECT group_concat(kind) FROM events WHERE series_id = ?", {series.Value()})
+            .toString(),
+        "started,stored");
+    // The series goes on as any other.
+    ASSERT_TRUE(reg->StoreMeasurement(series.Value(), 2, Stored(kSixEntries[1])));
+    ASSERT_TRUE(reg->LoadSeries(series.Value()));
+    EXPECT_EQ(reg->LoadSeries(series.Value()).Value().measurements.size(), 2u);
+}
+
 TEST_F(RegisterTest, RemoveLastAndDiscardKeepEveryRow) {
     auto reg = OpenOrFail(Path());
     ASSERT_TRUE(reg);
