@@ -1,7 +1,11 @@
 // The report file on Windows: the same steps as on POSIX with the system's own calls. Paths
 // arrive as UTF-8 and go to the system as wide strings, so a folder named "Prüfung" works
 // whatever the ANSI code page.
+// The socket layer's header first: winsock2.h must come before windows.h.
+#include "platform/net.h"
+// clang-format off
 #include <windows.h>
+// clang-format on
 // windows.h names its own ReplaceFile (a macro for ReplaceFileW); ours is meant below.
 #undef ReplaceFile
 
@@ -58,26 +62,9 @@ HANDLE CreateTemporary(const std::filesystem::path& target, std::wstring* temp) 
 
 }  // namespace
 
+// The system's own text, as the socket layer gives it for its errors.
 std::string SystemErrorText(int error) {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string utf8;
-    if (length > 0 && text != nullptr) {
-        const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr,
-                                               0, nullptr, nullptr);
-        utf8.resize(static_cast<std::size_t>(size));
-        ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size,
-                              nullptr, nullptr);
-    }
-    if (text != nullptr) {
-        ::LocalFree(text);
-    }
-    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ')) {
-        utf8.pop_back();
-    }
-    return utf8.empty() ? "error " + std::to_string(error) : utf8;
+    return net::ErrorText(error);
 }
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* reason) {

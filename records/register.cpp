@@ -231,6 +231,18 @@ Result<std::unique_ptr<Register>> Register::Open(const QString& path, OpenOption
     return reg;
 }
 
+// The one value a pragma answers with. The query is finished before the next one: an
+// unfinished one keeps a read transaction open.
+Result<QString> Register::PragmaValue(const QString& pragma) {
+    QSqlQuery query(Database());
+    if (!query.exec(pragma) || !query.next()) {
+        return ErrorOf(query.lastError());
+    }
+    const QString value = query.value(0).toString();
+    query.finish();
+    return value;
+}
+
 Result<int> Register::Migrate() {
     // Per connection, none of them lasting in the file but the journal mode.
     for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA synchronous=FULL"}) {
@@ -239,18 +251,13 @@ Result<int> Register::Migrate() {
             return ErrorOf(query.lastError());
         }
     }
-    // A damaged or foreign file shows here, before anything is written to it. (Each query is
-    // finished before the next: an unfinished one keeps a read transaction open.)
-    {
-        QSqlQuery check(Database());
-        if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")) || !check.next()) {
-            return ErrorOf(check.lastError());
-        }
-        const QString verdict = check.value(0).toString();
-        check.finish();
-        if (verdict != QLatin1String("ok")) {
-            return Describe(Fault::Corrupt, m_path, verdict, m_busyTimeoutMs);
-        }
+    // A damaged or foreign file shows here, before anything is written to it.
+    const Result<QString> verdict = PragmaValue(QStringLiteral("PRAGMA quick_check(1)"));
+    if (!verdict) {
+        return verdict.Error();
+    }
+    if (verdict.Value() != QLatin1String("ok")) {
+        return Describe(Fault::Corrupt, m_path, verdict.Value(), m_busyTimeoutMs);
     }
     const Result<int> found = FileVersion();
     if (!found) {
@@ -260,18 +267,14 @@ Result<int> Register::Migrate() {
         return NewerSchemaError(found.Value());
     }
 
-    {
-        QSqlQuery mode(Database());
-        if (!mode.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !mode.next()) {
-            return ErrorOf(mode.lastError());
-        }
-        const QString journal = mode.value(0).toString();
-        mode.finish();
-        if (journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-            return Describe(Fault::Unwritable, m_path,
-                            QStringLiteral("the journal stays in mode %1").arg(journal),
-                            m_busyTimeoutMs);
-        }
+    const Result<QString> journal = PragmaValue(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (!journal) {
+        return journal.Error();
+    }
+    if (journal.Value().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        return Describe(Fault::Unwritable, m_path,
+                        QStringLiteral("the journal stays in mode %1").arg(journal.Value()),
+                        m_busyTimeoutMs);
     }
 
     Transaction transaction(*this);

@@ -172,6 +172,7 @@ class Register {
     Result<int> Migrate();
     // 0 for a file without tables.
     Result<int> FileVersion();
+    Result<QString> PragmaValue(const QString& pragma);
     Status AppendEvent(qint64 seriesId, const QString& kind, const QString& measurementUuid = {},
                        const QString& checkUuid = {});
     Result<SeriesState> StateOfSeries(qint64 seriesId);

@@ -500,9 +500,9 @@ TEST_F(RegisterTest, OlderFilesAreMigratedWithTheirRows) {
                  "NOT NULL CHECK (kind IN "
                  "('started','stored','removed','protocolled','discarded','resumed')), "
                  "measurement_uuid TEXT, check_uuid TEXT)",
-                 "INSERT INTO series VALUES (1, 's-1', '2026-03-01T09:00:00Z', '10.0.0.5', 'T', "
+                 "INSERT INTO series VALUES (1, 's-1', '2026-03-01T09:00:00Z', '127.0.0.1', 'T', "
                  "'AT-9', 'CCR', 'R-1', 0, 'protocolled', '2026-03-01T09:30:00Z')",
-                 "INSERT INTO series VALUES (2, 's-2', '2026-03-02T09:00:00Z', '10.0.0.5', 'T', "
+                 "INSERT INTO series VALUES (2, 's-2', '2026-03-02T09:00:00Z', '127.0.0.1', 'T', "
                  "'AT-9', 'CCR', 'R-1', 0, 'open', NULL)",
                  "INSERT INTO measurements VALUES (1, 'm-1', 2, 1, 2512.3456, 0.0021, 12.3456, "
                  "0.0003, 100.0123, 0.0004, NULL, NULL, NULL, '2026-03-02T09:01:00Z', NULL)",
