@@ -9,10 +9,10 @@
 // may be busy with other work, and what counts is what a byte costs the reader.
 //
 // The tracker side also answers GetSystemSettings first, so that every single measurement
-// makes the dialog send its SetSystemSettings follow-up as it would at the tracker, and it
-// reads whatever the dialog sends. After the last packet it closes its side: the dialog
-// notices the end of the stream only once everything before it was handled, which ends the
-// timing.
+// makes the dialog send its SetSystemSettings follow-up as it would at the tracker; it answers
+// each follow-up, and it reads whatever the dialog sends. After the last packet it closes its side:
+// the dialog notices the end of the stream only once everything before it was handled, which ends
+// the timing.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -109,6 +109,12 @@ Stream MakeStream(int packets, int measurementEvery) {
             m.pressure = 1013.2;
             m.humidity = 45.0;
             Append(s.bytes, m);
+            // The tracker answers the SetSystemSettings that the measurement makes the dialog
+            // send; the answer is in the stream behind the measurement, so the dialog has
+            // sent the command by the time it reads the answer.
+            Append(s.bytes, TrackerApi::AnswerHeader{
+                                sizeof(TrackerApi::AnswerHeader), TrackerApi::DataType::Command,
+                                TrackerApi::CommandCode::SetSystemSettings, 0});
             s.lastMeasurement = {distance, 0.0021, hz, 0.0003, v, 0.0004};
         } else {
             TrackerApi::ReflectorPosPacket p{};

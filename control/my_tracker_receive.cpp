@@ -6,6 +6,8 @@
 // for the record (its handler table takes the minimum lengths from their sizes).
 #include "control/my_tracker_receive.h"
 
+#include <cstddef>
+
 #include "control/tracker_session.h"
 #include "link/packet_reader.h"
 
@@ -37,9 +39,15 @@ void CMyTrackerReceive::OnSingleMeasurementAnswer(const std::uint8_t* packet) {
     }
 }
 
+// Up to a thousand a second. The three numbers are read one by one: a record copied whole and
+// read back at once makes each read wait for the copy's stores.
 void CMyTrackerReceive::OnReflectorPosAnswer(const std::uint8_t* packet) {
+    using TrackerApi::ReflectorPosPacket;
     if (m_session != nullptr) {
-        m_session->OnReflectorPosition(CopyRecord<TrackerApi::ReflectorPosPacket>(packet));
+        const TrackerApi::PacketReader fields(packet, sizeof(ReflectorPosPacket));
+        m_session->OnReflectorPosition(fields.f64(offsetof(ReflectorPosPacket, hz)),
+                                       fields.f64(offsetof(ReflectorPosPacket, v)),
+                                       fields.f64(offsetof(ReflectorPosPacket, distance)));
     }
 }
 

@@ -403,8 +403,8 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
 }
 
 // Up to a thousand a second: kept as numbers, shown by the display refresh.
-void TrackerSession::OnReflectorPosition(const TrackerApi::ReflectorPosPacket& p) {
-    m_live.SetPosition(p.hz, p.v, p.distance);
+void TrackerSession::OnReflectorPosition(double hz, double v, double distance) {
+    m_live.SetPosition(hz, v, distance);
 }
 
 void TrackerSession::OnUnits(const TrackerApi::UnitSettings& units) {

@@ -66,7 +66,7 @@ class TrackerSession {
     void OnErrorAnswer(const TrackerApi::ErrorPacket& error);
     void OnSystemStatusChange(const TrackerApi::SystemStatusChangePacket& change);
     void OnSingleMeasurement(const TrackerApi::SingleMeasurementPacket& packet);
-    void OnReflectorPosition(const TrackerApi::ReflectorPosPacket& packet);
+    void OnReflectorPosition(double hz, double v, double distance);  // gon, gon, mm
     void OnUnits(const TrackerApi::UnitSettings& units);
     void OnInitialized();
     void OnMeasurementModeSet();

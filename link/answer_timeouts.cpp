@@ -40,8 +40,13 @@ void AnswerTimeouts::SetExpiredHandler(std::function<void(const Expired&)> handl
 
 void AnswerTimeouts::Sent(CommandCode command) {
     const Clock::time_point now = Clock::now();
-    m_waits.push_back({command, false, now, now + DurationFor(command)});
-    Arm();
+    const Clock::time_point deadline = now + DurationFor(command);
+    m_waits.push_back({command, false, now, deadline});
+    // The timer already runs for an earlier deadline: it stays (a stream of follow-up
+    // commands then costs no timer restart and no search each).
+    if (!m_armed || deadline < m_armedFor) {
+        Arm();
+    }
 }
 
 void AnswerTimeouts::SentPacket(const void* packet, std::int32_t size) {
@@ -66,8 +71,7 @@ void AnswerTimeouts::Answered(CommandCode command, bool succeeded) {
         wait->answered = true;  // the measurement is still to come, by the same deadline
         return;
     }
-    m_waits.erase(wait);
-    Arm();
+    Forget(wait);
 }
 
 void AnswerTimeouts::MeasurementArrived() {
@@ -75,7 +79,15 @@ void AnswerTimeouts::MeasurementArrived() {
         return w.command == CommandCode::StartMeasurement;
     });
     if (wait != m_waits.end()) {
-        m_waits.erase(wait);
+        Forget(wait);
+    }
+}
+
+// The timer may stay armed for a wait that has ended: it fires no later than any remaining
+// deadline, and a firing that finds nothing expired only arms it again.
+void AnswerTimeouts::Forget(std::vector<Wait>::iterator wait) {
+    m_waits.erase(wait);
+    if (m_waits.empty()) {
         Arm();
     }
 }
@@ -96,6 +108,7 @@ void AnswerTimeouts::Arm() {
     }
     if (m_waits.empty()) {
         m_timer->stop();
+        m_armed = false;
         return;
     }
     const auto next =
@@ -104,12 +117,15 @@ void AnswerTimeouts::Arm() {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(next->deadline - Clock::now()).count();
     m_timer->start(static_cast<int>(std::max<decltype(left)>(left, 0)));
+    m_armed = true;
+    m_armedFor = next->deadline;
 }
 
 void AnswerTimeouts::OnTimer() {
     if (m_handling) {
         return;
     }
+    m_armed = false;
     m_handling = true;
     for (;;) {
         // Looked up afresh each time: the handler may have changed the waits.

@@ -86,6 +86,7 @@ class AnswerTimeouts {
     };
 
     void Arm();
+    void Forget(std::vector<Wait>::iterator wait);
     void OnTimer();
 
     Durations m_durations;
@@ -93,4 +94,6 @@ class AnswerTimeouts {
     std::function<void(const Expired&)> m_onExpired;
     std::unique_ptr<QTimer> m_timer;
     bool m_handling = false;
+    bool m_armed = false;          // m_timer runs, for m_armedFor
+    Clock::time_point m_armedFor;  // never later than the earliest deadline while armed
 };

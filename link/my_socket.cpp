@@ -31,12 +31,19 @@ constexpr int kRejectToneMs = 50;
 constexpr int kSendTimeoutMs = 5000;
 // How often a local wait looks at what it waits for.
 constexpr int kWaitTickMs = 5;
-// While the tracker streams, the socket is read on a timer of this period instead of at each
-// arrival: a thousand packets a second then wake the program fifty times, each read taking
-// the packets that gathered meanwhile, instead of a thousand. A person notices nothing of the
-// delay. A tick that finds nothing hands back to the arrival notifier (an idle link wakes
-// nothing), and so does a read that fills the staging area (a flood is read on at once).
+// While the tracker streams at its pace, the socket is read on a timer of this period instead
+// of at each arrival: a thousand packets a second then wake the program fifty times, each
+// read taking the packets that gathered meanwhile, instead of a thousand. A person notices
+// nothing of the delay. A tick that finds nothing hands back to the arrival notifier (an idle
+// link wakes nothing), and so does a wake-up that finds more than kPacedBytes: the stream
+// then comes faster than ticks would carry it (kPacedBytes fifty times a second), and waiting
+// for ticks would hold it back.
 constexpr int kReadTickMs = 20;
+constexpr std::size_t kPacedBytes = StreamFramer::kStageSize / 4;
+// A read that fills the staging area leaves more in the kernel: up to this many reads follow
+// in the same wake-up (4 MiB), since a turn of the event loop costs more than handling a
+// staging area's packets. Then the window has its turn, and the notifier brings the rest.
+constexpr int kReadsPerWake = 64;
 
 using Clock = std::chrono::steady_clock;
 
@@ -466,44 +473,59 @@ void CMySocket::OnReceive(int) {
         ~DepthGuard() { --depth; }
     } guard(impl.receiveDepth);
 
-    std::span<std::uint8_t> space = impl.framer.FreeSpace();
-    if (space.empty()) {
-        impl.DrainStaged();
-        space = impl.framer.FreeSpace();
-        if (space.empty() || impl.fd == net::kNoSocket) {
+    std::size_t found = 0;  // bytes read in this wake-up
+    for (int reads = 0; reads < kReadsPerWake; ++reads) {
+        std::span<std::uint8_t> space = impl.framer.FreeSpace();
+        if (space.empty()) {
+            impl.DrainStaged();
+            space = impl.framer.FreeSpace();
+            if (space.empty() || impl.fd == net::kNoSocket) {
+                return;
+            }
+        }
+        // One read takes all the kernel has (up to the staging area); the framer cuts it.
+        const long count = net::Receive(impl.fd, space.data(), space.size());
+        if (count > 0) {
+            platform::Trace("Bytes read %d\n", static_cast<int>(count));
+            linktap::BytesReceived(space.data(), static_cast<std::size_t>(count));
+            impl.framer.Commit(static_cast<std::size_t>(count));
+            impl.DrainStaged();
+            if (impl.fd == net::kNoSocket) {
+                return;  // a handler closed the link
+            }
+            found += static_cast<std::size_t>(count);
+            if (static_cast<std::size_t>(count) < space.size()) {
+                // The kernel had no more: a paced stream is read by ticks, a flood on.
+                if (found < kPacedBytes) {
+                    impl.ReadByTicks();
+                } else {
+                    impl.ReadOnArrival();
+                }
+                return;
+            }
+            continue;
+        }
+        if (count == 0) {
+            impl.Lose(impl.framer.Pending() > 0
+                          ? QStringLiteral("The tracker server closed the connection in the "
+                                           "middle of a packet.")
+                          : QStringLiteral("The tracker server closed the connection."));
             return;
         }
-    }
-    // One read takes all the kernel has (up to the staging area); the framer cuts it.
-    const long count = net::Receive(impl.fd, space.data(), space.size());
-    if (count > 0) {
-        platform::Trace("Bytes read %d\n", static_cast<int>(count));
-        linktap::BytesReceived(space.data(), static_cast<std::size_t>(count));
-        impl.framer.Commit(static_cast<std::size_t>(count));
-        impl.DrainStaged();
-        if (static_cast<std::size_t>(count) < space.size()) {
-            impl.ReadByTicks();
-        } else {
-            impl.ReadOnArrival();
+        const int error = net::LastError();
+        if (net::WouldBlock(error)) {
+            impl.ReadOnArrival();  // the stream has paused
+            return;
         }
+        if (net::Interrupted(error)) {
+            return;
+        }
+        platform::TheDesktop().Beep(kSocketErrorToneHz, kSocketErrorToneMs);
+        platform::Trace("Bytes read %d\n", -1);
+        impl.Lose(QStringLiteral("Receiving failed: %1").arg(ErrorText(error)));
         return;
     }
-    if (count == 0) {
-        impl.Lose(impl.framer.Pending() > 0
-                      ? QStringLiteral("The tracker server closed the connection in the middle "
-                                       "of a packet.")
-                      : QStringLiteral("The tracker server closed the connection."));
-        return;
-    }
-    const int error = net::LastError();
-    if (net::WouldBlock(error)) {
-        impl.ReadOnArrival();  // the stream has paused
-        return;
-    }
-    if (net::Interrupted(error)) {
-        return;
-    }
-    platform::TheDesktop().Beep(kSocketErrorToneHz, kSocketErrorToneMs);
-    platform::Trace("Bytes read %d\n", -1);
-    impl.Lose(QStringLiteral("Receiving failed: %1").arg(ErrorText(error)));
+    // Every read filled the staging area: the kernel may hold more, and the notifier says so
+    // as soon as the window has had its turn.
+    impl.ReadOnArrival();
 }

@@ -19,21 +19,28 @@ constexpr std::size_t kNoBufferYet = static_cast<std::size_t>(-1);
 
 }  // namespace
 
-StreamFramer::StreamFramer() : m_stage(new std::uint8_t[kStageSize]) {
+StreamFramer::StreamFramer() {
+    m_stages.emplace_back(new std::uint8_t[kStageSize]);
+    m_pins.push_back(0);
+    m_stage = m_stages.front().get();
     m_buffers.emplace_back(new std::uint8_t[kMaxPacketSize]);
 }
 
 std::span<std::uint8_t> StreamFramer::FreeSpace() {
-    // Nothing keeps an address into the staging area across a sink call, so moving the unread
-    // rest to the front is safe even while a handler runs.
-    if (m_stageBegin == m_stageEnd) {
+    if (m_pins[m_stageIndex] > 0) {
+        // A handler reads a packet where it lies in this area: nothing here may move. Reads go
+        // on behind the last byte, then in another area.
+        if (m_stageEnd == kStageSize) {
+            MoveToFreeStage();
+        }
+    } else if (m_stageBegin == m_stageEnd) {
         m_stageBegin = m_stageEnd = 0;  // the usual case: everything read has been framed
     } else if (m_stageBegin > 0) {
-        std::memmove(m_stage.get(), m_stage.get() + m_stageBegin, m_stageEnd - m_stageBegin);
+        std::memmove(m_stage, m_stage + m_stageBegin, m_stageEnd - m_stageBegin);
         m_stageEnd -= m_stageBegin;
         m_stageBegin = 0;
     }
-    return {m_stage.get() + m_stageEnd, kStageSize - m_stageEnd};
+    return {m_stage + m_stageEnd, kStageSize - m_stageEnd};
 }
 
 void StreamFramer::Commit(std::size_t count) {
@@ -43,7 +50,7 @@ void StreamFramer::Commit(std::size_t count) {
 void StreamFramer::Drain(FramerSink& sink) {
     // State is brought up to date before every sink call: a call may drain again (nested).
     while (!m_broken && m_stageBegin < m_stageEnd) {
-        const std::uint8_t* in = m_stage.get() + m_stageBegin;
+        const std::uint8_t* in = m_stage + m_stageBegin;
         const std::size_t available = m_stageEnd - m_stageBegin;
         if (m_skip > 0) {
             const std::size_t count = std::min<std::size_t>(available, m_skip);
@@ -56,6 +63,11 @@ void StreamFramer::Drain(FramerSink& sink) {
             const std::int32_t declared = LittleEndianInt32(in);
             if (declared >= kMinPacketSize && declared <= kMaxPacketSize &&
                 available >= static_cast<std::size_t>(declared)) {
+                // Records and texts are viewed in place, so only a 4-aligned packet stays.
+                if (reinterpret_cast<std::uintptr_t>(in) % 4 == 0) {
+                    DispatchStaged(sink, in, declared);
+                    continue;
+                }
                 if (m_assembly == kNoBufferYet) {
                     m_assembly = FreeBuffer();
                 }
@@ -122,6 +134,33 @@ void StreamFramer::Dispatch(FramerSink& sink) {
     }
 }
 
+void StreamFramer::DispatchStaged(FramerSink& sink, const std::uint8_t* packet, std::int32_t size) {
+    const std::size_t stage = m_stageIndex;  // a nested read may move on to another area
+    m_stageBegin += static_cast<std::size_t>(size);
+    ++m_pins[stage];
+    sink.OnPacket(packet, size);
+    --m_pins[stage];
+}
+
+// The unread rest goes to the front of an area no handler reads from (made on first need),
+// which becomes the one read into; the full one keeps its bytes for its handlers.
+void StreamFramer::MoveToFreeStage() {
+    std::size_t free = 0;
+    while (free < m_stages.size() && (free == m_stageIndex || m_pins[free] > 0)) {
+        ++free;
+    }
+    if (free == m_stages.size()) {
+        m_stages.emplace_back(new std::uint8_t[kStageSize]);
+        m_pins.push_back(0);
+    }
+    std::uint8_t* target = m_stages[free].get();
+    std::memcpy(target, m_stage + m_stageBegin, m_stageEnd - m_stageBegin);
+    m_stageEnd -= m_stageBegin;
+    m_stageBegin = 0;
+    m_stageIndex = free;
+    m_stage = target;
+}
+
 std::size_t StreamFramer::FreeBuffer() {
     for (std::size_t i = 0; i < m_buffers.size(); ++i) {
         if (std::find(m_dispatching.begin(), m_dispatching.end(), i) == m_dispatching.end()) {
@@ -147,8 +186,9 @@ void StreamFramer::Feed(std::span<const std::uint8_t> bytes, FramerSink& sink) {
 }
 
 void StreamFramer::Reset() {
-    m_stageBegin = 0;
-    m_stageEnd = 0;
+    // A staged packet still out keeps its bytes: reading then goes on behind them.
+    m_stageBegin = m_pins[m_stageIndex] > 0 ? m_stageEnd : 0;
+    m_stageEnd = m_stageBegin;
     m_have = 0;
     m_need = 0;
     m_skip = 0;

@@ -15,11 +15,15 @@
 //   read here is 164 bytes): skipping it would wait for up to 2 GiB that never come. Either
 //   leaves no way to find the next packet: the sink hears OnBrokenStream once, the framer
 //   stops, and the connection must be given up. Such bytes never reach OnPacket.
+// - A packet that lies whole and 4-aligned in the staging area is handed over where it lies;
+//   only one that spans reads (or sits unaligned) is assembled in a packet buffer first.
 // - Re-entrancy: OnPacket may run a nested event loop (a modal box) in which the socket reads
 //   and drains again. All progress lives in members, so the nested drain continues where the
 //   outer one stopped and packets stay in order. The packet being handled is never
-//   overwritten: while it is out, the next packet is assembled in another buffer (made once
-//   on first need and kept), so its addresses stay valid until its handler returns.
+//   overwritten: while it is out, nothing in its staging area moves and the next packet is
+//   assembled in another buffer; a nested read that finds its staging area full goes on in
+//   another one (buffers made once on first need and kept), so the packet's addresses stay
+//   valid until its handler returns.
 // - Memory: the receive buffer and the staging area are allocated once with the framer and
 //   reused; cutting a packet allocates nothing unless handlers nest.
 //
@@ -84,9 +88,16 @@ class StreamFramer {
   private:
     std::uint8_t* AssemblyBuffer() { return m_buffers[m_assembly].get(); }
     void Dispatch(FramerSink& sink);
+    void DispatchStaged(FramerSink& sink, const std::uint8_t* packet, std::int32_t size);
     std::size_t FreeBuffer();
+    void MoveToFreeStage();
 
-    std::unique_ptr<std::uint8_t[]> m_stage;
+    // Staging areas of kStageSize: [0] always exists; more only while a handler of a staged
+    // packet reads so much that its area fills. m_pins counts the handlers out per area.
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_stages;
+    std::vector<int> m_pins;
+    std::size_t m_stageIndex = 0;  // the area being read into and framed
+    std::uint8_t* m_stage = nullptr;
     std::size_t m_stageBegin = 0;  // first byte not yet framed
     std::size_t m_stageEnd = 0;    // one past the last byte read
 

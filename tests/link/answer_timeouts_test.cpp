@@ -140,6 +140,20 @@ TEST_F(Timeouts, OldestFirstAndAClearStopsTheRest) {
     EXPECT_FALSE(m_timeouts.Waiting());
 }
 
+// The timer runs for the earliest deadline only: a shorter wait sent later must bring it
+// forward, and an answer to the earliest leaves it to find nothing and run on for the rest.
+TEST_F(Timeouts, EachWaitExpiresByItsOwnDeadlineWhateverTheOrderSent) {
+    m_timeouts.Sent(CommandCode::StartMeasurement);
+    m_timeouts.Sent(CommandCode::Initialize);
+    m_timeouts.Sent(CommandCode::GetUnits);
+    m_timeouts.Answered(CommandCode::GetUnits, true);
+    ASSERT_TRUE(WaitUntil([&] { return m_expired.size() == 2; }, kPatienceMs));
+    EXPECT_EQ(Expired(), (std::vector<std::string>{"Initialize", "StartMeasurement"}));
+    EXPECT_EQ(m_expired[0].waited, kShort.motion);
+    EXPECT_EQ(m_expired[1].waited, kShort.measurement);
+    EXPECT_FALSE(m_timeouts.Waiting());
+}
+
 // The handler may open a modal box: a wait that runs out while it is open is handed over
 // after the box has closed, not inside it.
 TEST_F(Timeouts, ExpiryDuringTheHandlerComesAfterIt) {

@@ -133,6 +133,16 @@ std::vector<NestingCase> NestingCases() {
     const Bytes a = Packet(12, 10), b = Packet(300, 20), c = Packet(16, 30), d = Packet(24, 40);
     const Bytes largest = Packet(262144, 50);
     const Bytes bHead(b.begin(), b.begin() + 5), bTail(b.begin() + 5, b.end());
+    // More than two staging areas of packets, read while the first packet is out where it
+    // lies: its area fills and reading goes on in others without moving its bytes.
+    std::vector<Bytes> flood;
+    Bytes floodBytes;
+    while (floodBytes.size() <= 2 * StreamFramer::kStageSize) {
+        flood.push_back(Packet(300, static_cast<std::uint8_t>(flood.size())));
+        floodBytes.insert(floodBytes.end(), flood.back().begin(), flood.back().end());
+    }
+    std::vector<Bytes> afterFlood{a, b};
+    afterFlood.insert(afterFlood.end(), flood.begin(), flood.end());
     return {
         // b was read before c arrived, so b comes first.
         {"ReadAheadBeforeNestedArrival", Concat({a, b}), {c}, {a, b, c}},
@@ -141,6 +151,7 @@ std::vector<NestingCase> NestingCases() {
         // The first handler reads nothing: the second is the first to nest.
         {"FirstNestingAfterAPlainPacket", Concat({a, b}), {{}, c}, {a, b, c}},
         {"LargestPacketsNest", largest, {largest, a}, {largest, largest, a}},
+        {"NestedReadsFillTheStagingArea", Concat({a, b}), {floodBytes}, afterFlood},
     };
 }
 
