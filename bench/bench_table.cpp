@@ -176,12 +176,16 @@ std::vector<Row> Rows(const Results& results) {
                     GoalKind::RatioAtMost,
                     3,
                     QStringLiteral("<= 3x memcpy")});
-    for (const char* mix : {"", "/mixed"}) {
+    for (const char* mix : {"", "/mixed", "/positions"}) {
         const QString dialog = QStringLiteral("stream/dialog") + QLatin1String(mix);
         const QString plain = QStringLiteral("stream/plain") + QLatin1String(mix);
-        const QString legend = *mix ? QStringLiteral("stream 1:10: ") : QStringLiteral("stream: ");
+        const QString legend = !*mix ? QStringLiteral("stream: ")
+                               : QLatin1String(mix) == "/mixed"
+                                   ? QStringLiteral("stream 1:10: ")
+                                   : QStringLiteral("positions only: ");
         // The continuous-mode stream carries the goals; the mixed one shows what the
-        // reactions to single measurements cost.
+        // reactions to single measurements cost, the positions alone what the way to the
+        // display costs without them.
         const bool goals = !*mix;
         rows.push_back({legend + "packets/s through the dialog",
                         QStringLiteral("pkt/s"),

@@ -61,6 +61,9 @@ double ThreadCpuSeconds() {
 constexpr int kContinuousMeasurementEvery = 1000;
 constexpr int kMixedMeasurementEvery = 10;
 constexpr int kStreamPackets = 200000;
+// Positions only: what the way from the socket to the display costs without the measurements'
+// reactions and their follow-up commands.
+constexpr int kNoMeasurements = kStreamPackets + 1;
 constexpr std::size_t kPlainChunk = StreamFramer::kStageSize;
 constexpr int kGiveUpMs = 120000;
 
@@ -209,7 +212,15 @@ class Sender {
 const Stream& TheStream(int measurementEvery) {
     static const Stream continuous = MakeStream(kStreamPackets, kContinuousMeasurementEvery);
     static const Stream mixed = MakeStream(kStreamPackets, kMixedMeasurementEvery);
-    return measurementEvery == kMixedMeasurementEvery ? mixed : continuous;
+    static const Stream positions = MakeStream(kStreamPackets, kNoMeasurements);
+    switch (measurementEvery) {
+        case kMixedMeasurementEvery:
+            return mixed;
+        case kNoMeasurements:
+            return positions;
+        default:
+            return continuous;
+    }
 }
 
 void Report(benchmark::State& state, const Stream& stream) {
@@ -329,6 +340,14 @@ BENCHMARK_CAPTURE(ThroughDialog, mixed, kMixedMeasurementEvery)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainLoop, mixed, kMixedMeasurementEvery)
     ->Name("stream/plain/mixed")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ThroughDialog, positions, kNoMeasurements)
+    ->Name("stream/dialog/positions")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainLoop, positions, kNoMeasurements)
+    ->Name("stream/plain/positions")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

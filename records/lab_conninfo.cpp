@@ -3,23 +3,74 @@
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <QLibrary>
 #include <QMap>
 #include <memory>
 
 namespace records {
 namespace {
 
+// The four functions of libpq used here. Where libpq is a shared library it is loaded on first
+// use instead of linked: the dialog then starts without it and the two dozen libraries it
+// brings (TLS, Kerberos, LDAP), and only a laptop with a lab database loads them. A build with
+// a static libpq (Windows) has them linked.
+struct Libpq {
+    decltype(&PQconninfoParse) conninfoParse = nullptr;
+    decltype(&PQconninfoFree) conninfoFree = nullptr;
+    decltype(&PQfreemem) freemem = nullptr;
+    decltype(&PQping) ping = nullptr;
+    QString error;  // why it could not be loaded; empty when loaded
+};
+
+const Libpq& TheLibpq() {
+    static const Libpq libpq = [] {
+        Libpq l;
+#ifdef MORVANE_LIBPQ_LINKED
+        l.conninfoParse = &PQconninfoParse;
+        l.conninfoFree = &PQconninfoFree;
+        l.freemem = &PQfreemem;
+        l.ping = &PQping;
+#else
+        QLibrary library(QStringLiteral("pq"), 5);  // stays loaded: never unloaded
+        if (!library.load()) {
+            l.error = QStringLiteral("the PostgreSQL client library (libpq) cannot be loaded: %1")
+                          .arg(library.errorString());
+            return l;
+        }
+        l.conninfoParse =
+            reinterpret_cast<decltype(&PQconninfoParse)>(library.resolve("PQconninfoParse"));
+        l.conninfoFree =
+            reinterpret_cast<decltype(&PQconninfoFree)>(library.resolve("PQconninfoFree"));
+        l.freemem = reinterpret_cast<decltype(&PQfreemem)>(library.resolve("PQfreemem"));
+        l.ping = reinterpret_cast<decltype(&PQping)>(library.resolve("PQping"));
+        if (!l.conninfoParse || !l.conninfoFree || !l.freemem || !l.ping) {
+            l = Libpq{};
+            l.error =
+                QStringLiteral("the PostgreSQL client library %1 lacks a function it should have")
+                    .arg(library.fileName());
+        }
+#endif
+        return l;
+    }();
+    return libpq;
+}
+
 // libpq's own reading of the string, so that the accepted forms and quoting are exactly the
 // ones the documentation of the lab's database describes.
 QMap<QString, QString> ReadOptions(const QString& conninfo, QString* error) {
+    const Libpq& libpq = TheLibpq();
+    if (!libpq.error.isEmpty()) {
+        *error = libpq.error;
+        return {};
+    }
     char* message = nullptr;
     const QByteArray utf8 = conninfo.toUtf8();
     std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(
-        PQconninfoParse(utf8.constData(), &message), &PQconninfoFree);
+        libpq.conninfoParse(utf8.constData(), &message), libpq.conninfoFree);
     if (!options) {
         *error = message ? QString::fromUtf8(message).trimmed()
                          : QStringLiteral("the connection string cannot be read");
-        PQfreemem(message);
+        libpq.freemem(message);
         return {};
     }
     QMap<QString, QString> set;
@@ -96,7 +147,11 @@ std::optional<LabConnInfo> ParseLabConnInfo(const QString& conninfo, QString* er
 }
 
 LabReachability ProbeLab(const LabConnInfo& info) {
-    switch (PQping(info.connectOptions.toUtf8().constData())) {
+    const Libpq& libpq = TheLibpq();
+    if (!libpq.error.isEmpty()) {
+        return LabReachability::kBadSettings;  // ParseLabConnInfo has said why
+    }
+    switch (libpq.ping(info.connectOptions.toUtf8().constData())) {
         case PQPING_OK:
             return LabReachability::kAccepting;
         case PQPING_NO_ATTEMPT:
