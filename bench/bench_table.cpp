@@ -202,6 +202,14 @@ std::vector<Row> Rows(const Results& results) {
                         1.0 / 3,
                         goals ? QStringLiteral(">= 1/3 plain") : QStringLiteral("(information)")});
     }
+    rows.push_back({QStringLiteral("stream: byte rate against recv + the follow-up commands"),
+                    QStringLiteral("MB/s"),
+                    {QStringLiteral("stream/dialog"), QStringLiteral("bytes_per_second"), 1e6},
+                    Measure{QStringLiteral("stream/plain+follow-ups"),
+                            QStringLiteral("bytes_per_second"), 1e6},
+                    GoalKind::None,
+                    0,
+                    QStringLiteral("(information)")});
     rows.push_back({QStringLiteral("cpu at 1000 packets/s"),
                     QStringLiteral("% core"),
                     {QStringLiteral("rate/1000"), QStringLiteral("tool_cpu_percent")},

@@ -16,6 +16,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -77,6 +79,7 @@ void Append(Bytes& bytes, const Record& record) {
 struct Stream {
     Bytes bytes;
     int packets = 0;
+    int measurements = 0;
     MeasurementResult lastMeasurement;
     double lastHz = 0, lastV = 0, lastDistance = 0;
 };
@@ -112,6 +115,7 @@ Stream MakeStream(int packets, int measurementEvery) {
             m.pressure = 1013.2;
             m.humidity = 45.0;
             Append(s.bytes, m);
+            ++s.measurements;
             // The tracker answers the SetSystemSettings that the measurement makes the dialog
             // send; the answer is in the stream behind the measurement, so the dialog has
             // sent the command by the time it reads the answer.
@@ -324,6 +328,57 @@ void PlainLoop(benchmark::State& state, int measurementEvery) {
     Report(state, stream);
 }
 
+// The plain loop, plus what every client of this protocol must send back: one 48-byte
+// SetSystemSettings command per measurement, spread evenly over the stream (the loop does not
+// frame, so it sends after each measurement's share of the bytes). Information only: what
+// part of the dialog's cost is the follow-up commands' system calls rather than its own work.
+void PlainLoopWithFollowUps(benchmark::State& state, int measurementEvery) {
+    const Stream& stream = TheStream(measurementEvery);
+    Listener listener;
+    std::vector<std::uint8_t> buffer(kPlainChunk);
+    const std::uint8_t command[48] = {48};
+    const std::size_t bytesPerFollowUp =
+        stream.bytes.size() / static_cast<std::size_t>(std::max(stream.measurements, 1));
+    for (auto _ : state) {
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(listener.Port());
+        if (client < 0 ||
+            ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            state.SkipWithError("no loopback connection");
+            return;
+        }
+        const int one = 1;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        const int fd = listener.Accept();
+        std::size_t received = 0;
+        int sent = 0;
+        {
+            Sender sender(fd, stream.bytes);
+            const double start = ThreadCpuSeconds();
+            sender.Go();
+            ssize_t n;
+            while ((n = ::recv(client, buffer.data(), buffer.size(), 0)) > 0) {
+                received += static_cast<std::size_t>(n);
+                while (sent < stream.measurements &&
+                       received >= static_cast<std::size_t>(sent + 1) * bytesPerFollowUp) {
+                    ::send(client, command, sizeof command, MSG_NOSIGNAL);
+                    ++sent;
+                }
+            }
+            state.SetIterationTime(ThreadCpuSeconds() - start);
+            ::close(client);
+        }
+        if (received != stream.bytes.size() || sent != stream.measurements) {
+            state.SkipWithError("the plain loop lost bytes or sent too little");
+            return;
+        }
+    }
+    Report(state, stream);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(ThroughDialog, continuous, kContinuousMeasurementEvery)
@@ -332,6 +387,10 @@ BENCHMARK_CAPTURE(ThroughDialog, continuous, kContinuousMeasurementEvery)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainLoop, continuous, kContinuousMeasurementEvery)
     ->Name("stream/plain")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainLoopWithFollowUps, continuous, kContinuousMeasurementEvery)
+    ->Name("stream/plain+follow-ups")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ThroughDialog, mixed, kMixedMeasurementEvery)
