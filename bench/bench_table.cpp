@@ -419,6 +419,6 @@ int main(int argc, char** argv) {
         << context.value(QStringLiteral("mhz_per_cpu")).toInt() << " MHz; medians of "
         << "repeated runs\n"
         << "digits: units of the report's last digit (0.0001 mm)\n"
-        << failed << " goals not met\n";
+        << failed << (failed == 1 ? " goal not met\n" : " goals not met\n");
     return loaded ? 0 : 2;
 }
