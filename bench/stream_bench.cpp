@@ -292,53 +292,19 @@ void ThroughDialog(benchmark::State& state, int measurementEvery) {
     Report(state, stream);
 }
 
-void PlainLoop(benchmark::State& state, int measurementEvery) {
-    const Stream& stream = TheStream(measurementEvery);
-    Listener listener;
-    std::vector<std::uint8_t> buffer(kPlainChunk);
-    for (auto _ : state) {
-        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(listener.Port());
-        if (client < 0 ||
-            ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            state.SkipWithError("no loopback connection");
-            return;
-        }
-        const int fd = listener.Accept();
-        std::size_t received = 0;
-        {
-            Sender sender(fd, stream.bytes);
-            const double start = ThreadCpuSeconds();
-            sender.Go();
-            ssize_t n;
-            while ((n = ::recv(client, buffer.data(), buffer.size(), 0)) > 0) {
-                received += static_cast<std::size_t>(n);
-            }
-            state.SetIterationTime(ThreadCpuSeconds() - start);
-            ::close(client);
-        }
-        if (received != stream.bytes.size()) {
-            state.SkipWithError("the plain loop lost bytes");
-            return;
-        }
-    }
-    Report(state, stream);
-}
-
-// The plain loop, plus what every client of this protocol must send back: one 48-byte
-// SetSystemSettings command per measurement, spread evenly over the stream (the loop does not
-// frame, so it sends after each measurement's share of the bytes). Information only: what
-// part of the dialog's cost is the follow-up commands' system calls rather than its own work.
-void PlainLoopWithFollowUps(benchmark::State& state, int measurementEvery) {
+// The plain loop, and with followUps what every client of this protocol must also do: send
+// one 48-byte SetSystemSettings command back per measurement, spread evenly over the stream
+// (the loop does not frame, so it sends after each measurement's share of the bytes). The
+// second is information only: what part of the dialog's cost is the follow-up commands'
+// system calls rather than its own work.
+void PlainLoop(benchmark::State& state, int measurementEvery, bool followUps) {
     const Stream& stream = TheStream(measurementEvery);
     Listener listener;
     std::vector<std::uint8_t> buffer(kPlainChunk);
     const std::uint8_t command[48] = {48};
-    const std::size_t bytesPerFollowUp =
-        stream.bytes.size() / static_cast<std::size_t>(std::max(stream.measurements, 1));
+    const int commands = followUps ? stream.measurements : 0;
+    const std::size_t bytesPerCommand =
+        stream.bytes.size() / static_cast<std::size_t>(std::max(commands, 1));
     for (auto _ : state) {
         const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -350,7 +316,7 @@ void PlainLoopWithFollowUps(benchmark::State& state, int measurementEvery) {
             state.SkipWithError("no loopback connection");
             return;
         }
-        const int one = 1;
+        const int one = 1;  // as the dialog's socket: each command goes out at once
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         const int fd = listener.Accept();
         std::size_t received = 0;
@@ -362,8 +328,8 @@ void PlainLoopWithFollowUps(benchmark::State& state, int measurementEvery) {
             ssize_t n;
             while ((n = ::recv(client, buffer.data(), buffer.size(), 0)) > 0) {
                 received += static_cast<std::size_t>(n);
-                while (sent < stream.measurements &&
-                       received >= static_cast<std::size_t>(sent + 1) * bytesPerFollowUp) {
+                while (sent < commands &&
+                       received >= static_cast<std::size_t>(sent + 1) * bytesPerCommand) {
                     ::send(client, command, sizeof command, MSG_NOSIGNAL);
                     ++sent;
                 }
@@ -371,8 +337,8 @@ void PlainLoopWithFollowUps(benchmark::State& state, int measurementEvery) {
             state.SetIterationTime(ThreadCpuSeconds() - start);
             ::close(client);
         }
-        if (received != stream.bytes.size() || sent != stream.measurements) {
-            state.SkipWithError("the plain loop lost bytes or sent too little");
+        if (received != stream.bytes.size() || sent != commands) {
+            state.SkipWithError("the plain loop lost bytes or sent too few commands");
             return;
         }
     }
@@ -385,11 +351,11 @@ BENCHMARK_CAPTURE(ThroughDialog, continuous, kContinuousMeasurementEvery)
     ->Name("stream/dialog")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlainLoop, continuous, kContinuousMeasurementEvery)
+BENCHMARK_CAPTURE(PlainLoop, continuous, kContinuousMeasurementEvery, false)
     ->Name("stream/plain")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlainLoopWithFollowUps, continuous, kContinuousMeasurementEvery)
+BENCHMARK_CAPTURE(PlainLoop, continuous_follow_ups, kContinuousMeasurementEvery, true)
     ->Name("stream/plain+follow-ups")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -397,7 +363,7 @@ BENCHMARK_CAPTURE(ThroughDialog, mixed, kMixedMeasurementEvery)
     ->Name("stream/dialog/mixed")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlainLoop, mixed, kMixedMeasurementEvery)
+BENCHMARK_CAPTURE(PlainLoop, mixed, kMixedMeasurementEvery, false)
     ->Name("stream/plain/mixed")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -405,7 +371,7 @@ BENCHMARK_CAPTURE(ThroughDialog, positions, kNoMeasurements)
     ->Name("stream/dialog/positions")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlainLoop, positions, kNoMeasurements)
+BENCHMARK_CAPTURE(PlainLoop, positions, kNoMeasurements, false)
     ->Name("stream/plain/positions")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

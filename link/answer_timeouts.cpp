@@ -44,7 +44,7 @@ void AnswerTimeouts::Sent(CommandCode command) {
     m_waits.push_back({command, false, now, deadline});
     // The timer already runs for an earlier deadline: it stays (a stream of follow-up
     // commands then costs no timer restart and no search each).
-    if (!m_armed || deadline < m_armedFor) {
+    if (!m_timer->isActive() || deadline < m_armedFor) {
         Arm();
     }
 }
@@ -108,7 +108,6 @@ void AnswerTimeouts::Arm() {
     }
     if (m_waits.empty()) {
         m_timer->stop();
-        m_armed = false;
         return;
     }
     const auto next =
@@ -117,7 +116,6 @@ void AnswerTimeouts::Arm() {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(next->deadline - Clock::now()).count();
     m_timer->start(static_cast<int>(std::max<decltype(left)>(left, 0)));
-    m_armed = true;
     m_armedFor = next->deadline;
 }
 
@@ -125,7 +123,6 @@ void AnswerTimeouts::OnTimer() {
     if (m_handling) {
         return;
     }
-    m_armed = false;
     m_handling = true;
     for (;;) {
         // Looked up afresh each time: the handler may have changed the waits.

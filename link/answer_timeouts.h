@@ -94,6 +94,6 @@ class AnswerTimeouts {
     std::function<void(const Expired&)> m_onExpired;
     std::unique_ptr<QTimer> m_timer;
     bool m_handling = false;
-    bool m_armed = false;          // m_timer runs, for m_armedFor
-    Clock::time_point m_armedFor;  // never later than the earliest deadline while armed
+    // While m_timer runs: the deadline it runs for, never later than the earliest one.
+    Clock::time_point m_armedFor;
 };

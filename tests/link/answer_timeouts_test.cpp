@@ -142,16 +142,18 @@ TEST_F(Timeouts, OldestFirstAndAClearStopsTheRest) {
 
 // The timer runs for the earliest deadline only: a shorter wait sent later must bring it
 // forward, and an answer to the earliest leaves it to find nothing and run on for the rest.
+// The measurement's wait is far beyond the patience: a timer left for it would let the head
+// motion's expiry come only then.
 TEST_F(Timeouts, EachWaitExpiresByItsOwnDeadlineWhateverTheOrderSent) {
+    m_timeouts.SetDurations({kShort.answer, kShort.motion, milliseconds(60000)});
     m_timeouts.Sent(CommandCode::StartMeasurement);
     m_timeouts.Sent(CommandCode::Initialize);
     m_timeouts.Sent(CommandCode::GetUnits);
     m_timeouts.Answered(CommandCode::GetUnits, true);
-    ASSERT_TRUE(WaitUntil([&] { return m_expired.size() == 2; }, kPatienceMs));
-    EXPECT_EQ(Expired(), (std::vector<std::string>{"Initialize", "StartMeasurement"}));
+    ASSERT_TRUE(WaitUntil([&] { return !m_expired.empty(); }, kPatienceMs));
+    EXPECT_EQ(Expired(), std::vector<std::string>{"Initialize"});
     EXPECT_EQ(m_expired[0].waited, kShort.motion);
-    EXPECT_EQ(m_expired[1].waited, kShort.measurement);
-    EXPECT_FALSE(m_timeouts.Waiting());
+    EXPECT_TRUE(m_timeouts.WaitingFor(CommandCode::StartMeasurement));
 }
 
 // The handler may open a modal box: a wait that runs out while it is open is handed over
