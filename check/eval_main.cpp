@@ -277,6 +277,9 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(trend)) {
         return Trend(parser, trend, json, intervalMonths, {pdf, out, checkId, registerFile});
     }
+    if (parser.isSet(json)) {
+        return line.Refuse(QStringLiteral("--json is used with --trend"));
+    }
     if (parser.isSet(checkId) || parser.isSet(registerFile)) {
         return ReEvaluate(parser, checkId, registerFile, out, pdf);
     }
