@@ -155,6 +155,31 @@ void TrackerSession::Measure() {
     m_view.SetStatusText(QStringLiteral("Measuring..."));
 }
 
+bool TrackerSession::ChangeFace() {
+    if (!m_state.connected) {
+        return false;
+    }
+    m_view.SetStatusText(QStringLiteral("Changing face..."));
+    return m_command.ChangeFace();
+}
+
+bool TrackerSession::GetFace() {
+    return m_state.connected && m_command.GetFace();
+}
+
+void TrackerSession::OnFaceChanged() {
+    m_view.SetStatusText(QStringLiteral("Face changed"));
+    if (m_listener) {
+        m_listener->OnFaceChanged();
+    }
+}
+
+void TrackerSession::OnFace(std::int32_t face) {
+    if (m_listener) {
+        m_listener->OnFace(face);
+    }
+}
+
 void TrackerSession::Initialization() {
     if (!m_state.connected) {
         return;
@@ -365,6 +390,9 @@ void TrackerSession::OnCommandFailed(std::int32_t command, const QString& diagno
         Refresh();
     }
     ReportTrackerFailure(text);
+    if (m_listener) {
+        m_listener->OnCommandRefused(command);
+    }
 }
 
 void TrackerSession::OnSystemStatusChange(const TrackerApi::SystemStatusChangePacket& change) {
@@ -399,6 +427,9 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     m_live.SetWeather(p.temperature, p.pressure, p.humidity);
     if (notFinite) {
         platform::TheDesktop().MessageBox(QString::fromStdString(notFinite->Message()));
+    }
+    if (m_listener && !notFinite) {
+        m_listener->OnMeasurement(m_result);
     }
 }
 

@@ -27,6 +27,19 @@ namespace control {
 
 inline constexpr int kMaxReflectors = 24;
 
+// Another window on the same session (the two-face check) that hears the answers its own
+// commands bring: every measurement, the face answers, a refused command.
+class IAnswerListener {
+  public:
+    virtual void OnMeasurement(const MeasurementResult& measurement) = 0;
+    virtual void OnFaceChanged() = 0;
+    virtual void OnFace(std::int32_t face) = 0;
+    virtual void OnCommandRefused(std::int32_t command) = 0;
+
+  protected:
+    ~IAnswerListener() = default;
+};
+
 class TrackerSession {
   public:
     explicit TrackerSession(ITrackerView& view);
@@ -48,6 +61,11 @@ class TrackerSession {
     void ChangeMode();
     void Store();
     void Protocol();
+    // The two-face check's commands; false when not connected or not sent.
+    bool ChangeFace();
+    bool GetFace();
+    // Who else hears the answers (nullptr: no one).
+    void Listen(IAnswerListener* listener) { m_listener = listener; }
     // Takes the last stored measurement back / throws the series away for a new one (after
     // asking, when it has not gone into a protocol). Neither needs the tracker.
     void RemoveLast();
@@ -79,6 +97,8 @@ class TrackerSession {
     void OnReflectorFound();
     void OnInclinationParam(std::int32_t value);
     void OnTrackerInfo(const char16_t* productName, std::int32_t serialNumber);
+    void OnFaceChanged();
+    void OnFace(std::int32_t face);
 
     // Shows the streamed values now instead of at the next display refresh (see LiveDisplay).
     void ShowStreamedValuesNow() { m_live.Flush(); }
@@ -128,6 +148,7 @@ class TrackerSession {
     AnswerTimeouts m_timeouts;
     // Sent and not yet answered: a measurement (Measure), a half turn (Rotate).
     bool m_measuring = false;
+    IAnswerListener* m_listener = nullptr;
     bool m_turning = false;
 
     TrackerApi::SystemSettings m_systemSettings = {};
