@@ -429,7 +429,7 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     if (unusable) {
         platform::TheDesktop().MessageBox(QString::fromStdString(unusable->Message()));
     }
-    if (m_listener && !notFinite) {
+    if (m_listener && !unusable) {
         m_listener->OnMeasurement(m_result);
     }
 }
