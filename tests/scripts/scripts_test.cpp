@@ -116,8 +116,8 @@ TEST_F(WaitForApt, SeesAnFcntlLockAsDpkgTakesIt) {
     const ScriptRun run = RunWait({lock}, "1");
     ::close(fd);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(
-        QStringLiteral("(process %1) still holds %2").arg(::getpid()).arg(lock)))
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("(process %1) still holds %2").arg(::getpid()).arg(lock)))
         << run.err.toStdString();
 }
 
@@ -133,11 +133,15 @@ const QString kArchive = QStringLiteral("http://deb.debian.org/debian");
 
 struct SourcesCase {
     const char* name;
-    const char* sourcesList;  // /etc/apt/sources.list, or nullptr for none
-    const char* debianSources;  // sources.list.d/debian.sources, or nullptr for none
-    const char* expectedList;  // morvane-deb-src.list, or nullptr when none may be written
+    const char* sourcesList;      // /etc/apt/sources.list, or nullptr for none
+    const char* debianSources;    // sources.list.d/debian.sources, or nullptr for none
+    const char* expectedList;     // morvane-deb-src.list, or nullptr when none may be written
     const char* expectedSources;  // morvane-deb-src.sources, likewise
 };
+
+void PrintTo(const SourcesCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DebSrc : public testing::TestWithParam<SourcesCase> {};
 
@@ -163,17 +167,17 @@ TEST_P(DebSrc, WritesOnlyTheFormsItFound) {
         Write(apt.filePath(QStringLiteral("sources.list.d/debian.sources")), c.debianSources);
     }
     QProcess bash;
-    bash.start(QStringLiteral("bash"),
-               {QStringLiteral("-c"), QStringLiteral("source \"$1\" && win_write_deb_src \"$2\" \"$3\""),
-                QStringLiteral("test"), kScripts + QStringLiteral("/win/common.sh"), kArchive,
-                apt.path()});
+    bash.start(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"), QStringLiteral("source \"$1\" && win_write_deb_src \"$2\" \"$3\""),
+         QStringLiteral("test"), kScripts + QStringLiteral("/win/common.sh"), kArchive,
+         apt.path()});
     ASSERT_TRUE(bash.waitForFinished(30000));
     const bool found = c.expectedList || c.expectedSources;
     EXPECT_EQ(bash.exitCode(), found ? 0 : 1) << bash.readAllStandardError().toStdString();
 
     const QString list = apt.filePath(QStringLiteral("sources.list.d/morvane-deb-src.list"));
-    const QString sources =
-        apt.filePath(QStringLiteral("sources.list.d/morvane-deb-src.sources"));
+    const QString sources = apt.filePath(QStringLiteral("sources.list.d/morvane-deb-src.sources"));
     EXPECT_EQ(QFile::exists(list), c.expectedList != nullptr);
     EXPECT_EQ(QFile::exists(sources), c.expectedSources != nullptr);
     if (c.expectedList) {
@@ -207,15 +211,15 @@ const char kStanzaAsSource[] =
 
 INSTANTIATE_TEST_SUITE_P(
     Roots, DebSrc,
-    testing::Values(
-        SourcesCase{"OneLineOnly", kOneLine, nullptr,
-                    "deb-src http://deb.debian.org/debian bookworm main\n", nullptr},
-        SourcesCase{"StanzasOnly", nullptr, kStanzas, nullptr, kStanzaAsSource},
-        SourcesCase{"Both", kOneLine, kStanzas,
-                    "deb-src http://deb.debian.org/debian bookworm main\n", kStanzaAsSource},
-        SourcesCase{"NeitherNamesTheArchive",
-                    "deb http://mirror.example/debian bookworm main\n", nullptr, nullptr,
-                    nullptr}),
+    testing::Values(SourcesCase{"OneLineOnly", kOneLine, nullptr,
+                                "deb-src http://deb.debian.org/debian bookworm main\n", nullptr},
+                    SourcesCase{"StanzasOnly", nullptr, kStanzas, nullptr, kStanzaAsSource},
+                    SourcesCase{"Both", kOneLine, kStanzas,
+                                "deb-src http://deb.debian.org/debian bookworm main\n",
+                                kStanzaAsSource},
+                    SourcesCase{"NeitherNamesTheArchive",
+                                "deb http://mirror.example/debian bookworm main\n", nullptr,
+                                nullptr, nullptr}),
     [](const testing::TestParamInfo<SourcesCase>& info) { return info.param.name; });
 
 }  // namespace
