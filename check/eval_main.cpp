@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/eval_trend.h"
 #include "check/evaluation.h"
 #include "check/number_format.h"
 #include "check/protocol_report.h"
@@ -152,6 +153,37 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
     return status;
 }
 
+// --trend: the drift model of a history file, or of a tracker's stored checks.
+int Trend(const QCommandLineParser& parser, const QCommandLineOption& trend,
+          const QCommandLineOption& json, const QCommandLineOption& intervalMonths,
+          const std::vector<QCommandLineOption>& notWithTrend) {
+    for (const QCommandLineOption& option : notWithTrend) {
+        if (parser.isSet(option)) {
+            return Refuse(
+                QStringLiteral("--%1 is not used with --trend").arg(option.names().front()));
+        }
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return Refuse(QStringLiteral("--trend takes no SERIES.csv"));
+    }
+    bool isNumber = false;
+    const int months = parser.value(intervalMonths).toInt(&isNumber);
+    if (!isNumber || months < 1 || months > 120) {
+        return Refuse(QStringLiteral("--interval-months %1: expected whole months from 1 to 120")
+                          .arg(parser.value(intervalMonths)));
+    }
+    const std::optional<std::vector<check::DriftPoint>> history =
+        eval::ReadHistoryFile(parser.value(trend));
+    if (!history) {
+        return kRefused;
+    }
+    if (SameFile(parser.value(json), parser.value(trend))) {
+        return Refuse(
+            QStringLiteral("--json %1 is the history file itself").arg(parser.value(json)));
+    }
+    return eval::WriteTrend(*history, months, parser.value(json));
+}
+
 // True when the command line asks for a certificate, read before Qt parses it.
 bool WantsCertificate(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
@@ -216,6 +248,24 @@ int main(int argc, char* argv[]) {
         QStringLiteral("ID"));
     line.Add(registerFile);
     line.Add(checkId);
+    const QCommandLineOption trend(
+        QStringLiteral("trend"),
+        QStringLiteral("Instead of a check: the drift of a tracker's constant and when its next "
+                       "check is due, from HISTORY.csv (the header line "
+                       "date,corrected_deviation,standard_uncertainty, then one line per check: "
+                       "ISO 8601 date, mm, mm)."),
+        QStringLiteral("HISTORY.csv"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Also write the result as one JSON object to "
+                                                 "FILE."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption intervalMonths(
+        QStringLiteral("interval-months"),
+        QStringLiteral("With --trend: the lab's longest interval between checks (default 12)."),
+        QStringLiteral("MONTHS"), QStringLiteral("12"));
+    line.Add(trend);
+    line.Add(json);
+    line.Add(intervalMonths);
     line.AddPositional(QStringLiteral("SERIES.csv"), QStringLiteral("The stored measurements."));
 
     if (const std::optional<int> answered =
@@ -224,6 +274,12 @@ int main(int argc, char* argv[]) {
     }
     const QCommandLineParser& parser = line.Parser();
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(trend)) {
+        return Trend(parser, trend, json, intervalMonths, {pdf, out, checkId, registerFile});
+    }
+    if (parser.isSet(json)) {
+        return line.Refuse(QStringLiteral("--json is used with --trend"));
+    }
     if (parser.isSet(checkId) || parser.isSet(registerFile)) {
         return ReEvaluate(parser, checkId, registerFile, out, pdf);
     }

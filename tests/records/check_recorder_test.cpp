@@ -167,6 +167,50 @@ TEST_F(CheckRecorderTest, FailureDuringACheckIsToldOnceAndTheReportIsStillWritte
     EXPECT_EQ(other.One("SELECT state FROM series").toString(), "open");
 }
 
+// A report that cannot be written is no check: the series stays open in the register, and a
+// later Protocol, once the file can be written, records it.
+TEST_F(CheckRecorderTest, AReportThatCannotBeWrittenLeavesTheSeriesOpen) {
+    auto reg = records::Register::Open(Path());
+    ASSERT_TRUE(reg);
+    records::CheckRecorder recorder(reg.Value().get(), "1.0.0",
+                                    [this](const QString& text) { m_told << text; });
+    ListView view;
+    check::CheckRun run(view);
+    run.SetJournal(&recorder);
+    for (std::size_t i = 0; i < 4; ++i) {
+        run.Store(kSixEntries[i], false, Context());
+    }
+    // A folder in the report's place, with something inside, cannot be replaced by a file.
+    QDir here(m_dir.path());
+    ASSERT_TRUE(here.mkpath(QStringLiteral("protocol_file.txt/inside")));
+    check::ProtocolInputs inputs;
+    inputs.compensation = QStringLiteral("0.0150");
+    EXPECT_FALSE(run.Protocol(inputs));
+    EXPECT_EQ(view.status, "Protocol not created");
+    EXPECT_FALSE(run.Reported());
+    EXPECT_EQ(recorder.ChecksKept(), 0);
+    {
+        SecondConnection other(Path());
+        EXPECT_EQ(other.One("SELECT state FROM series").toString(), "open");
+        EXPECT_EQ(other.One("SELECT count(*) FROM checks").toInt(), 0);
+        EXPECT_EQ(other.One("SELECT count(*) FROM events WHERE kind = 'protocolled'").toInt(), 0);
+    }
+
+    // The folder gone, Protocol again: the check is kept, the series protocolled.
+    ASSERT_TRUE(QDir(here.filePath(QStringLiteral("protocol_file.txt"))).removeRecursively());
+    EXPECT_TRUE(run.Protocol(inputs));
+    EXPECT_EQ(view.status, "Protocol created");
+    EXPECT_TRUE(run.Reported());
+    EXPECT_EQ(recorder.ChecksKept(), 1);
+    SecondConnection other(Path());
+    EXPECT_EQ(other.One("SELECT state FROM series").toString(), "protocolled");
+    EXPECT_EQ(other.One("SELECT count(*) FROM checks").toInt(), 1);
+    QFile written(m_dir.filePath(QStringLiteral("protocol_file.txt")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.One("SELECT report FROM checks").toByteArray(), written.readAll());
+    EXPECT_TRUE(m_told.isEmpty()) << m_told.join('\n').toStdString();
+}
+
 TEST_F(CheckRecorderTest, WithoutARegisterNothingIsKeptAndNothingTold) {
     records::CheckRecorder recorder(nullptr, "1.0.0",
                                     [this](const QString& text) { m_told << text; });

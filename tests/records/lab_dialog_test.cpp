@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <filesystem>
 
 #include "app/dialog_template.h"
 #include "app/lab_link.h"
@@ -87,6 +88,41 @@ TEST_F(LabDialogTest, ACheckMadeWhileTheLabIsDownArrivesWithALaterTry) {
     EXPECT_EQ(d.desktop.messages.count(QStringLiteral("Change position!")),
               d.desktop.messages.size())
         << d.desktop.messages.join('\n').toStdString();
+}
+
+// A report that cannot be written sends nothing: the register keeps the series open and the
+// lab gets no check; Protocol pressed again once the file can be written sends it.
+TEST_F(LabDialogTest, AReportThatCannotBeWrittenSendsNoCheck) {
+    const QString upToDate = QStringLiteral("Lab register: up to date");
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    d.dlg.UseRegister(RegisterPath(QStringLiteral("laptop.sqlite")));
+    d.dlg.UseLab(Lab());
+    ASSERT_NE(d.dlg.Lab(), nullptr);
+    ASSERT_TRUE(LineSays(d.dlg, upToDate)) << LabLine(d.dlg)->text().toStdString();
+    d.StoreExample(6, true);
+
+    d.MakeDirectory("protocol_file.txt");
+    d.MakeDirectory("protocol_file.txt/inside");  // a folder a file cannot replace
+    Controls(d.dlg).m_editCompensation->setText(QStringLiteral("0.0150"));
+    Controls(d.dlg).m_btnProtocol->click();
+    EXPECT_EQ(Controls(d.dlg).m_txtStatus->text(), QStringLiteral("Protocol not created"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !d.dlg.Lab()->Busy(); }, kArrivalMs));
+    EXPECT_EQ(LabLine(d.dlg)->text(), upToDate);
+    EXPECT_EQ(Count(QStringLiteral("checks")), 0);
+    EXPECT_EQ(Column(QStringLiteral("SELECT state FROM morvane.series_state")),
+              QVariantList{QStringLiteral("open")});
+    EXPECT_TRUE(Controls(d.dlg).m_btnProtocol->isEnabled());
+
+    std::filesystem::remove_all(std::filesystem::current_path() / "protocol_file.txt");
+    Protocol(d);
+    ASSERT_TRUE(LineSays(d.dlg, upToDate)) << LabLine(d.dlg)->text().toStdString();
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return Count(QStringLiteral("checks")) == 1; }, kArrivalMs));
+    EXPECT_EQ(Column(QStringLiteral("SELECT state FROM morvane.series_state")),
+              QVariantList{QStringLiteral("protocolled")});
+    EXPECT_EQ(Column(QStringLiteral("SELECT report FROM morvane.checks")).front().toByteArray(),
+              QByteArray::fromStdString(d.Read("protocol_file.txt")));
 }
 
 TEST_F(LabDialogTest, TheLineSaysWhenTheLabRefusesAndIsEmptyWithoutALab) {
