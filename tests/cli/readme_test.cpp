@@ -45,7 +45,8 @@ TEST(Readme, EveryProgramPathIsWhereTheBuildPutsIt) {
         for (const auto& program : programs) {
             if (name == QLatin1String(program.name)) {
                 known = true;
-                EXPECT_EQ(match.captured(1) + name, BuiltPlace(program.path));
+                EXPECT_EQ((match.captured(1) + name).toStdString(),
+                          BuiltPlace(program.path).toStdString());
             }
         }
         EXPECT_TRUE(known) << "no such program";
@@ -81,7 +82,7 @@ TEST(Readme, TheEvalExampleIsTheShippedSeriesAndGivesWhatItShows) {
     eval.start(QStringLiteral(MORVANE_EVAL_PATH), arguments);
     ASSERT_TRUE(eval.waitForFinished(30000));
     EXPECT_EQ(eval.exitCode(), 0) << eval.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(eval.readAllStandardOutput()), shown);
+    EXPECT_EQ(eval.readAllStandardOutput().toStdString(), shown.toStdString());
     EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("protocol_file.txt"))));
 }
 
