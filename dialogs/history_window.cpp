@@ -454,7 +454,8 @@ bool HistoryWindow::SaveCertificate(int row, const QString& path) {
         return false;
     }
     std::string reason;
-    const std::optional<CertificateInput> certificate = StoredCertificate(*detail, &reason);
+    const std::optional<CertificateInput> certificate =
+        StoredCertificate(*detail, &reason, UserCertificateFrame());
     if (!certificate || !WriteCertificate(platform::Utf8FileName(path), *certificate, &reason)) {
         platform::TheDesktop().MessageBox(
             QStringLiteral("The certificate could not be written.\n") +

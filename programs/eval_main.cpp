@@ -140,7 +140,7 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
         return Refuse(QString::fromStdString(refusal));
     }
     const std::optional<records::CertificateInput> certificate =
-        records::StoredCertificate(again->check, &refusal);
+        records::StoredCertificate(again->check, &refusal, records::UserCertificateFrame());
     if (!certificate) {
         return Refuse(QString::fromStdString(refusal));
     }
@@ -330,6 +330,9 @@ int main(int argc, char* argv[]) {
     if (!report) {
         return Refuse(QString::fromStdString(refusal));
     }
-    return Written(*report, parser.value(out), records::CertificateOf(*report, texts, *series),
-                   parser.value(pdf));
+    // A series from a file is in no register: its certificate has no number, and without a
+    // measurement date in the data it is dated by the evaluation.
+    records::CertificateInput certificate = records::CertificateOf(*report, texts, *series);
+    certificate.frame = records::UserCertificateFrame();
+    return Written(*report, parser.value(out), certificate, parser.value(pdf));
 }
