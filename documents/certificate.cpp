@@ -22,7 +22,7 @@
 
 #include "check/geometry.h"
 #include "check/number_format.h"
-#include "check/report_file.h"
+#include "check/report_target.h"
 
 namespace records {
 namespace {
@@ -759,7 +759,7 @@ bool WriteCertificate(const std::string& path, const CertificateInput& input, st
         }
         return false;
     }
-    return check::ReplaceFile(path, std::string_view(pdf.constData(), pdf.size()), reason);
+    return check::WriteNamedFile(path, std::string_view(pdf.constData(), pdf.size()), reason);
 }
 
 }  // namespace records

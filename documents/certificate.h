@@ -115,8 +115,9 @@ QByteArray CertificatePdf(const CertificateInput& input);
 // (or with .pdf appended).
 std::string CertificatePathBeside(const std::string& reportPath);
 
-// Writes the certificate as the report is written (check/report_file.h): whole or not at all;
-// on failure reason names the file and what went wrong.
+// Writes the certificate as a report is written to a named path (check/report_target.h): a
+// file whole or not at all, a device or FIFO written through; on failure reason names the
+// file and what went wrong.
 bool WriteCertificate(const std::string& path, const CertificateInput& input, std::string* reason);
 
 }  // namespace records
