@@ -11,6 +11,7 @@
 #include "check/two_face_csv.h"
 #include "check/two_face_json.h"
 #include "documents/two_face_certificate.h"
+#include "platform/file_path.h"
 
 namespace eval {
 namespace {
@@ -24,14 +25,10 @@ int Refuse(const QString& reason) {
     return kRefused;
 }
 
-std::string Encoded(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 }  // namespace
 
 int EvaluateTwoFace(const TwoFaceRequest& request) {
-    std::ifstream in(Encoded(request.seriesPath), std::ios::binary);
+    std::ifstream in(platform::FileSystemPath(request.seriesPath), std::ios::binary);
     if (!in) {
         return Refuse(QStringLiteral("cannot open %1").arg(request.seriesPath));
     }
@@ -46,8 +43,8 @@ int EvaluateTwoFace(const TwoFaceRequest& request) {
     }
 
     bool written = true;
-    if (!request.jsonPath.isEmpty() &&
-        !check::ReplaceFile(Encoded(request.jsonPath), tf::JudgementJson(*result), &error)) {
+    if (!request.jsonPath.isEmpty() && !check::ReplaceFile(platform::Utf8FileName(request.jsonPath),
+                                                           tf::JudgementJson(*result), &error)) {
         std::fprintf(stderr, "morvane-eval: judgement not written: %s\n", error.c_str());
         written = false;
     }
@@ -63,7 +60,8 @@ int EvaluateTwoFace(const TwoFaceRequest& request) {
                                .toString(QStringLiteral("yyyy-MM-dd HH:mm t"))
                                .toStdString();
         certificate.timeIsEvaluation = true;
-        if (!records::WriteTwoFaceCertificate(Encoded(request.pdfPath), certificate, &error)) {
+        if (!records::WriteTwoFaceCertificate(platform::Utf8FileName(request.pdfPath), certificate,
+                                              &error)) {
             std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
             written = false;
         }
