@@ -1,6 +1,7 @@
 // The "Two-face check..." button: the two-face window on the dialog's own session. The link
 // between them carries the run's commands to the session and the session's answers to the run,
 // for as long as the window is open.
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/quillet_dlg.h"
@@ -84,8 +85,8 @@ void CQuilletDlg::OnBnClickedTwoFace() {
         return;
     }
     TwoFaceLink link(m_session);
-    dialogs::TwoFaceTexts texts{LabelText(control::Label::ProductName),
-                                LabelText(control::Label::SerialNumber),
+    dialogs::TwoFaceTexts texts{LabelOf(control::Label::ProductName)->text(),
+                                LabelOf(control::Label::SerialNumber)->text(),
                                 InputText(control::Input::Address), ReflectorText()};
     dialogs::TwoFaceWindow window(link, TwoFaceJournal(), texts, {}, this);
     link.Attach(&window);
