@@ -241,7 +241,8 @@ DriftModel FitDrift(std::vector<DriftPoint> history, int longestIntervalMonths) 
     model.meanTime = line.meanTime;
     model.level = line.level;
     model.levelUncertainty = std::sqrt(1 / line.sumWeights);
-    if (line.sxx > 0) {
+    // A slope needs two days; one day's checks give a level only.
+    if (model.firstCheck != model.lastCheck && line.sxx > 0) {
         model.slope = line.slope;
         model.slopeUncertainty = std::sqrt(1 / line.sxx);
     }
