@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "tests/records/register_fixture.h"
@@ -38,10 +39,17 @@ inline std::vector<DriftCheck> DriftChecks() {
     return checks;
 }
 
-// Records the checks, each as if it had been made at its time.
-inline void FillDriftRegister(records::Register& reg) {
+// Records the checks (those whose index in DriftChecks() `keep` takes), each as if it had been
+// made at its time.
+inline void FillDriftRegister(records::Register& reg,
+                              const std::function<bool(std::size_t)>& keep = {}) {
     SecondConnection other(reg.Path());
-    for (const DriftCheck& known : DriftChecks()) {
+    const std::vector<DriftCheck> checks = DriftChecks();
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        if (keep && !keep(i)) {
+            continue;
+        }
+        const DriftCheck& known = checks[i];
         std::vector<MeasurementResult> entries = kSixEntries;
         entries[3].distance += known.shift;
         const qint64 id = RecordCheck(reg, entries, 6, QString::fromLatin1(known.trackerSerial),
