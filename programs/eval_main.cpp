@@ -24,9 +24,7 @@
 #include "check/number_format.h"
 #include "check/protocol_report.h"
 #include "check/report_file.h"
-#include "check/report_target.h"
 #include "check/series_csv.h"
-#include "check/value_ranges.h"
 #include "cli/command_line.h"
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
@@ -67,7 +65,7 @@ int Refuse(const QString& reason) {
 int Written(const check::ComposedReport& report, const QString& outFile,
             const records::CertificateInput& certificate, const QString& pdfFile) {
     std::string error;
-    if (!check::WriteNamedFile(QFile::encodeName(outFile).toStdString(), report.bytes, &error)) {
+    if (!check::ReplaceFile(QFile::encodeName(outFile).toStdString(), report.bytes, &error)) {
         std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
         return kNotWritten;
     }
@@ -142,7 +140,7 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
         return Refuse(QString::fromStdString(refusal));
     }
     const std::optional<records::CertificateInput> certificate =
-        records::StoredCertificate(again->check, &refusal, records::UserCertificateFrame());
+        records::StoredCertificate(again->check, &refusal);
     if (!certificate) {
         return Refuse(QString::fromStdString(refusal));
     }
@@ -199,11 +197,14 @@ int Forecast(const QCommandLineParser& parser, const ForecastOptions& o) {
     if (parser.isSet(o.lab)) {
         return Refuse(QStringLiteral("--lab is used with --fleet"));
     }
-    if (!parser.value(o.json).isEmpty() &&
-        (SameFile(parser.value(o.json), parser.value(o.trend)) ||
-         SameFile(parser.value(o.json), parser.value(o.registerFile)))) {
-        return Refuse(QStringLiteral("--json %1 is the history file or the register itself")
-                          .arg(parser.value(o.json)));
+    // The JSON may not replace what the model is read from.
+    const bool fromRegister = parser.isSet(o.registerFile);
+    const QString jsonFile = parser.value(o.json);
+    if (!jsonFile.isEmpty() &&
+        SameFile(jsonFile, parser.value(fromRegister ? o.registerFile : o.trend))) {
+        return Refuse(QStringLiteral("--json %1 is the %2 itself")
+                          .arg(jsonFile, fromRegister ? QStringLiteral("register")
+                                                      : QStringLiteral("history file")));
     }
     if (parser.isSet(o.registerFile)) {
         return eval::WriteRegisterTrend(parser.value(o.registerFile), parser.value(o.trend), months,
@@ -252,18 +253,9 @@ int main(int argc, char* argv[]) {
             "Evaluates an additive-constant check series and writes its protocol report.\n"
             "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
             "measurement in storing order (mm and gon); lines starting with # are comments.\n"
-            "Four to %1 measurements; a line at most %2 bytes, the file at most %3 bytes.\n"
-            "Refused values: a distance outside 1 to 200000 mm, Hz outside -800 to 800 gon, V\n"
-            "outside 0 to 400 gon, a negative standard deviation.\n"
-            "--out (and --pdf) replace a regular file whole, follow a symbolic link (one to no\n"
-            "file is refused), write through to a character device or a FIFO that is read, and\n"
-            "refuse anything else.\n"
             "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
             "(nothing written), 3 report or certificate not written, 4 the stored check's\n"
-            "report differs from its re-evaluation.")
-            .arg(check::kMaxSeriesEntries)
-            .arg(check::kMaxSeriesLineBytes)
-            .arg(check::kMaxSeriesFileBytes));
+            "report differs from its re-evaluation."));
     for (const TextOption& option : kTextOptions) {
         line.Add(QCommandLineOption(QString::fromLatin1(option.name),
                                     QString::fromUtf8(option.description), QStringLiteral("TEXT")));
@@ -375,8 +367,7 @@ int main(int argc, char* argv[]) {
         return Refuse(*clash);
     }
     std::string error;
-    const std::optional<MeasurementSeries> series =
-        check::ReadSeriesCsv(in, &error, check::OutOfRange);
+    const std::optional<MeasurementSeries> series = check::ReadSeriesCsv(in, &error);
     if (!series) {
         return Refuse(seriesPath + QStringLiteral(": ") + QString::fromStdString(error));
     }
@@ -387,9 +378,6 @@ int main(int argc, char* argv[]) {
     if (!report) {
         return Refuse(QString::fromStdString(refusal));
     }
-    // A series from a file is in no register: its certificate has no number, and without a
-    // measurement date in the data it is dated by the evaluation.
-    records::CertificateInput certificate = records::CertificateOf(*report, texts, *series);
-    certificate.frame = records::UserCertificateFrame();
-    return Written(*report, parser.value(out), certificate, parser.value(pdf));
+    return Written(*report, parser.value(out), records::CertificateOf(*report, texts, *series),
+                   parser.value(pdf));
 }
