@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,8 +33,10 @@ QWidget* MakeControl(const Row& row, QDialog* dialog) {
     const QString caption = QString::fromLatin1(row.caption);
     switch (row.kind) {
         case Kind::DefaultButton: {
+            // Not the default button, as the template has it: Enter typed anywhere (an
+            // address, a serial number) would end the program. Space on it, Escape and the
+            // close box still end the dialog.
             auto* button = new QPushButton(caption, dialog);
-            button->setDefault(true);
             QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
             return button;
         }
@@ -149,14 +152,21 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
 
     DoDataExchange();
     AddControlsBesideTheTemplate(units);
+    // Enter is the dialog's to give (keyPressEvent): no button becomes a default one when
+    // focused, so none is drawn as one and none catches an Enter typed in a field.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     m_hIcon = QIcon(QStringLiteral(":/icons/icon132.png"));
     // The certificate goes beside every report the check run writes.
-    m_session.Check().SetCompanion([](const check::ComposedReport& report,
-                                      const check::ReportTexts& texts,
-                                      const MeasurementSeries& series, std::string* reason) {
-        return records::WriteCertificate(records::CertificatePathBeside(check::kReportFileName),
-                                         records::CertificateOf(report, texts, series), reason);
-    });
+    m_session.Check().SetCompanion(
+        [](const check::ComposedReport& report, const check::ReportTexts& texts,
+           const MeasurementSeries& series, std::string* path, std::string* reason) {
+            *path = records::CertificatePathBeside(check::kReportFileName);
+            return records::WriteCertificate(*path, records::CertificateOf(report, texts, series),
+                                             reason);
+        });
     connect(m_btnConnect, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedConnect);
     connect(m_btnMeasure, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedMeasure);
     connect(m_btnInitialization, &QPushButton::clicked, this,
@@ -258,6 +268,8 @@ QWidget* CQuilletDlg::Control(int id) const {
 
 bool CQuilletDlg::OnInitDialog() {
     m_editIpAddress->setText(m_defaultAddress);
+    // The first thing to do is to say where the tracker is.
+    m_editIpAddress->setFocus(Qt::OtherFocusReason);
     FillModeCombo();
     const bool usable = m_session.Start();
     if (!usable) {
@@ -338,6 +350,24 @@ void CQuilletDlg::OnBnClickedProtocol() {
     }
 }
 
+void CQuilletDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Enter connects from the address field and presses the focused button; it never closes
+    // the window (Close is pressed with Space, like every button) and does nothing elsewhere.
+    QWidget* focused = focusWidget();
+    QPushButton* pressed = qobject_cast<QPushButton*>(focused);
+    if (focused == m_editIpAddress) {
+        pressed = m_btnConnect;
+    }
+    if (pressed != nullptr && pressed != Control(1) && pressed->isEnabled()) {
+        pressed->click();
+    }
+    event->accept();
+}
+
 void CQuilletDlg::done(int result) {
     if (!m_session.MayClose()) {
         return;
@@ -405,11 +435,19 @@ void CQuilletDlg::ShowEnableStates(const control::EnableStates& states) {
     // button of the next step instead.
     const QWidget* focused = focusWidget();
     bool focusLost = false;
+    // A measurement that arrives is to be stored next: Store takes the focus, unless the
+    // operator is typing (a serial number, the compensation) meanwhile.
+    const bool typing = qobject_cast<const QLineEdit*>(focused) != nullptr;
+    const bool storeOffered = states.store && !m_btnStore->isEnabled() && !typing;
     for (const auto& [widget, state] : controls) {
         const bool holdsFocus =
             focused != nullptr && (widget == focused || widget->isAncestorOf(focused));
         focusLost = focusLost || (holdsFocus && widget->isEnabled() && !(states.*state));
         widget->setEnabled(states.*state);
+    }
+    if (storeOffered) {
+        m_btnStore->setFocus(Qt::OtherFocusReason);
+        return;
     }
     if (focusLost) {
         for (QPushButton* next : {m_btnStore, m_btnMeasure, m_btnProtocol}) {

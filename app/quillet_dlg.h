@@ -27,6 +27,7 @@ class LabLink;
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -137,6 +138,9 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void SetInclinationMark(bool on) override;
     QString InputText(control::Input input) const override;
     bool StabilityControl() const override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QLabel* LabelOf(control::Label label) const;

@@ -15,6 +15,7 @@ void LiveDisplay::SetPosition(double hz, double v, double distance) {
     m_hz = hz;
     m_v = v;
     m_distance = distance;
+    m_positionKnown = true;
     m_positionChanged = true;
     Changed();
 }
@@ -22,6 +23,16 @@ void LiveDisplay::SetPosition(double hz, double v, double distance) {
 void LiveDisplay::ClearPosition() {
     m_positionChanged = false;
     m_view.SetLabel(Label::Position, QString());
+}
+
+QString LiveDisplay::LastPositionText() const {
+    return m_positionKnown ? ReflectorPositionText(m_hz, m_v, m_distance) : QString();
+}
+
+void LiveDisplay::Forget() {
+    m_positionKnown = false;
+    ClearPosition();
+    ClearResult();
 }
 
 void LiveDisplay::SetMeasurement(const MeasurementResult& result) {

@@ -28,6 +28,12 @@ class LiveDisplay {
     void SetPosition(double hz, double v, double distance);
     // Empties the position now; a position not shown yet is dropped.
     void ClearPosition();
+    // The text of the last position that arrived (shown or not), empty when none arrived
+    // since the last Forget.
+    QString LastPositionText() const;
+    // Empties the position and the result now and forgets the last position (the link that
+    // sent them is gone).
+    void Forget();
     // A measurement's result, and the weather it came with; shown by the next refresh.
     void SetMeasurement(const MeasurementResult& result);
     void SetWeather(double celsius, double millibar, double percent);
@@ -46,6 +52,7 @@ class LiveDisplay {
     bool m_refreshArmed = false;  // m_refresh runs (asked for every packet: kept here)
     bool m_positionChanged = false;
     double m_hz = 0, m_v = 0, m_distance = 0;
+    bool m_positionKnown = false;
     bool m_resultChanged = false;
     MeasurementResult m_result;
     bool m_weatherChanged = false;
