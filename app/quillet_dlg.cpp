@@ -406,6 +406,12 @@ void CQuilletDlg::SetLabel(control::Label label, const QString& text) {
     }
 }
 
+void CQuilletDlg::MarkStale(control::Label label, bool stale) {
+    QLabel* shown = LabelOf(label);
+    shown->setEnabled(!stale);
+    shown->setToolTip(stale ? QStringLiteral("From before the connection was lost") : QString());
+}
+
 QString CQuilletDlg::LabelText(control::Label label) const {
     return LabelOf(label)->text();
 }

@@ -31,8 +31,8 @@ class LiveDisplay {
     // The text of the last position that arrived (shown or not), empty when none arrived
     // since the last Forget.
     QString LastPositionText() const;
-    // Empties the position and the result now and forgets the last position (the link that
-    // sent them is gone).
+    // The link that sent them is gone: the position stays, marked as no longer live, until a
+    // new one arrives; the result (a measurement that can no longer be stored) is emptied.
     void Forget();
     // A measurement's result, and the weather it came with; shown by the next refresh.
     void SetMeasurement(const MeasurementResult& result);
@@ -46,6 +46,7 @@ class LiveDisplay {
   private:
     void Changed();
     void Refresh();
+    void MarkPositionStale(bool stale);
 
     ITrackerView& m_view;
     QTimer m_refresh;
@@ -53,6 +54,7 @@ class LiveDisplay {
     bool m_positionChanged = false;
     double m_hz = 0, m_v = 0, m_distance = 0;
     bool m_positionKnown = false;
+    bool m_positionStale = false;
     bool m_resultChanged = false;
     MeasurementResult m_result;
     bool m_weatherChanged = false;

@@ -180,7 +180,8 @@ void TrackerSession::ShowMeasuringTime() {
     // In the result's place, which stays empty until the measurement comes: that time passes,
     // how long the wait may still last, and where the reflector was when it began (the tracker
     // sends no positions while it measures).
-    const qint64 seconds = m_measuringSince.elapsed() / 1000;
+    // The clock ticks on the second, give or take the timer's slack.
+    const qint64 seconds = (m_measuringSince.elapsed() + 500) / 1000;
     const double limit =
         static_cast<double>(
             m_timeouts.DurationFor(TrackerApi::CommandCode::StartMeasurement).count()) /

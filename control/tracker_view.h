@@ -50,6 +50,8 @@ struct EnableStates {
 class ITrackerView : public check::ICheckView {
   public:
     virtual void SetLabel(Label label, const QString& text) = 0;
+    // Marks a label's text as no longer live (greyed, with a note why), or live again.
+    virtual void MarkStale(Label label, bool stale) = 0;
     // The text a label shows (the report takes the tracker's data as shown).
     virtual QString LabelText(Label label) const = 0;
     virtual void SetCaption(Caption caption, const QString& text) = 0;

@@ -612,7 +612,7 @@ TEST_F(Safeguards, AStandNotMovedIsCaughtAtItsFirstMeasurement) {
     EXPECT_EQ(Stored(), 3u);
 }
 
-TEST_F(Safeguards, ALostLinkEmptiesWhatItShowedLive) {
+TEST_F(Safeguards, ALostLinkMarksThePositionAndDropsTheResult) {
     Connect();
     ASSERT_TRUE(m_host.Deliver(trackerpackets::ReflectorPos(1.5, 100.0, 2000.0)));
     ASSERT_NO_FATAL_FAILURE(Arrives(kSixEntries[0]));
@@ -620,16 +620,27 @@ TEST_F(Safeguards, ALostLinkEmptiesWhatItShowedLive) {
     ASSERT_FALSE(m_host.view.LabelText(control::Label::Position).isEmpty());
     ASSERT_FALSE(m_host.view.LabelText(control::Label::Result).isEmpty());
     ASSERT_TRUE(m_server.WaitForClient(kPatienceMs));
+    const QString position = m_host.view.LabelText(control::Label::Position);
+    ASSERT_FALSE(m_host.view.Stale(control::Label::Position));
     m_server.CloseClient();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_host.session.Connected(); }, kPatienceMs));
-    EXPECT_EQ(m_host.view.LabelText(control::Label::Position), QString());
+    // The last position stays, marked as no longer live; the measurement that was not stored
+    // goes.
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Position), position);
+    EXPECT_TRUE(m_host.view.Stale(control::Label::Position));
     EXPECT_EQ(m_host.view.LabelText(control::Label::Result), QString());
-    // After a reconnect nothing of the old link comes back.
+    // After a reconnect nothing of the old link comes back, and the mark goes with the first
+    // new position.
     Connect();
     m_host.session.ShowStreamedValuesNow();
-    EXPECT_EQ(m_host.view.LabelText(control::Label::Position), QString());
+    EXPECT_TRUE(m_host.view.Stale(control::Label::Position));
     EXPECT_EQ(m_host.view.LabelText(control::Label::Result), QString());
     EXPECT_FALSE(Shown().store);
+    ASSERT_TRUE(m_host.Deliver(trackerpackets::ReflectorPos(2.5, 100.0, 2000.0)));
+    m_host.session.ShowStreamedValuesNow();
+    EXPECT_FALSE(m_host.view.Stale(control::Label::Position));
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Position),
+              QStringLiteral("HZ=2.5000g, V=100.0000g, Distance=2000.0000mm"));
 }
 
 TEST_F(Safeguards, AMeasurementOnItsWayShowsItsTimeAndWhereItBegan) {
