@@ -17,10 +17,10 @@
 #include "app/result_panel.h"
 #include "check/report_file.h"
 #include "control/measurement_modes.h"
+#include "documents/certificate.h"
 #include "platform/desktop.h"
-#include "records/certificate.h"
-#include "records/check_recorder.h"
-#include "records/register.h"
+#include "register/check_recorder.h"
+#include "register/register.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Where the check run keeps what it does, so that a crash loses nothing: the check register
-// (records/) implements it. Each call returns once the change is kept; a journal that cannot
+// (register/) implements it. Each call returns once the change is kept; a journal that cannot
 // keep it tells the operator itself, and the check goes on either way.
 #pragma once
 
@@ -30,7 +30,7 @@ class ICheckJournal {
     // Entry (1-based) was appended to the series; called before its line is listed.
     virtual void Stored(std::size_t entry, const MeasurementResult& measurement,
                         const StoreContext& context) = 0;
-    // Protocol composed this report of the series; called before the file is written.
+    // Protocol wrote this report of the series; called once the file is on disk.
     virtual void Protocolled(const MeasurementSeries& series, const ReportTexts& texts,
                              const ComposedReport& report) = 0;
     // The last entry was taken back.

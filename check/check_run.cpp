@@ -192,9 +192,6 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
     std::string reason;
     const std::optional<ComposedReport> report =
         ComposeReport(m_series, texts, std::time(nullptr), &reason);
-    if (report && m_journal) {
-        m_journal->Protocolled(m_series, texts, *report);
-    }
     if (!report || !ReplaceFile(kReportFileName, report->bytes, &reason)) {
         const QString why = QString::fromStdString(reason);
         m_view.SetStatusText(QStringLiteral("Protocol not created"));
@@ -203,6 +200,11 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
         platform::TheDesktop().MessageBox(
             report ? QStringLiteral("The protocol could not be written.\n") + why : why);
         return false;
+    }
+    // Kept only once the report is on disk: a report that could not be written leaves the
+    // series open, so that Protocol can be pressed again.
+    if (m_journal) {
+        m_journal->Protocolled(m_series, texts, *report);
     }
     m_reported = true;
     const QString path = QFileInfo(QString::fromLatin1(kReportFileName)).absoluteFilePath();

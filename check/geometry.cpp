@@ -29,6 +29,13 @@ std::string Signed(double value) {
 
 }  // namespace
 
+std::array<double, kEvaluatedEntries> ProjectionCoefficients(const Evaluation& e) {
+    return {DistanceByProjection(e.h[0], e.h[1], e.gamma1, e.s1),
+            DistanceByProjection(e.h[1], e.h[0], e.gamma1, e.s1),
+            DistanceByProjection(e.h[2], e.h[3], e.gamma2, e.s2),
+            DistanceByProjection(e.h[3], e.h[2], e.gamma2, e.s2)};
+}
+
 GeometryIndicators Indicators(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
                               const Evaluation& e) {
     GeometryIndicators g;
@@ -42,10 +49,7 @@ GeometryIndicators Indicators(const std::array<MeasurementResult, kEvaluatedEntr
             g.steepest = i;
         }
     }
-    const double a0 = DistanceByProjection(e.h[0], e.h[1], e.gamma1, e.s1);
-    const double a1 = DistanceByProjection(e.h[1], e.h[0], e.gamma1, e.s1);
-    const double a2 = DistanceByProjection(e.h[2], e.h[3], e.gamma2, e.s2);
-    const double a3 = DistanceByProjection(e.h[3], e.h[2], e.gamma2, e.s2);
+    const auto [a0, a1, a2, a3] = ProjectionCoefficients(e);
     // k = (s2 - s1) / 2 moves by -scale * e when every distance grows by e.
     g.errorScale = ((a0 * sinV[0] + a1 * sinV[1]) - (a2 * sinV[2] + a3 * sinV[3])) / 2.0;
     return g;

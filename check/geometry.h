@@ -44,6 +44,11 @@ struct GeometryIndicators {
     bool SteepSight() const { return !(std::abs(HiddenAtTolerance()) <= kHiddenErrorLimit); }
 };
 
+// The derivatives a_0 .. a_3 of the stands' target distances by the four horizontal
+// projections (law of cosines): s1 by h0 and h1, s2 by h2 and h3. On the line they are 1, 1, 1
+// and -1 (the outside stand sees the far target first).
+std::array<double, kEvaluatedEntries> ProjectionCoefficients(const Evaluation& evaluation);
+
 GeometryIndicators Indicators(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
                               const Evaluation& evaluation);
 // nullopt when the series holds fewer than four entries.

@@ -13,12 +13,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
-#include "records/history_window.h"
-#include "records/lab_conninfo.h"
-#include "records/lab_history.h"
-#include "records/lab_sync.h"
-#include "records/register.h"
-#include "tests/records/lab_fixture.h"
+#include "dialogs/history_window.h"
+#include "lab/lab_conninfo.h"
+#include "lab/lab_history.h"
+#include "lab/lab_sync.h"
+#include "register/register.h"
+#include "tests/lab/lab_fixture.h"
 #include "tests/support/simulator_process.h"
 
 namespace {

@@ -1,0 +1,242 @@
+#include "check/judgement.h"
+
+#include <cmath>
+
+#include "check/geometry.h"
+#include "check/number_format.h"
+#include "check/printed_figures.h"
+
+namespace check {
+namespace {
+
+double Square(double x) {
+    return x * x;
+}
+
+std::size_t Index(Contributor c) {
+    return static_cast<std::size_t>(c);
+}
+
+// The normal distribution's probability below x standard deviations.
+double NormalBelow(double x) {
+    return 0.5 * std::erfc(-x / std::sqrt(2.0));
+}
+
+// Standard uncertainties of the deviation k (not yet corrected) by source, squared.
+std::array<double, kContributorCount> DeviationVariances(
+    const std::array<MeasurementResult, kEvaluatedEntries>& entries, const Evaluation& e,
+    const JudgementSettings& settings) {
+    const std::array<double, kEvaluatedEntries> a = ProjectionCoefficients(e);
+    // k = (s2 - s1) / 2: the inside stand's projections enter with minus, the outside's plus.
+    const std::array<double, kEvaluatedEntries> c = {-a[0] / 2.0, -a[1] / 2.0, a[2] / 2.0,
+                                                     a[3] / 2.0};
+    std::array<double, kContributorCount> variance{};
+    double centring = 0;
+    for (std::size_t i = 0; i < kEvaluatedEntries; ++i) {
+        const MeasurementResult& m = entries[i];
+        const double sinV = std::sin(GonToRadians(m.v));
+        const double cosV = std::cos(GonToRadians(m.v));
+        variance[Index(Contributor::Distances)] += Square(c[i] * sinV * m.distanceSigma);
+        variance[Index(Contributor::ZenithAngles)] +=
+            Square(c[i] * m.distance * cosV * GonToRadians(m.vSigma));
+        centring += Square(c[i]);
+    }
+    // ds / dgamma = h_a h_b sin(gamma) / s per radian; k takes half of it.
+    variance[Index(Contributor::InsideAngles)] =
+        Square(e.h[0] * e.h[1] * std::sin(GonToRadians(e.gamma1)) / e.s1 / 2.0) *
+        Square(GonToRadians(e.sigmaGamma1));
+    variance[Index(Contributor::OutsideAngles)] =
+        Square(e.h[2] * e.h[3] * std::sin(GonToRadians(e.gamma2)) / e.s2 / 2.0) *
+        Square(GonToRadians(e.sigmaGamma2));
+    if (settings.reflectorCentringMm) {
+        variance[Index(Contributor::ReflectorCentring)] =
+            centring * Square(*settings.reflectorCentringMm);
+    }
+    if (settings.targetStabilityMm) {
+        variance[Index(Contributor::TargetStability)] = Square(*settings.targetStabilityMm / 2.0);
+    }
+    return variance;
+}
+
+std::string Mm(double value) {
+    return PrintedValue(value).text + " mm";
+}
+
+}  // namespace
+
+Judgement Judge(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
+                double compensation, const JudgementSettings& settings) {
+    const Evaluation e = Evaluate(entries);
+    const GeometryIndicators g = Indicators(entries, e);
+    Judgement j;
+    j.rule = settings.rule;
+    j.reportOk = IsCheckOk(e.k);
+    j.deviation = e.k;
+    j.errorScale = g.errorScale;
+    j.correctedDeviation = e.k / g.errorScale;
+    j.reflectorCentringIncluded = settings.reflectorCentringMm.has_value();
+    j.targetStabilityIncluded = settings.targetStabilityMm.has_value();
+
+    const std::array<double, kContributorCount> variance = DeviationVariances(entries, e, settings);
+    const double scale = std::abs(g.errorScale);
+    double tracker = 0;
+    double total = 0;
+    for (std::size_t i = 0; i < kContributorCount; ++i) {
+        j.contributions[i] = std::sqrt(variance[i]) / scale;
+        if (i < Index(Contributor::ReflectorCentring)) {
+            tracker += variance[i];
+        }
+        total += variance[i];
+        if (j.contributions[i] > j.contributions[Index(j.largestContributor)]) {
+            j.largestContributor = static_cast<Contributor>(i);
+        }
+    }
+    j.trackerUncertainty = std::sqrt(tracker) / scale;
+    j.standardUncertainty = std::sqrt(total) / scale;
+    j.expandedUncertainty = j.coverageFactor * j.standardUncertainty;
+
+    // A scale that is not positive turns the error round or hides it wholly: nothing to correct.
+    if (!(g.errorScale > 0)) {
+        j.largestContributor = Contributor::ErrorScale;
+    }
+    const bool decidable = g.errorScale > 0 && std::isfinite(j.correctedDeviation) &&
+                           j.expandedUncertainty < kTolerance;
+    if (!decidable) {
+        j.decision = Decision::None;
+        j.advice = std::string(ContributorRemedy(j.largestContributor));
+        j.advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(j.advice[0])));
+        j.advice += ", then measure the series again.";
+        return j;
+    }
+
+    j.guardBand = settings.rule == DecisionRule::Guarded ? j.expandedUncertainty : 0.0;
+    const double size = std::abs(j.correctedDeviation);
+    j.decision = size < kTolerance - j.guardBand ? Decision::Ok : Decision::NotOk;
+    j.newCompensation = compensation + j.correctedDeviation;
+    j.closeCall =
+        size >= kTolerance - j.expandedUncertainty && size < kTolerance + j.expandedUncertainty;
+    const double u = j.standardUncertainty;
+    const double outside = NormalBelow((-kTolerance - j.correctedDeviation) / u) +
+                           NormalBelow((j.correctedDeviation - kTolerance) / u);
+    j.risk = j.decision == Decision::Ok ? outside : 1.0 - outside;
+    j.advice = j.decision == Decision::Ok ? "The compensation needs no change."
+                                          : "Set the new compensation " + Mm(*j.newCompensation) +
+                                                " with the tracker software.";
+    return j;
+}
+
+std::optional<Judgement> JudgeSeries(const MeasurementSeries& series, double compensation,
+                                     const JudgementSettings& settings) {
+    if (series.Count() < kEvaluatedEntries) {
+        return std::nullopt;
+    }
+    return Judge({series.Entry(0), series.Entry(1), series.Entry(2), series.Entry(3)}, compensation,
+                 settings);
+}
+
+std::string_view DecisionName(Decision decision) {
+    switch (decision) {
+        case Decision::Ok:
+            return "OK";
+        case Decision::NotOk:
+            return "NOT OK";
+        case Decision::None:
+            break;
+    }
+    return "No decision";
+}
+
+std::string_view RuleName(DecisionRule rule) {
+    return rule == DecisionRule::Guarded ? "guarded" : "simple";
+}
+
+std::string RuleDescription(DecisionRule rule) {
+    return rule == DecisionRule::Guarded
+               ? "guarded acceptance (guard band w = U: OK when |corrected deviation| < " +
+                     FormatFixed(kTolerance, 3) + " mm - U)"
+               : "simple acceptance (OK when |corrected deviation| < " +
+                     FormatFixed(kTolerance, 3) + " mm; U neither deducted nor added)";
+}
+
+std::string_view ContributorName(Contributor contributor) {
+    switch (contributor) {
+        case Contributor::Distances:
+            return "the tracker's distance standard deviations";
+        case Contributor::ZenithAngles:
+            return "the zenith angles' standard deviations at sights off level";
+        case Contributor::InsideAngles:
+            return "the horizontal angles at an inside stand off the line between the targets";
+        case Contributor::OutsideAngles:
+            return "the horizontal angles at an outside stand off the line of the targets";
+        case Contributor::ReflectorCentring:
+            return "the reflector centring in the nests";
+        case Contributor::TargetStability:
+            return "the target stability between the stands";
+        case Contributor::ErrorScale:
+            break;
+    }
+    return "the error scale, which is not positive";
+}
+
+std::string_view ContributorRemedy(Contributor contributor) {
+    switch (contributor) {
+        case Contributor::Distances:
+            return "measure in still air with the tracker warmed up, or check the tracker's "
+                   "distance meter";
+        case Contributor::ZenithAngles:
+            return "level the sights (targets at the tracker's height, zenith near 100 gon)";
+        case Contributor::InsideAngles:
+            return "set the inside stand on the line between the targets";
+        case Contributor::OutsideAngles:
+            return "set the outside stand on the line of the targets";
+        case Contributor::ReflectorCentring:
+            return "use nests that centre the reflector better";
+        case Contributor::TargetStability:
+            return "fix the targets so that they cannot move between the stands";
+        case Contributor::ErrorScale:
+            break;
+    }
+    return "set the stands up as the diagram shows";
+}
+
+std::string NoDecisionReason(const Judgement& j) {
+    if (j.decision != Decision::None) {
+        return {};
+    }
+    return "The expanded uncertainty U = " + PrintedUncertainty(j.expandedUncertainty).text +
+           " mm is not below the tolerance of " + FormatFixed(kTolerance, 3) +
+           " mm, so the data carry no decision; the largest part comes from " +
+           std::string(ContributorName(j.largestContributor)) + ".";
+}
+
+std::string CloseCallText(const Judgement& j) {
+    if (!j.closeCall) {
+        return {};
+    }
+    const PrintedInterval interval =
+        IntervalOf(PrintedValue(j.correctedDeviation), PrintedUncertainty(j.expandedUncertainty));
+    const int percent = static_cast<int>(std::lround(100.0 * j.risk));
+    const std::string chance =
+        percent < 1 ? "below 1 %" : "about " + std::to_string(percent) + " %";
+    const std::string side = j.decision == Decision::Ok
+                                 ? "that the constant lies in fact outside the tolerance"
+                                 : "that the constant lies in fact inside the tolerance";
+    return "Close call: the interval " + interval.low + " to " + interval.high +
+           " mm reaches across a tolerance limit; the chance " + side + " is " + chance + ".";
+}
+
+std::string DifferenceFromReport(const Judgement& j) {
+    if (!j.DiffersFromReport()) {
+        return {};
+    }
+    const std::string report = j.reportOk ? "OK" : "NOT OK";
+    if (j.decision == Decision::None) {
+        return "The text report says " + report +
+               " from its deviation alone; the data carry no decision at their uncertainty.";
+    }
+    return "The text report says " + report + " from its deviation " + FormatFixed(j.deviation, 4) +
+           " mm; corrected by the error scale " + FormatFixed(j.errorScale, 3) + " it is " +
+           std::string(DecisionName(j.decision)) + ".";
+}
+
+}  // namespace check

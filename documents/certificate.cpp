@@ -1,0 +1,592 @@
+#include "documents/certificate.h"
+
+#include "platform/dejavu_font.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QtMath>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "check/geometry.h"
+#include "check/number_format.h"
+#include "check/report_file.h"
+
+namespace records {
+namespace {
+
+// Everything is laid out in mm on an A4 page and drawn at this resolution.
+constexpr int kResolution = 600;
+constexpr double kPageWidth = 210;
+constexpr double kPageHeight = 297;
+constexpr double kMargin = 14;
+constexpr double kWidth = kPageWidth - 2 * kMargin;
+
+const QColor kInk(0x20, 0x28, 0x30);
+const QColor kFaint(0x5a, 0x64, 0x6e);
+const QColor kRule(0xa8, 0xb0, 0xb8);
+const QColor kShade(0xec, 0xef, 0xf2);
+const QColor kStandColor(0x10, 0x60, 0xb0);
+const QColor kTargetColor(0x20, 0x80, 0x30);
+const QColor kBeam(0xd0, 0x20, 0x20);
+const QColor kOkColor(0x1e, 0x7a, 0x32);
+const QColor kNotOkColor(0xb0, 0x1c, 0x1c);
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+// Numbers in the text report's digits, with its hyphen-minus.
+QString F4(double value) {
+    return Q(check::FormatFixed(value, 4));
+}
+
+QFont Font(double points, bool bold = false) {
+    platform::EnsureDejaVuSans();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    // No ligatures: the text of the PDF reads and searches as typed ("fi", not one glyph).
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+// A painter on the page with positions in mm and a running vertical position.
+class Sheet {
+  public:
+    explicit Sheet(QPdfWriter& writer) : m_writer(writer), m_painter(&writer) {
+        m_painter.setRenderHint(QPainter::Antialiasing);
+    }
+    bool Active() const { return m_painter.isActive(); }
+    QPainter& Painter() { return m_painter; }
+
+    static double Px(double mm) { return mm * kResolution / 25.4; }
+    static QPointF At(double x, double y) { return {Px(x), Px(y)}; }
+    static QRectF Box(double x, double y, double w, double h) {
+        return {Px(x), Px(y), Px(w), Px(h)};
+    }
+
+    // The height in mm of a text set in the given width.
+    double TextHeight(const QString& text, const QFont& font, double width, int flags) const {
+        const QFontMetricsF metrics(font, &m_writer);
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, Px(width), Px(kPageHeight)),
+                                                   flags | Qt::TextWordWrap, text);
+        return bounds.height() * 25.4 / kResolution;
+    }
+    // Draws a text with its top left corner at (x, y) mm; returns its height in mm.
+    double Text(double x, double y, double width, const QString& text, const QFont& font,
+                int flags = Qt::AlignLeft, const QColor& color = kInk) {
+        const double height = TextHeight(text, font, width, flags);
+        m_painter.setFont(font);
+        m_painter.setPen(color);
+        m_painter.drawText(Box(x, y, width, height), flags | Qt::TextWordWrap, text);
+        return height;
+    }
+    // A text across the page at the running position, which moves below it.
+    void Paragraph(const QString& text, const QFont& font, const QColor& color = kInk) {
+        m_y += Text(kMargin, m_y, kWidth, text, font, Qt::AlignLeft, color);
+    }
+    void Line(double x1, double y1, double x2, double y2, double width, const QColor& color,
+              Qt::PenStyle style = Qt::SolidLine) {
+        m_painter.setPen(QPen(color, Px(width), style, Qt::FlatCap));
+        m_painter.drawLine(At(x1, y1), At(x2, y2));
+    }
+    void Heading(const QString& title) {
+        Room(14);
+        m_y += 1.8;
+        m_y += Text(kMargin, m_y, kWidth, title, Font(10, true));
+        Line(kMargin, m_y + 0.3, kMargin + kWidth, m_y + 0.3, 0.25, kRule);
+        m_y += 1.3;
+    }
+
+    double Y() const { return m_y; }
+    void Down(double mm) { m_y += mm; }
+    // Starts a new page when less than height mm remain on this one; a later page opens
+    // with a line saying which check it continues.
+    void Room(double height) {
+        if (m_y + height > kPageHeight - kMargin) {
+            m_writer.newPage();
+            m_y = kMargin;
+            Paragraph(m_continued, Font(8), kFaint);
+            Line(kMargin, m_y + 0.8, kMargin + kWidth, m_y + 0.8, 0.25, kRule);
+            m_y += 3;
+        }
+    }
+    void SetContinuation(const QString& text) { m_continued = text; }
+
+  private:
+    QPdfWriter& m_writer;
+    QPainter m_painter;
+    double m_y = kMargin;
+    QString m_continued;
+};
+
+using Rows = std::vector<std::pair<QString, QString>>;
+
+// Label and value rows in a column; returns the height used.
+double LabelledRows(Sheet& sheet, double x, double y, double width, double labelWidth,
+                    const Rows& rows, double points = 8.5) {
+    double height = 0;
+    for (const auto& [label, value] : rows) {
+        const double valueHeight = sheet.TextHeight(value, Font(points), width - labelWidth, 0);
+        sheet.Text(x, y + height, labelWidth, label, Font(points), Qt::AlignLeft, kFaint);
+        sheet.Text(x + labelWidth, y + height, width - labelWidth, value, Font(points));
+        height += std::max(valueHeight, 3.9);
+    }
+    return height;
+}
+
+double ColumnBlock(Sheet& sheet, double x, double y, double width, const QString& title,
+                   const Rows& rows) {
+    const double titleHeight = sheet.Text(x, y, width, title, Font(9, true));
+    return titleHeight + 0.8 + LabelledRows(sheet, x, y + titleHeight + 0.8, width, 34, rows);
+}
+
+void Header(Sheet& sheet, const CertificateInput& in) {
+    const double y = sheet.Y();
+    sheet.Text(kMargin + kWidth - 50, y + 1.5, 50,
+               QStringLiteral("Morvane ") + Q(in.softwareVersion), Font(8), Qt::AlignRight, kFaint);
+    sheet.Down(sheet.Text(kMargin, y, kWidth - 50,
+                          QStringLiteral("Additive-constant check certificate"), Font(17, true)));
+    sheet.Paragraph(QStringLiteral("Additive constant (compensation) of a laser tracker's "
+                                   "distance meter, checked on two targets from two or three "
+                                   "stands"),
+                    Font(8.5), kFaint);
+    sheet.Down(1.5);
+    sheet.Line(kMargin, sheet.Y(), kMargin + kWidth, sheet.Y(), 0.5, kInk);
+    sheet.Down(3);
+}
+
+void Identification(Sheet& sheet, const CertificateInput& in) {
+    const check::ReportTexts& t = in.texts;
+    const double y = sheet.Y();
+    const double column = (kWidth - 8) / 2;
+    double left = ColumnBlock(sheet, kMargin, y, column, QStringLiteral("Tracker"),
+                              {{QStringLiteral("Product name"), Q(t.productName)},
+                               {QStringLiteral("Serial number"), Q(t.serialNumber)},
+                               {QStringLiteral("Address"), Q(t.ipAddress)}});
+    left += 2;
+    left += ColumnBlock(sheet, kMargin, y + left, column, QStringLiteral("Target"),
+                        {{QStringLiteral("Target"), Q(t.target)},
+                         {QStringLiteral("Serial number"), Q(t.targetSerial)}});
+    const double x = kMargin + column + 8;
+    double right = ColumnBlock(
+        sheet, x, y, column, QStringLiteral("Check"),
+        {{QStringLiteral("Date and time"), Q(in.time)},
+         {QStringLiteral("Measurements"), QString::number(in.series.Count())},
+         {QStringLiteral("Software"), QStringLiteral("Morvane ") + Q(in.softwareVersion)}});
+    right += 2;
+    right += ColumnBlock(sheet, x, y + right, column, QStringLiteral("Meteo data"),
+                         {{QStringLiteral("Temperature"), Q(t.temperature)},
+                          {QStringLiteral("Humidity"), Q(t.humidity)},
+                          {QStringLiteral("Pressure"), Q(t.pressure)}});
+    sheet.Down(std::max(left, right) + 2);
+}
+
+// The verdict in words and a shape of its own (a tick in a single frame, a cross in a double
+// one), beside the results in the text report's digits.
+void Verdict(Sheet& sheet, const CertificateInput& in, const Decision& decision) {
+    const check::Evaluation& e = in.evaluation;
+    sheet.Heading(QStringLiteral("Result"));
+    const double y = sheet.Y() + 1;
+    const double boxWidth = 74;
+
+    const Rows results = {
+        {QStringLiteral("Deviation"), F4(e.k) + QStringLiteral(" mm")},
+        {QStringLiteral("Standard deviation \u03c3"), F4(e.sigmaK) + QStringLiteral(" mm")},
+        {QStringLiteral("Expanded uncertainty U (k = 2)"),
+         F4(decision.expandedUncertainty) + QStringLiteral(" mm")},
+        {QStringLiteral("Current compensation"), Q(in.texts.compensation) + QStringLiteral(" mm")},
+        {QStringLiteral("New compensation"), F4(in.compensation + e.k) + QStringLiteral(" mm")},
+        {QStringLiteral("Tolerance used"),
+         Q(check::FormatFixed(check::TolerancePercent(e.k), 0)) + QStringLiteral(" %")},
+        {QStringLiteral("Stability control"),
+         [&in] {
+             QString text = Q(check::StabilityText(in.series));
+             if (text.endsWith(QStringLiteral("mm"))) {
+                 text.insert(text.size() - 2, QLatin1Char(' '));
+             }
+             return text;
+         }()},
+    };
+    const double tableHeight =
+        LabelledRows(sheet, kMargin + boxWidth + 8, y, kWidth - boxWidth - 8, 56, results, 9);
+
+    const QColor color = decision.ok ? kOkColor : kNotOkColor;
+    // The verdict, what it means, and the close-call flag, stacked in the frame.
+    const double inset = 3.5;
+    const double textWidth = boxWidth - 2 * inset;
+    struct Piece {
+        QString text;
+        QFont font;
+        QColor color;
+        double gap;  // above the piece
+    };
+    std::vector<Piece> pieces = {
+        {decision.ok ? QStringLiteral("\u2713 CHECK OK") : QStringLiteral("\u2717 CHECK NOT OK"),
+         Font(19, true), color, 0},
+        {decision.ok ? QStringLiteral("Deviation inside \u00b10.005 mm")
+                     : QStringLiteral("Deviation outside \u00b10.005 mm: set the new compensation "
+                                      "with the tracker software"),
+         Font(8.5), kInk, 1},
+    };
+    if (decision.closeCall) {
+        pieces.push_back({QStringLiteral("! Close call: deviation \u00b1 U crosses the limit"),
+                          Font(8.5, true), kInk, 1.3});
+    }
+    double contentHeight = 0;
+    for (const Piece& piece : pieces) {
+        contentHeight +=
+            piece.gap + sheet.TextHeight(piece.text, piece.font, textWidth, Qt::AlignHCenter);
+    }
+    const double boxHeight = std::max(tableHeight, contentHeight + 2 * inset);
+    QPainter& p = sheet.Painter();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(color, Sheet::Px(0.7)));
+    p.drawRect(Sheet::Box(kMargin, y, boxWidth, boxHeight));
+    if (!decision.ok) {
+        p.drawRect(Sheet::Box(kMargin + 1.2, y + 1.2, boxWidth - 2.4, boxHeight - 2.4));
+    }
+    double inner = y + (boxHeight - contentHeight) / 2;
+    for (const Piece& piece : pieces) {
+        inner += piece.gap;
+        inner += sheet.Text(kMargin + inset, inner, textWidth, piece.text, piece.font,
+                            Qt::AlignHCenter, piece.color);
+    }
+    sheet.Down(boxHeight + 3);
+}
+
+QString Interval(const check::Evaluation& e, const Decision& d) {
+    return QStringLiteral("from ") + F4(e.k - d.expandedUncertainty) + QStringLiteral(" mm to ") +
+           F4(e.k + d.expandedUncertainty) + QStringLiteral(" mm");
+}
+
+void DecisionRule(Sheet& sheet, const CertificateInput& in, const Decision& d) {
+    const check::Evaluation& e = in.evaluation;
+    sheet.Paragraph(
+        QStringLiteral("Decision rule: simple acceptance, as the text report decides. The check "
+                       "is OK when the deviation lies strictly between -0.005 mm and +0.005 mm; "
+                       "the uncertainty is neither deducted from nor added to the tolerance (no "
+                       "guard band). Expanded uncertainty U = k\u00b7\u03c3 with coverage factor "
+                       "k = 2 (about 95 % for a normal distribution): U = ") +
+            F4(d.expandedUncertainty) + QStringLiteral(" mm."),
+        Font(8.5));
+    QString closeness = QStringLiteral("The interval deviation \u00b1 U, ") + Interval(e, d);
+    if (!d.closeCall) {
+        closeness += d.ok ? QStringLiteral(", lies inside the tolerance.")
+                          : QStringLiteral(", lies wholly outside the tolerance.");
+    } else if (d.ok) {
+        closeness += QStringLiteral(
+            ", reaches beyond the limit: the verdict holds for the "
+            "measured deviation, but at this uncertainty the constant "
+            "may lie outside the tolerance.");
+    } else {
+        closeness += QStringLiteral(
+            ", reaches inside the tolerance: the verdict holds for the "
+            "measured deviation, but at this uncertainty the constant "
+            "may lie inside the tolerance.");
+    }
+    sheet.Down(0.8);
+    sheet.Paragraph(d.closeCall ? QStringLiteral("Close call. ") + closeness : closeness,
+                    Font(8.5, d.closeCall));
+}
+
+// The stands seen from above, drawn along the line of the targets. Positions follow the
+// horizontal projections (A at 0, the inside stand at h0, B at s1, the outside stand at h2)
+// as long as every gap stays wide enough to read; otherwise the drawing is only a scheme.
+void DrawTarget(Sheet& sheet, double x, double lineY, const QString& name) {
+    QPainter& p = sheet.Painter();
+    p.setPen(QPen(kTargetColor, Sheet::Px(0.4)));
+    p.setBrush(Qt::white);
+    p.drawEllipse(Sheet::At(x, lineY), Sheet::Px(2.2), Sheet::Px(2.2));
+    p.setBrush(kTargetColor);
+    p.drawEllipse(Sheet::At(x, lineY), Sheet::Px(0.9), Sheet::Px(0.9));
+    sheet.Text(x - 10, lineY - 7.2, 20, name, Font(9, true), Qt::AlignHCenter, kTargetColor);
+}
+
+void DrawTracker(Sheet& sheet, double x, double lineY, const QString& label) {
+    QPainter& p = sheet.Painter();
+    p.setPen(QPen(kStandColor, Sheet::Px(0.35)));
+    p.setBrush(Qt::NoBrush);
+    QPolygonF legs;
+    for (int i = 0; i < 3; ++i) {
+        const double angle = qDegreesToRadians(90.0 + 120.0 * i);
+        legs << Sheet::At(x + 3.4 * std::cos(angle), lineY + 3.4 * std::sin(angle));
+    }
+    p.drawPolygon(legs);
+    p.setBrush(kStandColor);
+    p.drawEllipse(Sheet::At(x, lineY), Sheet::Px(1.4), Sheet::Px(1.4));
+    sheet.Text(x - 30, lineY - 13, 60, label, Font(8, true), Qt::AlignHCenter, kStandColor);
+}
+
+void DrawSight(Sheet& sheet, double from, double to, double y, double labelY,
+               const QString& label) {
+    const double dir = to > from ? 1 : -1;
+    const double start = from + dir * 4.0;
+    const double tip = to - dir * 3.0;
+    sheet.Line(start, y, tip, y, 0.3, kBeam, Qt::DashLine);
+    QPainter& p = sheet.Painter();
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBeam);
+    p.drawPolygon(QPolygonF{Sheet::At(tip, y), Sheet::At(tip - dir * 1.6, y - 0.7),
+                            Sheet::At(tip - dir * 1.6, y + 0.7)});
+    const double middle = (start + tip) / 2;
+    sheet.Text(middle - 25, labelY, 50, label, Font(7), Qt::AlignHCenter, kInk);
+}
+
+QString SightLabel(std::size_t entry, double horizontal) {
+    return QString::number(entry + 1) + QStringLiteral(": ") +
+           Q(check::FormatFixed(horizontal / 1000.0, 3)) + QStringLiteral(" m");
+}
+
+void Stands(Sheet& sheet, const CertificateInput& in) {
+    const check::Evaluation& e = in.evaluation;
+    sheet.Heading(QStringLiteral("Stands (plan view)"));
+    sheet.Room(40);
+    const double top = sheet.Y();
+    const double lineY = top + 14.5;
+    const double left = kMargin + 14;
+    const double right = kMargin + kWidth - 14;
+
+    // From the outside stand the far target is A, whichever of the two was measured first.
+    const std::size_t far = e.h[3] > e.h[2] ? 3 : 2;
+    const std::size_t near = far == 2 ? 3 : 2;
+    // A, inside stand, B, outside stand as parts of the drawing's width.
+    std::array<double, 4> at = {0, e.h[0] / e.h[far], e.s1 / e.h[far], 1};
+    bool toScale = std::all_of(at.begin(), at.end(), [](double v) { return std::isfinite(v); }) &&
+                   at[1] > 0 && at[1] < at[2] && at[2] < 1;
+    if (!toScale) {
+        at = {0, 0.36, 0.72, 1};
+    }
+    constexpr double kLeast = 0.14;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        if (at[i] < at[i - 1] + kLeast) {
+            at[i] = at[i - 1] + kLeast;
+            toScale = false;
+        }
+    }
+    std::array<double, 4> x{};
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        x[i] = left + (right - left) * at[i] / at[3];
+    }
+    sheet.Line(kMargin + 2, lineY, kMargin + kWidth - 2, lineY, 0.25, kRule, Qt::DotLine);
+
+    const bool second = in.series.Count() >= 6;
+    DrawSight(sheet, x[1], x[0], lineY - 4.5, lineY - 8.6, SightLabel(0, e.h[0]));
+    DrawSight(sheet, x[1], x[2], lineY - 4.5, lineY - 8.6, SightLabel(1, e.h[1]));
+    DrawSight(sheet, x[3], x[2], lineY + 4.5, lineY + 5.2, SightLabel(near, e.h[near]));
+    DrawSight(sheet, x[3], x[0], lineY + 9.5, lineY + 10.2, SightLabel(far, e.h[far]));
+    DrawTarget(sheet, x[0], lineY, QStringLiteral("A"));
+    DrawTarget(sheet, x[2], lineY, QStringLiteral("B"));
+    DrawTracker(
+        sheet, x[1], lineY,
+        second ? QStringLiteral("First and second inside stand") : QStringLiteral("Inside stand"));
+    DrawTracker(sheet, x[3], lineY, QStringLiteral("Outside stand"));
+    sheet.Down(29);
+    sheet.Paragraph(
+        QStringLiteral("Sights numbered by measurement, with their horizontal distance "
+                       "D\u00b7sin V") +
+            (second ? QStringLiteral("; measurements 5 and 6 repeat 1 and 2") : QString()) +
+            (toScale ? QStringLiteral(". Drawn to scale along the line.")
+                     : QStringLiteral(". Not to scale.")),
+        Font(7.5), kFaint);
+}
+
+// Every stored measurement, grouped by the stand it was taken from.
+void Measurements(Sheet& sheet, const CertificateInput& in) {
+    sheet.Heading(QStringLiteral("Measurements"));
+    struct Column {
+        const char* title;
+        double width;
+    };
+    const Column columns[] = {{"No.", 12},          {"Hz [gon]", 28},       {"\u03c3 Hz [gon]", 24},
+                              {"V [gon]", 28},      {"\u03c3 V [gon]", 24}, {"D [mm]", 34},
+                              {"\u03c3 D [mm]", 24}};
+    const double rowHeight = 3.8;
+    auto row = [&](const std::array<QString, 7>& cells, bool bold) {
+        sheet.Room(rowHeight);
+        double x = kMargin;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            sheet.Text(x, sheet.Y() + 0.4, columns[i].width - 2, cells[i], Font(8, bold),
+                       i == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            x += columns[i].width;
+        }
+        sheet.Down(rowHeight);
+    };
+    std::array<QString, 7> titles;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        titles[i] = QString::fromUtf8(columns[i].title);
+    }
+    row(titles, true);
+    sheet.Line(kMargin, sheet.Y(), kMargin + kWidth, sheet.Y(), 0.2, kRule);
+
+    auto group = [&](const QString& name) {
+        sheet.Room(rowHeight * 2);
+        sheet.Painter().fillRect(Sheet::Box(kMargin, sheet.Y() + 0.3, kWidth, rowHeight - 0.3),
+                                 kShade);
+        sheet.Text(kMargin + 1, sheet.Y() + 0.5, kWidth - 2, name, Font(8, true));
+        sheet.Down(rowHeight);
+    };
+    const std::size_t n = in.series.Count();
+    const std::pair<std::size_t, QString> stands[] = {
+        {0, QStringLiteral("First inside stand")},
+        {2, QStringLiteral("Outside stand")},
+        {4, QStringLiteral("Second inside stand")},
+        {6, QStringLiteral("Further measurements (not evaluated)")},
+    };
+    for (std::size_t s = 0; s < std::size(stands); ++s) {
+        const std::size_t first = stands[s].first;
+        const std::size_t end = s + 1 < std::size(stands) ? stands[s + 1].first : n;
+        if (first >= n) {
+            if (first == 4) {
+                group(stands[s].second + QStringLiteral(": not measured (no stability control)"));
+            }
+            continue;
+        }
+        group(stands[s].second);
+        for (std::size_t i = first; i < std::min(end, n); ++i) {
+            const MeasurementResult m = in.series.Entry(i);
+            row({QString::number(i + 1), F4(m.hz), F4(m.hzSigma), F4(m.v), F4(m.vSigma),
+                 F4(m.distance), F4(m.distanceSigma)},
+                false);
+        }
+    }
+    sheet.Down(1);
+}
+
+void Geometry(Sheet& sheet, const CertificateInput& in) {
+    sheet.Heading(QStringLiteral("Geometry of the check"));
+    const check::GeometryIndicators g = check::Indicators(
+        {in.series.Entry(0), in.series.Entry(1), in.series.Entry(2), in.series.Entry(3)},
+        in.evaluation);
+    for (const std::string& line : check::IndicatorLines(g)) {
+        sheet.Paragraph(Q(line), Font(8.5));
+    }
+    if (const std::optional<std::string> warning = check::SteepSightWarning(g)) {
+        sheet.Down(1.2);
+        const double y = sheet.Y();
+        const double height =
+            sheet.Text(kMargin + 4, y + 1.2, kWidth - 6, Q(*warning), Font(8.5, true)) + 2.4;
+        sheet.Painter().fillRect(Sheet::Box(kMargin, y, 1.6, height), kNotOkColor);
+        QPainter& p = sheet.Painter();
+        p.setPen(QPen(kNotOkColor, Sheet::Px(0.3)));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(Sheet::Box(kMargin, y, kWidth, height));
+        sheet.Down(height);
+    }
+}
+
+void Model(Sheet& sheet) {
+    sheet.Heading(QStringLiteral("Uncertainty model and assumptions"));
+    sheet.Paragraph(
+        QStringLiteral(
+            "\u03c3 is propagated from the standard deviations the tracker gave for the four "
+            "evaluated measurements (distance, Hz and V; taken as independent), exactly as "
+            "the text report computes it; the zenith angle's deviation enters the horizontal "
+            "projection without the distance as factor. Not included: the centring of the "
+            "reflector in its nests, movement of targets or tracker between the stands, "
+            "the atmosphere (the tracker's meteo correction is taken as right) and the error "
+            "scale of steep sights (see the geometry). Assumed: both targets and all stands "
+            "on one straight line, the targets fixed for the whole check."),
+        Font(7.5), kFaint);
+}
+
+void Signatures(Sheet& sheet) {
+    sheet.Room(15);
+    sheet.Down(5.5);
+    const double y = sheet.Y();
+    const struct {
+        const char* label;
+        double x, width;
+    } fields[] = {{"Checked by", 0, 70}, {"Date", 78, 32}, {"Signature", 118, kWidth - 118}};
+    for (const auto& field : fields) {
+        sheet.Line(kMargin + field.x, y + 5, kMargin + field.x + field.width, y + 5, 0.25, kInk);
+        sheet.Text(kMargin + field.x, y + 5.6, field.width, QString::fromUtf8(field.label), Font(8),
+                   Qt::AlignLeft, kFaint);
+    }
+    sheet.Down(10);
+}
+
+}  // namespace
+
+std::string SoftwareVersion() {
+    return MORVANE_VERSION;
+}
+
+Decision Decide(const check::Evaluation& e) {
+    Decision d;
+    d.ok = check::IsCheckOk(e.k);
+    d.expandedUncertainty = kCoverageFactor * e.sigmaK;
+    const double size = std::abs(e.k);
+    d.closeCall = size + d.expandedUncertainty >= check::kTolerance &&
+                  size - d.expandedUncertainty < check::kTolerance;
+    return d;
+}
+
+QByteArray CertificatePdf(const CertificateInput& input) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kResolution);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        writer.setTitle(QStringLiteral("Additive-constant check certificate"));
+        writer.setCreator(QStringLiteral("Morvane ") + Q(input.softwareVersion));
+        Sheet sheet(writer);
+        if (!sheet.Active()) {
+            return {};
+        }
+        const Decision decision = Decide(input.evaluation);
+        sheet.SetContinuation(QStringLiteral("Additive-constant check certificate, continued: ") +
+                              Q(input.texts.productName) + QStringLiteral(" ") +
+                              Q(input.texts.serialNumber) + QStringLiteral(", ") + Q(input.time));
+        Header(sheet, input);
+        Identification(sheet, input);
+        Verdict(sheet, input, decision);
+        DecisionRule(sheet, input, decision);
+        if (input.series.Count() >= check::kEvaluatedEntries) {
+            Stands(sheet, input);
+        }
+        Measurements(sheet, input);
+        if (input.series.Count() >= check::kEvaluatedEntries) {
+            Geometry(sheet, input);
+        }
+        Model(sheet);
+        Signatures(sheet);
+    }
+    return bytes;
+}
+
+std::string CertificatePathBeside(const std::string& reportPath) {
+    const std::string suffix = ".txt";
+    const std::size_t slash = reportPath.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (reportPath.size() > nameStart + suffix.size() &&
+        reportPath.compare(reportPath.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        return reportPath.substr(0, reportPath.size() - suffix.size()) + ".pdf";
+    }
+    return reportPath + ".pdf";
+}
+
+bool WriteCertificate(const std::string& path, const CertificateInput& input, std::string* reason) {
+    const QByteArray pdf = CertificatePdf(input);
+    if (pdf.isEmpty()) {
+        if (reason) {
+            *reason = path + ": cannot draw the certificate";
+        }
+        return false;
+    }
+    return check::ReplaceFile(path, std::string_view(pdf.constData(), pdf.size()), reason);
+}
+
+}  // namespace records

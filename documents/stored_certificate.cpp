@@ -1,0 +1,19 @@
+#include "documents/stored_certificate.h"
+
+#include "register/stored_check.h"
+
+namespace records {
+
+std::optional<CertificateInput> StoredCertificate(const CheckDetail& check, std::string* refusal) {
+    const std::optional<check::ComposedReport> report = ComposeAgain(check, refusal);
+    if (!report) {
+        return std::nullopt;
+    }
+    CertificateInput input = CertificateOf(*report, *check.texts, check.Series());
+    if (!check.programVersion.isEmpty()) {
+        input.softwareVersion = check.programVersion.toStdString();
+    }
+    return input;
+}
+
+}  // namespace records

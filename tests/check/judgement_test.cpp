@@ -1,0 +1,140 @@
+// The judgement over a table of geometries. The expected figures are derived apart from the
+// program: the error scale as the change of k when every distance grows by 1e-12 mm, u as the
+// root sum of squares of k's central differences over the twelve inputs times their standard
+// deviations (40-digit arithmetic), then divided by the scale; the risk from the normal
+// distribution. In closed form: on the line and level, u = sd(D); at the steep layout the
+// zenith terms are (1500 mm) rho sd(V) / 2 each, since D cos V is the targets' height; off the
+// line, the outside stand's Hz term is its distance from the line (100 mm, 32 m) times
+// rho sd(Hz) sqrt(2) / 2.
+#include <gtest/gtest.h>
+
+#include "check/judgement.h"
+#include "example_series.h"
+#include "layouts.h"
+
+namespace {
+
+using check::Contributor;
+using check::Decision;
+using check::DecisionRule;
+
+struct GeometryRow {
+    const char* name;
+    MeasurementSeries series;
+    DecisionRule rule;
+    double scale;
+    double corrected;
+    double u;  // standard uncertainty of the corrected deviation, mm
+    Decision decision;
+    bool reportOk;
+    bool closeCall;
+    double risk;  // of a wrong decision; 0 without a close call is not checked
+    Contributor largest;
+};
+
+const DecisionRule kSimple = DecisionRule::Simple;
+
+std::vector<GeometryRow> Rows() {
+    using namespace check_test;
+    const MeasurementSeries six = SeriesOf(kSixEntries, 4);
+    return {
+        {"level on the line, error 0.0005", kLevelOnTheLine.Series(0.0005), kSimple, 1.0, -0.0005,
+         0.002, Decision::Ok, true, false, 0, Contributor::Distances},
+        {"level on the line, error 0.010", kLevelOnTheLine.Series(0.010), kSimple, 1.0, -0.010,
+         0.002, Decision::NotOk, false, false, 0, Contributor::Distances},
+        {"the manual's steep example, error 0.006", kSteep.Series(0.006), kSimple, 0.5984369555,
+         -0.006, 0.0159695626, Decision::None, true, false, 0, Contributor::ZenithAngles},
+        {"off the line by 0.1 m, level, error 0.002", kOffLine.Series(0.002), kSimple, 0.9903729557,
+         -0.002, 0.0020375957, Decision::Ok, true, true, 0.0707625889, Contributor::Distances},
+        {"outside stand 32 m broadside", kBroadside.Series(0.0), kSimple, 0.9221599300, 0.0,
+         0.1156400593, Decision::None, true, false, 0, Contributor::OutsideAngles},
+        {"the six-entry example series", six, kSimple, 0.9999999624, -0.0010089802, 0.0024382402,
+         Decision::Ok, true, true, 0.0576922166, Contributor::Distances},
+        {"the six-entry example series, guarded", six, DecisionRule::Guarded, 0.9999999624,
+         -0.0010089802, 0.0024382402, Decision::NotOk, true, true, 1 - 0.0576922166,
+         Contributor::Distances},
+    };
+}
+
+TEST(Judgement, TableOfGeometries) {
+    const double compensation = 0.015;
+    for (const GeometryRow& row : Rows()) {
+        check::JudgementSettings settings;
+        settings.rule = row.rule;
+        const check::Judgement j = *check::JudgeSeries(row.series, compensation, settings);
+        EXPECT_NEAR(j.errorScale, row.scale, 1e-9) << row.name;
+        EXPECT_NEAR(j.correctedDeviation, row.corrected, 1e-9) << row.name;
+        EXPECT_NEAR(j.deviation, row.corrected * row.scale, 1e-9) << row.name;
+        EXPECT_NEAR(j.standardUncertainty, row.u, 1e-9) << row.name;
+        // Without lab terms the tracker's uncertainty is all of it.
+        EXPECT_EQ(j.trackerUncertainty, j.standardUncertainty) << row.name;
+        EXPECT_EQ(j.expandedUncertainty, 2 * j.standardUncertainty) << row.name;
+        EXPECT_EQ(j.decision, row.decision) << row.name;
+        EXPECT_EQ(j.reportOk, row.reportOk) << row.name;
+        EXPECT_EQ(j.closeCall, row.closeCall) << row.name;
+        if (row.closeCall) {
+            EXPECT_NEAR(j.risk, row.risk, 1e-6) << row.name;
+            EXPECT_NE(check::CloseCallText(j).find("Close call"), std::string::npos);
+        } else {
+            EXPECT_EQ(check::CloseCallText(j), "") << row.name;
+        }
+        EXPECT_EQ(j.largestContributor, row.largest) << row.name;
+        if (row.decision == Decision::None) {
+            EXPECT_FALSE(j.newCompensation) << row.name;
+            EXPECT_NE(j.advice.find(check::ContributorRemedy(row.largest).substr(1)),
+                      std::string::npos)
+                << row.name << ": " << j.advice;
+        } else {
+            ASSERT_TRUE(j.newCompensation) << row.name;
+            EXPECT_NEAR(*j.newCompensation, compensation + row.corrected, 1e-9) << row.name;
+        }
+        EXPECT_EQ(j.DiffersFromReport(),
+                  j.decision != (row.reportOk ? Decision::Ok : Decision::NotOk))
+            << row.name;
+        EXPECT_EQ(check::DifferenceFromReport(j).empty(), !j.DiffersFromReport()) << row.name;
+    }
+}
+
+// The steep example's 0.006 mm error: the report passes it at -0.0036; the judgement corrects
+// it to -0.0060 and, at a U of 0.032 mm, the data carry no decision; asked to level the sights.
+TEST(Judgement, SteepExampleNeverReadsOk) {
+    const check::Judgement j =
+        *check::JudgeSeries(check_test::kSteep.Series(0.006), 0.015, check::JudgementSettings{});
+    EXPECT_EQ(check::DecisionName(j.decision), "No decision");
+    EXPECT_EQ(j.advice,
+              "Level the sights (targets at the tracker's height, zenith near 100 gon), then "
+              "measure the series again.");
+    EXPECT_EQ(check::NoDecisionReason(j),
+              "The expanded uncertainty U = 0.0320 mm is not below the tolerance of 0.005 mm, so "
+              "the data carry no decision; the largest part comes from the zenith angles' "
+              "standard deviations at sights off level.");
+    // With finer zenith angles the decision is possible, and it is not OK.
+    const check::Judgement fine =
+        *check::JudgeSeries(check_test::kSteep.Series(0.006, {0.0005, 0.0001, 0.00002}), 0.015, {});
+    EXPECT_EQ(fine.decision, Decision::NotOk);
+    EXPECT_NEAR(*fine.newCompensation, 0.009, 1e-9);
+}
+
+// The lab's terms: centring along each of the four sightings (on the line and level the four
+// sensitivities are 1/2, so u = the setting), stability half the setting.
+TEST(Judgement, LabTermsAddToTheTrackersUncertainty) {
+    check::JudgementSettings settings;
+    settings.reflectorCentringMm = 0.001;
+    settings.targetStabilityMm = 0.002;
+    const check::Judgement j =
+        *check::JudgeSeries(check_test::kLevelOnTheLine.Series(0.0), 0.0, settings);
+    EXPECT_NEAR(j.trackerUncertainty, 0.002, 1e-12);
+    EXPECT_NEAR(j.Contribution(Contributor::ReflectorCentring), 0.001, 1e-12);
+    EXPECT_NEAR(j.Contribution(Contributor::TargetStability), 0.001, 1e-12);
+    EXPECT_NEAR(j.standardUncertainty, std::sqrt(0.002 * 0.002 + 2 * 0.001 * 0.001), 1e-12);
+    EXPECT_TRUE(j.reflectorCentringIncluded && j.targetStabilityIncluded);
+    // U = 0.0049 < 0.005: still a decision; a little more stability and there is none.
+    EXPECT_EQ(j.decision, Decision::Ok);
+    settings.targetStabilityMm = 0.0025;
+    const check::Judgement none =
+        *check::JudgeSeries(check_test::kLevelOnTheLine.Series(0.0), 0.0, settings);
+    EXPECT_EQ(none.decision, Decision::None);
+    EXPECT_EQ(none.largestContributor, Contributor::Distances);
+}
+
+}  // namespace
