@@ -548,7 +548,8 @@ void HistoryWindow::AskAndExportChecks() {
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Export checks"),
         QDir(m_saveFolder)
-            .filePath(QStringLiteral("checks-%1.csv").arg(SafeFileName(m_comboSerial->currentText()))),
+            .filePath(
+                QStringLiteral("checks-%1.csv").arg(SafeFileName(m_comboSerial->currentText()))),
         QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path.isEmpty()) {
         ExportChecks(path);

@@ -219,10 +219,9 @@ TEST(RealDesktopTest, AskWithASafeYesIsYesForEnterAndEscape) {
             ASSERT_NE(box, nullptr);
             c.answer(*box);
         });
-        const bool yes = platform::TheDesktop().Ask(QStringLiteral("Resume it?"),
-                                                    QStringLiteral("Resume"),
-                                                    QStringLiteral("Put it aside"),
-                                                    platform::SafeAnswer::Yes);
+        const bool yes =
+            platform::TheDesktop().Ask(QStringLiteral("Resume it?"), QStringLiteral("Resume"),
+                                       QStringLiteral("Put it aside"), platform::SafeAnswer::Yes);
         EXPECT_EQ(yes, c.yes);
     }
 }

@@ -13,9 +13,9 @@
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
-#include <QTest>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <sstream>
 
@@ -335,16 +335,16 @@ TEST_F(HistoryWindowTest, EveryFileWrittenIsToldWithItsPathAndNamedAfterItsCheck
                             HistoryWindow::FileKind::Measurements}) {
         const QString proposed = window.ProposedPath(kind, 1);
         EXPECT_FALSE(proposed.contains(QStringLiteral("protocol_file"))) << proposed.toStdString();
-        EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith(
-            QStringLiteral("check-%1").arg(check.id)))
+        EXPECT_TRUE(
+            QFileInfo(proposed).fileName().startsWith(QStringLiteral("check-%1").arg(check.id)))
             << proposed.toStdString();
         EXPECT_TRUE(QFileInfo(proposed).isAbsolute()) << proposed.toStdString();
     }
 
     const QString csv = m_dir.filePath("checks.csv");
     ASSERT_TRUE(window.ExportChecks(csv));
-    EXPECT_EQ(window.WrittenText(),
-              QStringLiteral("The list of checks was written to ") + QFileInfo(csv).absoluteFilePath());
+    EXPECT_EQ(window.WrittenText(), QStringLiteral("The list of checks was written to ") +
+                                        QFileInfo(csv).absoluteFilePath());
     // The next save proposes the folder of the last one.
     EXPECT_EQ(QFileInfo(window.ProposedPath(HistoryWindow::FileKind::Report, 1)).absolutePath(),
               QFileInfo(csv).absolutePath());
@@ -353,8 +353,8 @@ TEST_F(HistoryWindowTest, EveryFileWrittenIsToldWithItsPathAndNamedAfterItsCheck
     EXPECT_TRUE(window.WrittenText().endsWith(QFileInfo(series).absoluteFilePath()));
     const QString pdf = m_dir.filePath("past.pdf");
     ASSERT_TRUE(window.SaveCertificate(1, pdf));
-    EXPECT_EQ(window.WrittenText(),
-              QStringLiteral("The certificate was written to ") + QFileInfo(pdf).absoluteFilePath());
+    EXPECT_EQ(window.WrittenText(), QStringLiteral("The certificate was written to ") +
+                                        QFileInfo(pdf).absoluteFilePath());
 }
 
 TEST_F(HistoryWindowTest, AReportNoProgramOpensIsTold) {
