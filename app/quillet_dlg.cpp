@@ -19,6 +19,7 @@
 #include "control/measurement_modes.h"
 #include "documents/certificate.h"
 #include "platform/desktop.h"
+#include "platform/widget_desktop.h"
 #include "register/check_recorder.h"
 #include "register/register.h"
 
@@ -124,6 +125,8 @@ void Attach(Widget*& member, QWidget* control) {
 
 CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     : m_defaultAddress(defaultAddress), m_session(*this) {
+    // The session's boxes are shown on this window (a test's own desktop still wins).
+    platform::UseWidgetDesktop();
     setWindowTitle(QStringLiteral("Morvane"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
