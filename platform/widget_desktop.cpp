@@ -30,8 +30,7 @@ class WidgetDesktop : public Desktop {
         }
     }
     bool OpenFile(const QString& path) override {
-        return QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     }
     bool Ask(const QString& question, const QString& yes, const QString& no,
              SafeAnswer safe) override {
