@@ -7,7 +7,6 @@
 // check composed again differs from its stored report (the new report is written all the same).
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
@@ -24,11 +23,14 @@
 #include "check/number_format.h"
 #include "check/protocol_report.h"
 #include "check/report_file.h"
+#include "check/report_target.h"
 #include "check/series_csv.h"
+#include "check/value_ranges.h"
 #include "cli/command_line.h"
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
 #include "eval/eval_trend.h"
+#include "platform/file_path.h"
 #include "register/stored_check.h"
 
 namespace {
@@ -65,13 +67,13 @@ int Refuse(const QString& reason) {
 int Written(const check::ComposedReport& report, const QString& outFile,
             const records::CertificateInput& certificate, const QString& pdfFile) {
     std::string error;
-    if (!check::ReplaceFile(QFile::encodeName(outFile).toStdString(), report.bytes, &error)) {
+    if (!check::WriteNamedFile(platform::Utf8FileName(outFile), report.bytes, &error)) {
         std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
         return kNotWritten;
     }
     const bool certified =
         pdfFile.isEmpty() ||
-        records::WriteCertificate(QFile::encodeName(pdfFile).toStdString(), certificate, &error);
+        records::WriteCertificate(platform::Utf8FileName(pdfFile), certificate, &error);
     if (!certified) {
         std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
     }
@@ -91,8 +93,8 @@ bool SameFile(const QString& a, const QString& b) {
         return true;
     }
     std::error_code notComparable;
-    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
-                                       QFile::encodeName(b).toStdString(), notComparable);
+    return std::filesystem::equivalent(platform::FileSystemPath(a), platform::FileSystemPath(b),
+                                       notComparable);
 }
 
 // The certificate must not replace a file that another option names: the series, the report
@@ -140,7 +142,7 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
         return Refuse(QString::fromStdString(refusal));
     }
     const std::optional<records::CertificateInput> certificate =
-        records::StoredCertificate(again->check, &refusal);
+        records::StoredCertificate(again->check, &refusal, records::UserCertificateFrame());
     if (!certificate) {
         return Refuse(QString::fromStdString(refusal));
     }
@@ -219,9 +221,18 @@ int main(int argc, char* argv[]) {
             "Evaluates an additive-constant check series and writes its protocol report.\n"
             "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
             "measurement in storing order (mm and gon); lines starting with # are comments.\n"
+            "Four to %1 measurements; a line at most %2 bytes, the file at most %3 bytes.\n"
+            "Refused values: a distance outside 1 to 200000 mm, Hz outside -800 to 800 gon, V\n"
+            "outside 0 to 400 gon, a negative standard deviation.\n"
+            "--out (and --pdf) replace a regular file whole, follow a symbolic link (one to no\n"
+            "file is refused), write through to a character device or a FIFO that is read, and\n"
+            "refuse anything else.\n"
             "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
             "(nothing written), 3 report or certificate not written, 4 the stored check's\n"
-            "report differs from its re-evaluation."));
+            "report differs from its re-evaluation.")
+            .arg(check::kMaxSeriesEntries)
+            .arg(check::kMaxSeriesLineBytes)
+            .arg(check::kMaxSeriesFileBytes));
     for (const TextOption& option : kTextOptions) {
         line.Add(QCommandLineOption(QString::fromLatin1(option.name),
                                     QString::fromUtf8(option.description), QStringLiteral("TEXT")));
@@ -301,16 +312,15 @@ int main(int argc, char* argv[]) {
     }
 
     const QString seriesPath = positional.front();
-    std::ifstream in(QFile::encodeName(seriesPath).toStdString(), std::ios::binary);
+    std::ifstream in(platform::FileSystemPath(seriesPath), std::ios::binary);
     if (!in) {
         return Refuse(QStringLiteral("cannot open %1").arg(seriesPath));
     }
-    const std::string outPath = QFile::encodeName(parser.value(out)).toStdString();
+    const std::filesystem::path outPath = platform::FileSystemPath(parser.value(out));
     // The same file under another name too (a link, a path through another folder): the
     // report would replace the measurements.
     std::error_code notComparable;
-    if (std::filesystem::equivalent(QFile::encodeName(seriesPath).toStdString(), outPath,
-                                    notComparable)) {
+    if (std::filesystem::equivalent(platform::FileSystemPath(seriesPath), outPath, notComparable)) {
         return Refuse(QStringLiteral("--out %1 is the series file %2 itself; the report would "
                                      "replace the measurements")
                           .arg(parser.value(out), seriesPath));
@@ -320,7 +330,8 @@ int main(int argc, char* argv[]) {
         return Refuse(*clash);
     }
     std::string error;
-    const std::optional<MeasurementSeries> series = check::ReadSeriesCsv(in, &error);
+    const std::optional<MeasurementSeries> series =
+        check::ReadSeriesCsv(in, &error, check::OutOfRange);
     if (!series) {
         return Refuse(seriesPath + QStringLiteral(": ") + QString::fromStdString(error));
     }
@@ -331,6 +342,9 @@ int main(int argc, char* argv[]) {
     if (!report) {
         return Refuse(QString::fromStdString(refusal));
     }
-    return Written(*report, parser.value(out), records::CertificateOf(*report, texts, *series),
-                   parser.value(pdf));
+    // A series from a file is in no register: its certificate has no number, and without a
+    // measurement date in the data it is dated by the evaluation.
+    records::CertificateInput certificate = records::CertificateOf(*report, texts, *series);
+    certificate.frame = records::UserCertificateFrame();
+    return Written(*report, parser.value(out), certificate, parser.value(pdf));
 }

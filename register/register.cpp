@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "check/evaluation.h"
+#include "check/value_ranges.h"
 #include "register/register_schema.h"
 
 namespace records {
@@ -56,6 +57,11 @@ QString NotNull(const QString& text) {
 
 QString Text(const std::string& utf8) {
     return NotNull(QString::fromStdString(utf8));
+}
+
+// One of the weather's numbers, or NULL when there is none.
+QVariant Number(const std::optional<Weather>& weather, double Weather::*value) {
+    return weather ? QVariant((*weather).*value) : QVariant();
 }
 
 SeriesState StateOf(const QString& name) {
@@ -432,6 +438,12 @@ Status Register::Storable(const StoredMeasurement& measurement) const {
                                "not stored."));
         }
     }
+    // The same ranges the window judges an arriving measurement by: a register never holds
+    // a value no tracker sends, whoever writes it.
+    if (const std::optional<std::string> finding = check::OutOfRange(m)) {
+        return Refusal(QStringLiteral("A measurement in which %1 is not stored.")
+                           .arg(QString::fromStdString(*finding)));
+    }
     return Done{};
 }
 
@@ -481,10 +493,13 @@ Status Register::InsertMeasurement(qint64 seriesId, int entry,
             return Run(
                 QStringLiteral("INSERT INTO measurements (uuid, series_id, entry, distance, "
                                "distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity, "
-                               "stored_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "temperature_c, pressure_mbar, humidity_percent, stored_at) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {uuid, seriesId, entry, m.distance, m.distanceSigma, m.hz, m.hzSigma, m.v, m.vSigma,
                  NotNull(measurement.temperature), NotNull(measurement.pressure),
-                 NotNull(measurement.humidity), NowUtc()});
+                 NotNull(measurement.humidity), Number(measurement.weather, &Weather::celsius),
+                 Number(measurement.weather, &Weather::millibar),
+                 Number(measurement.weather, &Weather::percent), NowUtc()});
         })
         .Then([&] { return AppendEvent(seriesId, QStringLiteral("stored"), uuid); });
 }
@@ -656,7 +671,8 @@ Result<std::vector<StoredMeasurement>> Register::LiveMeasurements(qint64 seriesI
                                                                   std::vector<qint64>* ids) {
     QSqlQuery query(Database());
     query.prepare(QStringLiteral(
-        "SELECT id, distance, distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity "
+        "SELECT id, distance, distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity, "
+        "temperature_c, pressure_mbar, humidity_percent "
         "FROM measurements WHERE series_id = ? AND removed_at IS NULL ORDER BY entry"));
     query.addBindValue(seriesId);
     if (const Status done = Exec(query); !done) {
@@ -680,6 +696,11 @@ StoredMeasurement Register::ReadMeasurement(const QSqlQuery& query, int first) {
     m.temperature = query.value(first + 6).toString();
     m.pressure = query.value(first + 7).toString();
     m.humidity = query.value(first + 8).toString();
+    // Measurements stored before the numbers were kept have their texts only.
+    if (!query.value(first + 9).isNull()) {
+        m.weather = Weather{query.value(first + 9).toDouble(), query.value(first + 10).toDouble(),
+                            query.value(first + 11).toDouble()};
+    }
     return m;
 }
 
@@ -861,7 +882,8 @@ Result<CheckDetail> Register::LoadCheck(qint64 checkId) {
     QSqlQuery measurements(Database());
     measurements.prepare(QStringLiteral(
         "SELECT m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd, m.temperature, "
-        "m.pressure, m.humidity FROM check_measurements cm "
+        "m.pressure, m.humidity, m.temperature_c, m.pressure_mbar, m.humidity_percent "
+        "FROM check_measurements cm "
         "JOIN measurements m ON m.id = cm.measurement_id WHERE cm.check_id = ? "
         "ORDER BY cm.entry"));
     measurements.addBindValue(checkId);
