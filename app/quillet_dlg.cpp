@@ -164,20 +164,19 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     m_hIcon = QIcon(QStringLiteral(":/icons/icon132.png"));
     // The certificate goes beside every report the check run writes, numbered by the check
     // the register kept of it (none without a register).
-    m_session.Check().SetCompanion([this](const check::ComposedReport& report,
-                                          const check::ReportTexts& texts,
-                                          const MeasurementSeries& series, std::string* path,
-                                          std::string* reason) {
-        records::CertificateInput certificate = records::CertificateOf(report, texts, series);
-        certificate.frame = records::FrameFromSettings(m_remembered.File());
-        if (m_recorder && m_recorder->LastCheckId() > 0) {
-            certificate.number =
-                records::CertificateNumber(certificate.frame, m_recorder->LastCheckId());
-        }
-        certificate.measuredAt = certificate.evaluatedAt;
-        *path = records::CertificatePathBeside(check::kReportFileName);
-        return records::WriteCertificate(*path, certificate, reason);
-    });
+    m_session.Check().SetCompanion(
+        [this](const check::ComposedReport& report, const check::ReportTexts& texts,
+               const MeasurementSeries& series, std::string* path, std::string* reason) {
+            records::CertificateInput certificate = records::CertificateOf(report, texts, series);
+            certificate.frame = records::FrameFromSettings(m_remembered.File());
+            if (m_recorder && m_recorder->LastCheckId() > 0) {
+                certificate.number =
+                    records::CertificateNumber(certificate.frame, m_recorder->LastCheckId());
+            }
+            certificate.measuredAt = certificate.evaluatedAt;
+            *path = records::CertificatePathBeside(check::kReportFileName);
+            return records::WriteCertificate(*path, certificate, reason);
+        });
     connect(m_btnConnect, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedConnect);
     connect(m_btnMeasure, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedMeasure);
     connect(m_btnInitialization, &QPushButton::clicked, this,
