@@ -422,10 +422,6 @@ void CQuilletDlg::MarkStale(control::Label label, bool stale) {
     shown->setToolTip(stale ? QStringLiteral("From before the connection was lost") : QString());
 }
 
-QString CQuilletDlg::LabelText(control::Label label) const {
-    return LabelOf(label)->text();
-}
-
 void CQuilletDlg::SetCaption(control::Caption caption, const QString& text) {
     (caption == control::Caption::Apply ? m_btnApply : m_btnChangeMode)->setText(text);
 }

@@ -46,7 +46,8 @@ class RecordingView : public control::ITrackerView {
         const auto found = stale.find(label);
         return found != stale.end() && found->second;
     }
-    QString LabelText(control::Label label) const override {
+    // What a label shows; "-", the window's first text, when nothing was set.
+    QString LabelText(control::Label label) const {
         const auto found = labels.find(label);
         return found != labels.end() ? found->second : QStringLiteral("-");
     }
