@@ -801,7 +801,10 @@ const char* const kSummaryColumns =
     "c.id, c.uuid, c.series_id, c.created_at, s.tracker_serial, COALESCE(c.target, s.target), "
     "COALESCE(c.target_serial, s.target_serial), "
     "(SELECT count(*) FROM check_measurements cm WHERE cm.check_id = c.id), c.compensation, "
-    "c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used, c.stability, c.verdict";
+    "c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used, c.stability, c.verdict, "
+    "COALESCE(c.product_name, s.product_name)";
+// Columns a query reads after them start here.
+constexpr int kAfterSummary = 16;
 
 CheckSummary ReadSummary(const QSqlQuery& query) {
     CheckSummary c;
@@ -822,6 +825,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
         c.stability = query.value(13).toDouble();
     }
     c.verdict = query.value(14).toString();
+    c.productName = query.value(15).toString();
     return c;
 }
 
@@ -861,22 +865,22 @@ Result<CheckDetail> Register::LoadCheck(qint64 checkId) {
     }
     CheckDetail detail;
     detail.summary = ReadSummary(query);
-    detail.report = query.value(15).toByteArray();
-    detail.programVersion = query.value(16).toString();
-    if (!query.value(17).isNull()) {
+    detail.report = query.value(kAfterSummary).toByteArray();
+    detail.programVersion = query.value(kAfterSummary + 1).toString();
+    if (!query.value(kAfterSummary + 2).isNull()) {
         auto utf8 = [&query](int i) { return query.value(i).toString().toStdString(); };
         check::ReportTexts texts;
         texts.compensation = detail.summary.compensation.toStdString();
-        texts.ipAddress = utf8(18);
-        texts.productName = utf8(19);
-        texts.serialNumber = utf8(20);
-        texts.target = utf8(21);
-        texts.targetSerial = utf8(22);
-        texts.temperature = utf8(23);
-        texts.humidity = utf8(24);
-        texts.pressure = utf8(25);
+        texts.ipAddress = utf8(kAfterSummary + 3);
+        texts.productName = utf8(kAfterSummary + 4);
+        texts.serialNumber = utf8(kAfterSummary + 5);
+        texts.target = utf8(kAfterSummary + 6);
+        texts.targetSerial = utf8(kAfterSummary + 7);
+        texts.temperature = utf8(kAfterSummary + 8);
+        texts.humidity = utf8(kAfterSummary + 9);
+        texts.pressure = utf8(kAfterSummary + 10);
         detail.texts = texts;
-        detail.timeLine = utf8(17);
+        detail.timeLine = utf8(kAfterSummary + 2);
     }
 
     QSqlQuery measurements(Database());

@@ -82,6 +82,7 @@ struct CheckSummary {
     qint64 seriesId = 0;
     QDateTime createdAt;  // UTC
     QString trackerSerial;
+    QString productName;
     QString target;
     QString targetSerial;
     int entries = 0;  // measurements the check evaluated
