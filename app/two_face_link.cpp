@@ -27,7 +27,7 @@ class TwoFaceLink final : public check::two_face::ITracker, public control::IAns
     bool Measure() override {
         // The session's Measure needs the tracker's settings to switch value 6; without them
         // it tells the operator and sends nothing.
-        if (!m_session.Connected() || !m_session.SystemSettingsKnown()) {
+        if (!m_session.SetUpDone() || !m_session.SystemSettingsKnown()) {
             return false;
         }
         m_session.Measure();

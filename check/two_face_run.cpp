@@ -63,8 +63,19 @@ void Run::Ask(Step step, std::string prompt) {
 }
 
 void Run::Send(bool sent, const std::string& command) {
-    if (!sent) {
-        OnRefused(command);
+    if (sent) {
+        return;
+    }
+    // Not sent at all: the step goes back to the operator, with why.
+    const std::string why = command +
+                            " could not be sent: the tracker is not ready (its "
+                            "start-up answers are still coming, or the connection is lost). "
+                            "Wait a moment, then press the button again.";
+    if (m_step == Step::Measuring) {
+        m_asking = false;
+        Ask(m_front ? Step::MeasureBack : Step::MeasureFront, why);
+    } else if (m_step == Step::ChangingFace) {
+        Ask(Step::RetryFace, why);
     }
 }
 

@@ -123,6 +123,8 @@ class TrackerSession {
     const SessionState& State() const { return m_state; }
     EnableStates CurrentEnableStates() const;
     bool Connected() const { return m_state.connected; }
+    // Connected, and every start-up command answered (the units are the tool's from then on).
+    bool SetUpDone() const { return m_state.connected && m_setUpPending.empty(); }
     bool SystemSettingsKnown() const { return m_systemSettingsKnown; }
     const TrackerApi::SystemSettings& SystemSettings() const { return m_systemSettings; }
     const MeasurementResult& LastMeasurement() const { return m_result; }

@@ -17,7 +17,8 @@ using TwoFaceRun = check::two_face::Run;
 // Records what the run sends; the test answers.
 struct FakeTracker final : ITracker {
     std::vector<std::string> sent;
-    bool Measure() override { return Sent("Measure"); }
+    bool ready = true;  // false: nothing can be sent
+    bool Measure() override { return ready && Sent("Measure"); }
     bool ChangeFace() override { return Sent("ChangeFace"); }
     bool GetFace() override { return Sent("GetFace"); }
     bool Sent(const char* command) {
@@ -171,6 +172,17 @@ TEST(TwoFaceRun, ATargetThatMovedIsMeasuredAgain) {
     EXPECT_EQ(run.Current(), 1u);
     EXPECT_EQ(journal.kept.size(), 4u);
     EXPECT_NEAR(run.Evaluation()->targets[0].twoFaceError, 0, 1e-9);
+}
+
+// A command that cannot be sent (the tracker still starting up) gives the step back at once.
+TEST(TwoFaceRun, ACommandThatCannotBeSentGivesTheStepBack) {
+    FakeTracker tracker;
+    tracker.ready = false;
+    TwoFaceRun run(tracker, {});
+    run.Press();
+    EXPECT_EQ(run.CurrentStep(), TwoFaceRun::Step::MeasureFront);
+    EXPECT_NE(run.Prompt().find("not ready"), std::string::npos) << run.Prompt();
+    EXPECT_TRUE(run.ButtonEnabled());
 }
 
 }  // namespace

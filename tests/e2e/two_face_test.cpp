@@ -30,6 +30,18 @@ namespace tf = check::two_face;
 constexpr int kStepMs = 20000;
 constexpr double kBeam = 0.0006, kTilt = -0.0012, kIndex = 0.0009;  // gon
 
+// The readings taken, one a line, for a failure's message.
+std::string Readings(const tf::Run& run) {
+    std::string text;
+    for (const tf::Reading& r : run.Readings()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "\n%s face %d: D %.4f Hz %.5f V %.5f", r.target.c_str(),
+                      r.face == tf::Face::Front ? 1 : 2, r.value.distance, r.value.hz, r.value.v);
+        text += line;
+    }
+    return text;
+}
+
 class TwoFaceWindowCheck : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -49,8 +61,11 @@ class TwoFaceWindowCheck : public ::testing::Test {
         Controls(m_dlg).m_editIpAddress->setText(sim.Address());
         Controls(m_dlg).m_btnConnect->click();
         ASSERT_TRUE(m_dlg.Session().Connected()) << m_desktop.messages.join(" | ").toStdString();
-        ASSERT_TRUE(
-            testsupport::WaitUntil([&] { return m_dlg.Session().SystemSettingsKnown(); }, kStepMs));
+        // The start-up answers in, as an operator waits for the reflector list: the tool's
+        // units are set from then on.
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return m_dlg.Session().SetUpDone() && m_dlg.Session().SystemSettingsKnown(); },
+            kStepMs));
         EXPECT_TRUE(twoFace->isEnabled());
     }
     QPushButton* TwoFaceButton() const {
@@ -98,7 +113,7 @@ TEST_F(TwoFaceWindowCheck, AWholeCheckRecoversTheSimulatorsErrors) {
             Step(w)->click();
             ASSERT_TRUE(
                 testsupport::WaitUntil([&] { return w.Run().Current() == target + 1; }, kStepMs))
-                << w.Run().Prompt();
+                << w.Run().Prompt() << Readings(w.Run());
         }
         EXPECT_EQ(w.Run().CurrentStep(), tf::Run::Step::Done);
         ASSERT_EQ(w.Run().Readings().size(), 6u);
