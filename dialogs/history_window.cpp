@@ -245,7 +245,11 @@ void HistoryWindow::Load(const QString& trackerSerial) {
         m_checks.clear();
         m_txtState->setText(checks.Error().message);
     }
-    m_drift = DriftOf(m_checks, m_longestIntervalMonths);
+    // The trend from the checks' judgements, made from the measurements each evaluated.
+    const Result<std::vector<EvaluatedEntries>> entries =
+        m_source.EvaluatedEntriesOf(trackerSerial);
+    m_drift = DriftOf(Judged(m_checks, entries ? entries.Value() : std::vector<EvaluatedEntries>{}),
+                      m_longestIntervalMonths);
     FillTable();
     FillPlot();
     FillTrendText();
