@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "check/evaluation.h"
 #include "check/value_ranges.h"
@@ -61,9 +62,14 @@ QString Text(const std::string& utf8) {
     return NotNull(QString::fromStdString(utf8));
 }
 
-// One of the weather's numbers, or NULL when there is none.
-QVariant Number(const std::optional<Weather>& weather, double Weather::*value) {
-    return weather ? QVariant((*weather).*value) : QVariant();
+// One of the weather's numbers, or NULL when there is none, or when it is no finite number
+// within its range (check/value_ranges.h) and the window showed "-" for it.
+QVariant Number(const std::optional<Weather>& weather, double Weather::*value,
+                check::Quantity quantity) {
+    if (!weather || !check::InRange(quantity, (*weather).*value)) {
+        return QVariant();
+    }
+    return QVariant((*weather).*value);
 }
 
 SeriesState StateOf(const QString& name) {
@@ -499,9 +505,11 @@ Status Register::InsertMeasurement(qint64 seriesId, int entry,
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {uuid, seriesId, entry, m.distance, m.distanceSigma, m.hz, m.hzSigma, m.v, m.vSigma,
                  NotNull(measurement.temperature), NotNull(measurement.pressure),
-                 NotNull(measurement.humidity), Number(measurement.weather, &Weather::celsius),
-                 Number(measurement.weather, &Weather::millibar),
-                 Number(measurement.weather, &Weather::percent), NowUtc()});
+                 NotNull(measurement.humidity),
+                 Number(measurement.weather, &Weather::celsius, check::Quantity::Temperature),
+                 Number(measurement.weather, &Weather::millibar, check::Quantity::Pressure),
+                 Number(measurement.weather, &Weather::percent, check::Quantity::Humidity),
+                 NowUtc()});
         })
         .Then([&] { return AppendEvent(seriesId, QStringLiteral("stored"), uuid); });
 }
@@ -698,10 +706,16 @@ StoredMeasurement Register::ReadMeasurement(const QSqlQuery& query, int first) {
     m.temperature = query.value(first + 6).toString();
     m.pressure = query.value(first + 7).toString();
     m.humidity = query.value(first + 8).toString();
-    // Measurements stored before the numbers were kept have their texts only.
-    if (!query.value(first + 9).isNull()) {
-        m.weather = Weather{query.value(first + 9).toDouble(), query.value(first + 10).toDouble(),
-                            query.value(first + 11).toDouble()};
+    // Measurements stored before the numbers were kept have their texts only. A number left
+    // out because it was no sound value (Number above) reads back as not a number, which
+    // everything that shows a weather value shows as not given.
+    const auto number = [&](int column) {
+        const QVariant value = query.value(first + column);
+        return value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble();
+    };
+    if (!query.value(first + 9).isNull() || !query.value(first + 10).isNull() ||
+        !query.value(first + 11).isNull()) {
+        m.weather = Weather{number(9), number(10), number(11)};
     }
     return m;
 }

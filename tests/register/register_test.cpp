@@ -135,6 +135,31 @@ TEST_F(RegisterTest, AnImpossibleValueIsNotStored) {
     EXPECT_TRUE(reg->StoreMeasurement(series.Value(), 2, Stored(kSixEntries[1])));
 }
 
+// Weather numbers no tracker can have measured are not kept: each such one is left out (the
+// window showed "-" for it), the others are kept, and it reads back as not a number.
+TEST_F(RegisterTest, ImpossibleWeatherNumbersAreLeftOut) {
+    auto reg = OpenOrFail(Path());
+    ASSERT_TRUE(reg);
+    SecondConnection other(Path());
+    records::StoredMeasurement first = Stored(kSixEntries[0]);
+    first.weather = Weather{std::nan(""), 1e308, 45.0};
+    const auto series = reg->StartSeriesWith(records_test::ExampleStart(), 1, first);
+    ASSERT_TRUE(series) << series.Error().message.toStdString();
+    EXPECT_EQ(other
+                  .One("SELECT typeof(temperature_c) || ',' || typeof(pressure_mbar) || ',' || "
+                       "humidity_percent FROM measurements")
+                  .toString(),
+              "null,null,45.0");
+    const auto loaded = reg->LoadSeries(series.Value());
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded.Value().measurements.size(), 1u);
+    const std::optional<Weather>& weather = loaded.Value().measurements[0].weather;
+    ASSERT_TRUE(weather.has_value());
+    EXPECT_TRUE(std::isnan(weather->celsius));
+    EXPECT_TRUE(std::isnan(weather->millibar));
+    EXPECT_EQ(weather->percent, 45.0);
+}
+
 // The first Store of a series starts it in the same write: both are there, or neither.
 TEST_F(RegisterTest, FirstStoreStartsItsSeriesInOneWrite) {
     auto reg = OpenOrFail(Path());
