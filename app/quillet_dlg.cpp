@@ -387,10 +387,6 @@ void CQuilletDlg::SetLabel(control::Label label, const QString& text) {
     }
 }
 
-QString CQuilletDlg::LabelText(control::Label label) const {
-    return LabelOf(label)->text();
-}
-
 void CQuilletDlg::SetCaption(control::Caption caption, const QString& text) {
     (caption == control::Caption::Apply ? m_btnApply : m_btnChangeMode)->setText(text);
 }

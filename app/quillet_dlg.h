@@ -125,7 +125,6 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void ShowResult(const check::ResultSummary& summary) override;
     void ShowPicture(const QString& bareFileName) override { ShowStatusPicture(bareFileName); }
     void SetLabel(control::Label label, const QString& text) override;
-    QString LabelText(control::Label label) const override;
     void SetCaption(control::Caption caption, const QString& text) override;
     void ShowEnableStates(const control::EnableStates& states) override;
     void SetReflectorItems(const QStringList& names) override;

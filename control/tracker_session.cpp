@@ -40,6 +40,12 @@ constexpr std::int32_t kInclinationOff = 0;
 // Value 6 of the system settings: 0 while a measurement is started, 1 otherwise.
 constexpr int kMeasurementSettingIndex = 5;
 
+// What the window shows, and the report prints, for a value the tracker has not sent yet
+// (the first text of its label).
+QString NotSentYet() {
+    return QStringLiteral("-");
+}
+
 }  // namespace
 
 TrackerSession::TrackerSession(ITrackerView& view) : m_view(view), m_live(view), m_check(view) {
@@ -240,16 +246,17 @@ void TrackerSession::Store() {
     m_state.measureReady = true;
     Refresh();
 
-    m_live.Flush();  // the weather kept with the measurement is the one shown
+    m_live.Flush();  // the window shows the weather kept with the measurement
     check::StoreContext context;
     context.trackerAddress = m_view.InputText(Input::Address);
-    context.productName = m_view.LabelText(Label::ProductName);
-    context.trackerSerial = m_view.LabelText(Label::SerialNumber);
+    context.productName = ProductNameText();
+    context.trackerSerial = TrackerSerialText();
     context.target = m_view.ReflectorText();
     context.targetSerial = m_view.InputText(Input::TargetSerial);
-    context.temperature = m_view.LabelText(Label::Temperature);
-    context.pressure = m_view.LabelText(Label::Pressure);
-    context.humidity = m_view.LabelText(Label::Humidity);
+    context.temperature = TemperatureShown();
+    context.pressure = PressureShown();
+    context.humidity = HumidityShown();
+    context.weather = m_weather;
     const check::CheckRun::Guidance guidance =
         m_check.Store(m_result, m_view.StabilityControl(), context);
     Refresh();
@@ -273,17 +280,17 @@ void TrackerSession::Protocol() {
     if (!m_state.connected) {
         return;
     }
-    m_live.Flush();  // the report names the weather shown
+    m_live.Flush();  // the window shows the weather the report names
     check::ProtocolInputs inputs;
     inputs.compensation = m_view.InputText(Input::Compensation);
     inputs.ipAddress = m_view.InputText(Input::Address);
-    inputs.productName = m_view.LabelText(Label::ProductName);
-    inputs.serialNumber = m_view.LabelText(Label::SerialNumber);
+    inputs.productName = ProductNameText();
+    inputs.serialNumber = TrackerSerialText();
     inputs.target = m_view.ReflectorText();
     inputs.targetSerial = m_view.InputText(Input::TargetSerial);
-    inputs.temperature = m_view.LabelText(Label::Temperature);
-    inputs.humidity = m_view.LabelText(Label::Humidity);
-    inputs.pressure = m_view.LabelText(Label::Pressure);
+    inputs.temperature = TemperatureShown();
+    inputs.humidity = HumidityShown();
+    inputs.pressure = PressureShown();
     m_check.Protocol(inputs);
 }
 
@@ -397,6 +404,7 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     m_state.measurementWaiting = !unusable;
     m_state.measureReady = true;
     Refresh();
+    m_weather = Weather{p.temperature, p.pressure, p.humidity};  // °C, mbar, %
     m_live.SetWeather(p.temperature, p.pressure, p.humidity);
     if (unusable) {
         platform::TheDesktop().MessageBox(QString::fromStdString(unusable->Message()));
@@ -498,8 +506,31 @@ void TrackerSession::OnInclinationParam(std::int32_t value) {
 }
 
 void TrackerSession::OnTrackerInfo(const char16_t* productName, std::int32_t serialNumber) {
-    m_view.SetLabel(Label::SerialNumber, QString::asprintf("%d", serialNumber));
-    m_view.SetLabel(Label::ProductName, ReduceTrackerName(productName));
+    m_trackerSerial = serialNumber;
+    m_productName = ReduceTrackerName(productName);
+    m_view.SetLabel(Label::SerialNumber, TrackerSerialText());
+    m_view.SetLabel(Label::ProductName, ProductNameText());
+}
+
+// The labels' texts, built from the values as the labels are built from them.
+QString TrackerSession::ProductNameText() const {
+    return m_productName.value_or(NotSentYet());
+}
+
+QString TrackerSession::TrackerSerialText() const {
+    return m_trackerSerial ? QString::asprintf("%d", *m_trackerSerial) : NotSentYet();
+}
+
+QString TrackerSession::TemperatureShown() const {
+    return m_weather ? TemperatureText(m_weather->celsius) : NotSentYet();
+}
+
+QString TrackerSession::PressureShown() const {
+    return m_weather ? PressureText(m_weather->millibar) : NotSentYet();
+}
+
+QString TrackerSession::HumidityShown() const {
+    return m_weather ? HumidityText(m_weather->percent) : NotSentYet();
 }
 
 // ---- Link.

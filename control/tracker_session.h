@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "check/check_run.h"
 #include "check/measurement_series.h"
@@ -116,6 +117,12 @@ class TrackerSession {
     // Back to Not connected: the link's state is forgotten, the series is kept.
     void GoNotConnected();
     void OnAnswerTimedOut(const AnswerTimeouts::Expired& expired);
+    // The texts of the tracker's values, as the labels show them.
+    QString ProductNameText() const;
+    QString TrackerSerialText() const;
+    QString TemperatureShown() const;
+    QString PressureShown() const;
+    QString HumidityShown() const;
 
     ITrackerView& m_view;
     // The reflector position, kept as numbers and shown by the display refresh.
@@ -139,6 +146,11 @@ class TrackerSession {
     // Raised by one for each GetReflectors answer; -1 before the first of a connection.
     std::int32_t m_reflectorAnswerCounter = -1;
     MeasurementResult m_result;
+    // What the tracker sent, kept as it came: the labels only show it, Store and Protocol
+    // take it from here. Unset until the tracker has sent it.
+    std::optional<Weather> m_weather;
+    std::optional<QString> m_productName;
+    std::optional<std::int32_t> m_trackerSerial;
 };
 
 }  // namespace control

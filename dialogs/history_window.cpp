@@ -31,6 +31,7 @@
 #include "platform/desktop.h"
 #include "platform/file_path.h"
 #include "register/stored_check.h"
+#include "register/tracker_drift.h"
 
 namespace records {
 namespace {
@@ -135,6 +136,10 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     m_chartView->setMinimumHeight(280);
     layout->addWidget(m_chartView, 3);
 #endif
+    m_txtTrend = new QLabel;
+    m_txtTrend->setTextFormat(Qt::PlainText);
+    m_txtTrend->setWordWrap(true);
+    layout->addWidget(m_txtTrend);
 
     auto* buttons = new QHBoxLayout;
     m_btnOpen = new QPushButton(QStringLiteral("Open report"));
@@ -240,9 +245,41 @@ void HistoryWindow::Load(const QString& trackerSerial) {
         m_checks.clear();
         m_txtState->setText(checks.Error().message);
     }
+    m_drift = DriftOf(m_checks, m_longestIntervalMonths);
     FillTable();
     FillPlot();
+    FillTrendText();
     UpdateButtons();
+}
+
+void HistoryWindow::SetLongestInterval(int months) {
+    m_longestIntervalMonths = months;
+    Load(m_comboSerial->currentText());
+}
+
+QString HistoryWindow::TrendText() const {
+    return m_txtTrend->text();
+}
+
+void HistoryWindow::FillTrendText() {
+    if (m_drift.n == 0) {
+        m_txtTrend->clear();
+        return;
+    }
+    QString text;
+    if (m_drift.slope) {
+        const QString sign = *m_drift.slope >= 0 ? QStringLiteral("+") : QString();
+        text = QString::fromUtf8("Trend: %1%2 \u00b1 %3 \u00b5m a year, \u03c4 %4 mm. ")
+                   .arg(sign, QString::number(*m_drift.slope * 1000, 'f', 1),
+                        QString::number(*m_drift.slopeUncertainty * 1000, 'f', 1),
+                        QString::number(m_drift.tau, 'f', 4));
+    }
+    text += QString::fromStdString(check::ForecastSentence(m_drift));
+    const QDate today = QDate::currentDate();
+    if (m_drift.Overdue(check::DayFromCivil(today.year(), today.month(), today.day()))) {
+        text += QStringLiteral(" OVERDUE.");
+    }
+    m_txtTrend->setText(text);
 }
 
 void HistoryWindow::FillTable() {
@@ -297,6 +334,10 @@ void HistoryWindow::FillPlot() {
     }
     // Checks minutes apart (a repeated check, the first checks of a tracker) are spread out
     // and told apart by their time of day; a history of months by date.
+    // A forecast date is shown on the plot too.
+    if (m_drift.crossing) {
+        last = std::max(last, static_cast<double>(*m_drift.crossing) * 24 * kHourMs);
+    }
     const double margin = std::max((last - first) * 0.05, 0.5 * kHourMs);
     const double left = first - margin;
     const double right = last + margin;
@@ -358,6 +399,8 @@ void HistoryWindow::FillPlot() {
     notOk->setBorderColor(QColor(0xC6, 0x28, 0x28));
     chart->addSeries(notOk);
 
+    AddTrendToPlot(chart, left, right);
+
     auto* time = new QDateTimeAxis;
     time->setFormat(right - left < 5.0 * 24.0 * kHourMs ? QStringLiteral("MM-dd HH:mm")
                                                         : QStringLiteral("yyyy-MM-dd"));
@@ -384,6 +427,43 @@ void HistoryWindow::FillPlot() {
             marker->setVisible(false);
         }
     }
+#endif
+}
+
+void HistoryWindow::AddTrendToPlot(QChart* chart, double left, double right) {
+#ifndef MORVANE_NO_CHARTS
+    if (!m_drift.slope) {
+        return;
+    }
+    constexpr double kDayMs = 24.0 * 3600.0 * 1000.0;
+    auto* line = new QLineSeries;
+    line->setName(Utf8(kTrendSeries));
+    line->append({{left, m_drift.LineAt(left / kDayMs)}, {right, m_drift.LineAt(right / kDayMs)}});
+    line->setColor(QColor(0xE6, 0x51, 0x00));
+    if (m_drift.quantile > 0) {
+        // The band is curved (narrowest at the weighted mean time): drawn through 48 points.
+        auto* upper = new QLineSeries;
+        auto* lower = new QLineSeries;
+        constexpr int kSteps = 48;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double x = left + (right - left) * i / kSteps;
+            const double day = x / kDayMs;
+            upper->append(x, m_drift.LineAt(day) + m_drift.BandAt(day));
+            lower->append(x, m_drift.LineAt(day) - m_drift.BandAt(day));
+        }
+        auto* band = new QAreaSeries(upper, lower);
+        upper->setParent(band);
+        lower->setParent(band);
+        band->setName(Utf8(kTrendBandSeries));
+        band->setColor(QColor(0xFF, 0x98, 0x00, 0x40));
+        band->setBorderColor(QColor(0xFF, 0x98, 0x00, 0x90));
+        chart->addSeries(band);
+    }
+    chart->addSeries(line);
+#else
+    (void)chart;
+    (void)left;
+    (void)right;
 #endif
 }
 

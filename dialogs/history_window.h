@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "check/drift.h"
 #include "register/check_source.h"
 #include "register/register.h"
 
@@ -29,6 +30,8 @@ inline constexpr const char* kDeviationSeries = "Deviation";
 inline constexpr const char* kErrorBarSeries = "\u00b11\u03c3";
 inline constexpr const char* kNotOkSeries = "NOT OK";
 inline constexpr const char* kToleranceSeries = "Tolerance \u00b10.005 mm";
+inline constexpr const char* kTrendSeries = "Trend";
+inline constexpr const char* kTrendBandSeries = "Trend, 95 % band";
 
 class HistoryWindow : public QDialog {
   public:
@@ -37,6 +40,13 @@ class HistoryWindow : public QDialog {
     HistoryWindow(CheckSource& source, const QString& trackerSerial, QWidget* parent = nullptr);
     // The checks of this laptop's register.
     HistoryWindow(Register& reg, const QString& trackerSerial, QWidget* parent = nullptr);
+
+    // The lab's longest interval between checks, for the next check due (default 12 months).
+    void SetLongestInterval(int months);
+    // The drift model of the shown checks, and the line below the plot that tells it: τ, the
+    // slope in µm a year and the forecast or why there is none.
+    const check::DriftModel& Drift() const { return m_drift; }
+    QString TrendText() const;
 
     // Chooses this tracker serial in the combo and shows its checks.
     void ShowTracker(const QString& trackerSerial);
@@ -69,6 +79,9 @@ class HistoryWindow : public QDialog {
     void Load(const QString& trackerSerial);
     void FillTable();
     void FillPlot();
+    // The trend line and its band on the plot, from left to right (ms since the epoch).
+    void AddTrendToPlot(QChart* chart, double left, double right);
+    void FillTrendText();
     int SelectedRow() const;
     void UpdateButtons();
     // The stored check of a row, or nullopt (the operator has been told).
@@ -82,6 +95,9 @@ class HistoryWindow : public QDialog {
     std::unique_ptr<CheckSource> m_ownSource;
     CheckSource& m_source;
     std::vector<CheckSummary> m_checks;
+    check::DriftModel m_drift;
+    int m_longestIntervalMonths = check::kDefaultLongestIntervalMonths;
+    QLabel* m_txtTrend = nullptr;
     QLabel* m_txtSource = nullptr;
     QComboBox* m_comboSerial = nullptr;
     QTableWidget* m_table = nullptr;

@@ -14,7 +14,9 @@ constexpr const char* kSummaryColumns =
     "c.uuid::text, c.created_at, s.tracker_serial, s.target, s.target_serial,"
     " (SELECT count(*) FROM morvane.check_measurements cm WHERE cm.check_uuid = c.uuid),"
     " c.compensation, c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used,"
-    " c.stability, c.verdict, r.laptop";
+    " c.stability, c.verdict, r.laptop, s.product_name";
+// Columns a query reads after them start here.
+constexpr int kAfterSummary = 15;
 
 constexpr const char* kFrom =
     " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
@@ -38,6 +40,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     }
     c.verdict = query.value(12).toString();
     c.laptop = query.value(13).toString();
+    c.productName = query.value(14).toString();
     return c;
 }
 
@@ -164,8 +167,8 @@ Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
     }
     CheckDetail detail;
     detail.summary = ReadSummary(query);
-    detail.report = query.value(14).toByteArray();
-    detail.programVersion = query.value(15).toString();
+    detail.report = query.value(kAfterSummary).toByteArray();
+    detail.programVersion = query.value(kAfterSummary + 1).toString();
 
     QSqlQuery measurements(db);
     measurements.setForwardOnly(true);

@@ -39,7 +39,7 @@ class QSqlQuery;
 namespace records {
 
 // The schema this program writes; a file of a later version is refused, never touched.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
 
 // The dialog's values when a series starts (its first Store).
@@ -52,12 +52,14 @@ struct SeriesStart {
     bool stabilityControl = false;
 };
 
-// One Store: the six values and the weather texts shown with them.
+// One Store: the six values, the weather texts shown with them and the numbers behind
+// those texts (none in measurements stored by a register of version 2 or earlier).
 struct StoredMeasurement {
     MeasurementResult values;
     QString temperature;
     QString pressure;
     QString humidity;
+    std::optional<Weather> weather = std::nullopt;
 };
 
 enum class SeriesState { Open, Protocolled, Discarded };
@@ -80,6 +82,7 @@ struct CheckSummary {
     qint64 seriesId = 0;
     QDateTime createdAt;  // UTC
     QString trackerSerial;
+    QString productName;
     QString target;
     QString targetSerial;
     int entries = 0;  // measurements the check evaluated

@@ -41,7 +41,8 @@ class RecordingView : public control::ITrackerView {
         labels[label] = text;
         ++labelSets[label];
     }
-    QString LabelText(control::Label label) const override {
+    // What a label shows; "-", the window's first text, when nothing was set.
+    QString LabelText(control::Label label) const {
         const auto found = labels.find(label);
         return found != labels.end() ? found->second : QStringLiteral("-");
     }
