@@ -87,10 +87,11 @@ class CheckRun {
     // True when the report is written.
     bool Protocol(const ProtocolInputs& inputs);
     void SetResultNotes(ResultNotes notes) { m_notes = std::move(notes); }
-    // Writes the document that goes with a written report (the certificate); false with a
-    // reason when it could not be written.
-    using Companion = std::function<bool(const ComposedReport&, const ReportTexts&,
-                                         const MeasurementSeries&, std::string* reason)>;
+    // Writes the document that goes with a written report (the certificate): true with the
+    // path it was written to, false with a reason when it could not be written.
+    using Companion =
+        std::function<bool(const ComposedReport&, const ReportTexts&, const MeasurementSeries&,
+                           std::string* path, std::string* reason)>;
     void SetCompanion(Companion companion) { m_companion = std::move(companion); }
 
     // Takes over a series stored earlier (a check resumed after a restart): lists its lines

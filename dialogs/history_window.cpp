@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,10 +57,13 @@ QString SafeFileName(const QString& text) {
     return name.isEmpty() ? QStringLiteral("_") : name;
 }
 
-// A step of 1, 2 or 5 times a power of ten that cuts the half range into at most five.
+// A step of 1, 2 or 5 times a power of ten that cuts the half range into at most two: at
+// most five labels along the value axis. The plot gives each label an equal share of the
+// axis's height and elides a label that does not fit its share, so more labels would all read
+// "..." in the window's own size (and at any display scale, which scales the font with it).
 [[maybe_unused]] double TickStep(double halfRange) {
     double step = 0.001;
-    for (int i = 0; halfRange / step > 5.0; ++i) {
+    for (int i = 0; halfRange / step > 2.0; ++i) {
         step *= i % 3 == 1 ? 2.5 : 2.0;  // 0.001, 0.002, 0.005, 0.01, ...
     }
     return step;
@@ -156,6 +160,14 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     buttons->addStretch();
     buttons->addWidget(close);
     layout->addLayout(buttons);
+    m_txtWritten = new QLabel;
+    m_txtWritten->setTextFormat(Qt::PlainText);
+    m_txtWritten->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_txtWritten);
+    m_saveFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (m_saveFolder.isEmpty() || !QDir(m_saveFolder).exists()) {
+        m_saveFolder = QDir::homePath();
+    }
     resize(760, 640);
     if (!m_source.ComposesCertificates()) {
         m_btnCertificate->setToolTip(QStringLiteral(
@@ -501,7 +513,39 @@ bool HistoryWindow::Written(const QString& path, const std::string& bytes, const
             QString::fromStdString(reason));
         return false;
     }
+    ConfirmWritten(what, path);
     return true;
+}
+
+void HistoryWindow::ConfirmWritten(const QString& what, const QString& path) {
+    const QFileInfo file(path);
+    QString text = QStringLiteral("The %1 was written to %2").arg(what, file.absoluteFilePath());
+    m_txtWritten->setText(text);
+    m_txtWritten->setToolTip(text);
+    m_saveFolder = file.absolutePath();
+}
+
+QString HistoryWindow::WrittenText() const {
+    return m_txtWritten->text();
+}
+
+QString HistoryWindow::ProposedPath(FileKind kind, int row) const {
+    const QString check = row >= 0 && row < static_cast<int>(m_checks.size())
+                              ? CheckName(m_checks[static_cast<std::size_t>(row)])
+                              : QStringLiteral("check");
+    QString name;
+    switch (kind) {
+        case FileKind::Report:
+            name = QStringLiteral("check-%1.txt").arg(check);
+            break;
+        case FileKind::Certificate:
+            name = QStringLiteral("check-%1.pdf").arg(check);
+            break;
+        case FileKind::Measurements:
+            name = QStringLiteral("check-%1-series.csv").arg(check);
+            break;
+    }
+    return QDir(m_saveFolder).filePath(name);
 }
 
 bool HistoryWindow::OpenReport(int row) {
@@ -519,7 +563,13 @@ bool HistoryWindow::OpenReport(int row) {
         !Written(path, detail->report.toStdString(), QStringLiteral("report"))) {
         return false;
     }
-    platform::TheDesktop().OpenFile(path);
+    if (!platform::TheDesktop().OpenFile(path)) {
+        platform::TheDesktop().MessageBox(
+            QStringLiteral("The report is written to %1, but no program could be started to "
+                           "show it. Open it from there.")
+                .arg(path));
+        return false;
+    }
     return true;
 }
 
@@ -542,6 +592,7 @@ bool HistoryWindow::SaveCertificate(int row, const QString& path) {
             QString::fromStdString(reason));
         return false;
     }
+    ConfirmWritten(QStringLiteral("certificate"), path);
     return true;
 }
 
@@ -557,7 +608,7 @@ bool HistoryWindow::ExportMeasurements(int row, const QString& path) {
 void HistoryWindow::AskAndSaveReport() {
     const int row = SelectedRow();
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save report"), QString::fromLatin1(check::kReportFileName),
+        this, QStringLiteral("Save report"), ProposedPath(FileKind::Report, row),
         QStringLiteral("Text files (*.txt);;All files (*)"));
     if (row >= 0 && !path.isEmpty()) {
         SaveReport(row, path);
@@ -567,7 +618,7 @@ void HistoryWindow::AskAndSaveReport() {
 void HistoryWindow::AskAndSaveCertificate() {
     const int row = SelectedRow();
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save certificate"), QString::fromLatin1(kCertificateFileName),
+        this, QStringLiteral("Save certificate"), ProposedPath(FileKind::Certificate, row),
         QStringLiteral("PDF files (*.pdf);;All files (*)"));
     if (row >= 0 && !path.isEmpty()) {
         SaveCertificate(row, path);
@@ -577,7 +628,9 @@ void HistoryWindow::AskAndSaveCertificate() {
 void HistoryWindow::AskAndExportChecks() {
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Export checks"),
-        QStringLiteral("checks-%1.csv").arg(SafeFileName(m_comboSerial->currentText())),
+        QDir(m_saveFolder)
+            .filePath(
+                QStringLiteral("checks-%1.csv").arg(SafeFileName(m_comboSerial->currentText()))),
         QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path.isEmpty()) {
         ExportChecks(path);
@@ -589,11 +642,9 @@ void HistoryWindow::AskAndExportMeasurements() {
     if (row < 0) {
         return;
     }
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export measurements"),
-                                     QStringLiteral("check-%1-series.csv")
-                                         .arg(CheckName(m_checks[static_cast<std::size_t>(row)])),
-                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export measurements"), ProposedPath(FileKind::Measurements, row),
+        QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path.isEmpty()) {
         ExportMeasurements(row, path);
     }

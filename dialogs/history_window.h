@@ -59,6 +59,13 @@ class HistoryWindow : public QDialog {
     bool ExportChecks(const QString& path);
     bool ExportMeasurements(int row, const QString& path);
 
+    // What a save proposes for the check of a row: a name of that check (never the current
+    // check's protocol_file.*), in the folder of the last save, else the documents folder.
+    enum class FileKind { Report, Certificate, Measurements };
+    QString ProposedPath(FileKind kind, int row) const;
+    // The line under the buttons: where the last file went, as a full path.
+    QString WrittenText() const;
+
     const std::vector<CheckSummary>& Checks() const { return m_checks; }
     // The line above the table: where the checks come from.
     QString SourceText() const;
@@ -87,6 +94,8 @@ class HistoryWindow : public QDialog {
     // The stored check of a row, or nullopt (the operator has been told).
     std::optional<CheckDetail> Detail(int row);
     bool Written(const QString& path, const std::string& bytes, const QString& what);
+    // Tells where a file went and remembers its folder for the next save.
+    void ConfirmWritten(const QString& what, const QString& path);
     void AskAndSaveReport();
     void AskAndSaveCertificate();
     void AskAndExportChecks();
@@ -103,6 +112,8 @@ class HistoryWindow : public QDialog {
     QTableWidget* m_table = nullptr;
     QChartView* m_chartView = nullptr;
     QLabel* m_txtState = nullptr;
+    QLabel* m_txtWritten = nullptr;
+    QString m_saveFolder;
     QPushButton* m_btnOpen = nullptr;
     QPushButton* m_btnSave = nullptr;
     QPushButton* m_btnCertificate = nullptr;

@@ -213,6 +213,8 @@ TEST_F(RegisterDialogTest, UnfinishedSeriesResumesAsIfNeverStopped) {
     b.dlg.UseRegister(Path());
     b.dlg.OfferResume();
     ASSERT_EQ(b.desktop.questions.size(), 1);
+    // Resume is the safe answer: Enter and Escape keep the series.
+    EXPECT_EQ(b.desktop.safeAnswers, std::vector<platform::SafeAnswer>{platform::SafeAnswer::Yes});
     EXPECT_TRUE(b.desktop.questions[0].contains("3 measurements"))
         << b.desktop.questions[0].toStdString();
     EXPECT_TRUE(b.desktop.questions[0].contains("measurement 4"));

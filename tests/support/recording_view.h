@@ -41,6 +41,11 @@ class RecordingView : public control::ITrackerView {
         labels[label] = text;
         ++labelSets[label];
     }
+    void MarkStale(control::Label label, bool isStale) override { stale[label] = isStale; }
+    bool Stale(control::Label label) const {
+        const auto found = stale.find(label);
+        return found != stale.end() && found->second;
+    }
     // What a label shows; "-", the window's first text, when nothing was set.
     QString LabelText(control::Label label) const {
         const auto found = labels.find(label);
@@ -89,6 +94,7 @@ class RecordingView : public control::ITrackerView {
     int resultsShown = 0;
     std::map<control::Label, QString> labels;
     std::map<control::Label, int> labelSets;  // how often each was set
+    std::map<control::Label, bool> stale;     // marked as no longer live
     std::map<control::Caption, QString> captions;
     control::EnableStates states;
     int enableUpdates = 0;
