@@ -27,6 +27,7 @@
 #include "check/evaluation.h"
 #include "check/number_format.h"
 #include "check/report_file.h"
+#include "dialogs/fleet_window.h"
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
 #include "platform/desktop.h"
@@ -151,9 +152,10 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     m_btnCertificate = new QPushButton(QStringLiteral("Save certificate (PDF)..."));
     m_btnExportChecks = new QPushButton(QStringLiteral("Export checks (CSV)..."));
     m_btnExportMeasurements = new QPushButton(QStringLiteral("Export measurements (CSV)..."));
+    m_btnAllTrackers = new QPushButton(QStringLiteral("All trackers..."));
     auto* close = new QPushButton(QStringLiteral("Close"));
-    for (QPushButton* button :
-         {m_btnOpen, m_btnSave, m_btnCertificate, m_btnExportChecks, m_btnExportMeasurements}) {
+    for (QPushButton* button : {m_btnOpen, m_btnSave, m_btnCertificate, m_btnExportChecks,
+                                m_btnExportMeasurements, m_btnAllTrackers}) {
         button->setAutoDefault(false);
         buttons->addWidget(button);
     }
@@ -182,6 +184,7 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     connect(m_btnExportChecks, &QPushButton::clicked, this, &HistoryWindow::AskAndExportChecks);
     connect(m_btnExportMeasurements, &QPushButton::clicked, this,
             &HistoryWindow::AskAndExportMeasurements);
+    connect(m_btnAllTrackers, &QPushButton::clicked, this, [this] { OpenAllTrackers(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::UpdateButtons);
     connect(m_table, &QTableWidget::cellDoubleClicked, this,
@@ -257,7 +260,11 @@ void HistoryWindow::Load(const QString& trackerSerial) {
         m_checks.clear();
         m_txtState->setText(checks.Error().message);
     }
-    m_drift = DriftOf(m_checks, m_longestIntervalMonths);
+    // The trend from the checks' judgements, made from the measurements each evaluated.
+    const Result<std::vector<EvaluatedEntries>> entries =
+        m_source.EvaluatedEntriesOf(trackerSerial);
+    m_drift = DriftOf(Judged(m_checks, entries ? entries.Value() : std::vector<EvaluatedEntries>{}),
+                      m_longestIntervalMonths);
     FillTable();
     FillPlot();
     FillTrendText();
@@ -267,6 +274,13 @@ void HistoryWindow::Load(const QString& trackerSerial) {
 void HistoryWindow::SetLongestInterval(int months) {
     m_longestIntervalMonths = months;
     Load(m_comboSerial->currentText());
+}
+
+FleetWindow* HistoryWindow::OpenAllTrackers() {
+    auto* window = new FleetWindow(m_source, m_longestIntervalMonths, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
+    return window;
 }
 
 QString HistoryWindow::TrendText() const {

@@ -17,6 +17,9 @@
 #include "register/register.h"
 
 class QChart;
+namespace records {
+class FleetWindow;
+}
 class QChartView;
 class QComboBox;
 class QLabel;
@@ -47,6 +50,9 @@ class HistoryWindow : public QDialog {
     // slope in µm a year and the forecast or why there is none.
     const check::DriftModel& Drift() const { return m_drift; }
     QString TrendText() const;
+    // "All trackers": opens the overview of every tracker of this window's source (the
+    // register or the lab); the window it opened, owned by this one.
+    FleetWindow* OpenAllTrackers();
 
     // Chooses this tracker serial in the combo and shows its checks.
     void ShowTracker(const QString& trackerSerial);
@@ -119,6 +125,7 @@ class HistoryWindow : public QDialog {
     QPushButton* m_btnCertificate = nullptr;
     QPushButton* m_btnExportChecks = nullptr;
     QPushButton* m_btnExportMeasurements = nullptr;
+    QPushButton* m_btnAllTrackers = nullptr;
 };
 
 // The table's texts of a check, in column order: date (local time), target, entries,

@@ -64,12 +64,14 @@ int WriteRegisterTrend(const QString& registerFile, const QString& serial,
     if (!reg) {
         return Refused(error);
     }
-    const records::Result<std::vector<records::CheckSummary>> checks = reg->ChecksOf(serial);
+    records::RegisterChecks source(*reg);
+    const records::Result<std::vector<records::JudgedCheck>> checks =
+        records::JudgedChecksOf(source, serial);
     if (!checks) {
         return Refused(checks.Error().message);
     }
     std::vector<check::DriftPoint> history;
-    for (const records::CheckSummary& check : checks.Value()) {
+    for (const records::JudgedCheck& check : checks.Value()) {
         if (const std::optional<check::DriftPoint> point = records::DriftPointOf(check)) {
             history.push_back(*point);
         }

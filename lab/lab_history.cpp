@@ -148,6 +148,23 @@ Result<std::vector<CheckSummary>> LabChecks::ChecksOf(const QString& trackerSeri
     return checks;
 }
 
+Result<std::vector<EvaluatedEntries>> LabChecks::EvaluatedEntriesOf(const QString& trackerSerial) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT c.uuid::text, cm.entry, m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd"
+        " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
+        " JOIN morvane.check_measurements cm ON cm.check_uuid = c.uuid"
+        " JOIN morvane.measurements m ON m.uuid = cm.measurement_uuid"
+        " WHERE s.tracker_serial = ? AND cm.entry <= 4 ORDER BY c.uuid, cm.entry"));
+    query.addBindValue(trackerSerial);
+    if (!query.exec()) {
+        return ErrorOf(QStringLiteral("the measurements of tracker %1").arg(trackerSerial),
+                       query.lastError());
+    }
+    return ReadEvaluatedEntries(query);
+}
+
 Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);

@@ -8,6 +8,7 @@
 // 5 a two-face check without a decision.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -478,8 +479,9 @@ int main(int argc, char* argv[]) {
         return Refuse(*clash);
     }
     std::string error;
+    std::string measuredAt;
     const std::optional<MeasurementSeries> series =
-        check::ReadSeriesCsv(in, &error, check::OutOfRange);
+        check::ReadSeriesCsv(in, &error, check::OutOfRange, &measuredAt);
     if (!series) {
         return Refuse(seriesPath + QStringLiteral(": ") + QString::fromStdString(error));
     }
@@ -494,5 +496,12 @@ int main(int argc, char* argv[]) {
     // measurement date in the data it is dated by the evaluation.
     records::CertificateInput certificate = records::CertificateOf(*report, texts, *series);
     certificate.frame = records::UserCertificateFrame();
+    if (!measuredAt.empty()) {
+        // A date without an offset is the local time of the machine that evaluates it.
+        QDateTime at = QDateTime::fromString(QString::fromStdString(measuredAt), Qt::ISODate);
+        if (at.isValid()) {
+            certificate.measuredAt = at;
+        }
+    }
     return Written(*report, parser.value(out), certificate, parser.value(pdf));
 }

@@ -1,5 +1,7 @@
 #include "register/register.h"
 
+#include "register/check_source.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -859,6 +861,22 @@ Result<std::vector<CheckSummary>> Register::ChecksOf(const QString& trackerSeria
         checks.push_back(ReadSummary(query));
     }
     return checks;
+}
+
+Result<std::vector<EvaluatedEntries>> Register::EvaluatedEntriesOf(const QString& trackerSerial) {
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT c.uuid, cm.entry, m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd "
+        "FROM checks c JOIN series s ON s.id = c.series_id "
+        "JOIN check_measurements cm ON cm.check_id = c.id "
+        "JOIN measurements m ON m.id = cm.measurement_id "
+        "WHERE s.tracker_serial = ? AND cm.entry <= 4 ORDER BY c.id, cm.entry"));
+    query.addBindValue(trackerSerial);
+    if (const Status done = Exec(query); !done) {
+        return done.Error();
+    }
+    return ReadEvaluatedEntries(query);
 }
 
 Result<CheckDetail> Register::LoadCheck(qint64 checkId) {

@@ -20,12 +20,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "check/evaluation.h"
 #include "check/measurement_series.h"
 #include "check/protocol_report.h"
 #include "check/report.h"
@@ -96,6 +98,12 @@ struct CheckSummary {
     QString laptop;   // the host name of the laptop that made it; empty for this laptop's own
 };
 
+// The measurements a check evaluated (entries 1 to 4), what its judgement is made of.
+struct EvaluatedEntries {
+    QString checkUuid;
+    std::array<MeasurementResult, check::kEvaluatedEntries> entries{};
+};
+
 // Everything a check keeps: enough to show it, open its report and compose it again.
 struct CheckDetail {
     CheckSummary summary;
@@ -157,6 +165,9 @@ class Register {
     // The checks of one tracker, newest first.
     Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial);
     Result<CheckDetail> LoadCheck(qint64 checkId);
+    // The evaluated measurements of every check of one tracker that keeps them (a check
+    // recorded by a register of version 1 does not), in one query.
+    Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(const QString& trackerSerial);
 
   private:
     // The one way a write reaches the file: write (a callable giving a Result) runs inside

@@ -1,5 +1,7 @@
 #include "register/tracker_drift.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,18 +41,58 @@ std::string Number(const std::optional<double>& value) {
 
 }  // namespace
 
-std::optional<check::DriftPoint> DriftPointOf(const CheckSummary& check) {
-    if (!check.createdAt.isValid() || !std::isfinite(check.deviation) ||
-        !std::isfinite(check.deviationSd) || !(check.deviationSd > 0)) {
-        return std::nullopt;
+std::vector<JudgedCheck> Judged(const std::vector<CheckSummary>& checks,
+                                const std::vector<EvaluatedEntries>& entries,
+                                const check::JudgementSettings& settings) {
+    QHash<QString, const EvaluatedEntries*> byUuid;
+    for (const EvaluatedEntries& evaluated : entries) {
+        byUuid.insert(evaluated.checkUuid, &evaluated);
     }
-    return check::DriftPoint{UtcDay(check.createdAt), check.deviation, check.deviationSd};
+    std::vector<JudgedCheck> judged;
+    judged.reserve(checks.size());
+    for (const CheckSummary& summary : checks) {
+        JudgedCheck check{summary, std::nullopt};
+        if (const auto found = byUuid.find(summary.uuid); found != byUuid.end()) {
+            // The compensation only moves the new compensation, which the drift does not use.
+            const double compensation = QString(summary.compensation)
+                                            .replace(QLatin1Char(','), QLatin1Char('.'))
+                                            .toDouble();
+            check.judgement = check::Judge((*found)->entries, compensation, settings);
+        }
+        judged.push_back(std::move(check));
+    }
+    return judged;
 }
 
-check::DriftModel DriftOf(const std::vector<CheckSummary>& checks, int longestIntervalMonths) {
+Result<std::vector<JudgedCheck>> JudgedChecksOf(CheckSource& source, const QString& trackerSerial,
+                                                const check::JudgementSettings& settings) {
+    Result<std::vector<CheckSummary>> checks = source.ChecksOf(trackerSerial);
+    if (!checks) {
+        return checks.Error();
+    }
+    const Result<std::vector<EvaluatedEntries>> entries = source.EvaluatedEntriesOf(trackerSerial);
+    if (!entries) {
+        return entries.Error();
+    }
+    return Judged(checks.Value(), entries.Value(), settings);
+}
+
+std::optional<check::DriftPoint> DriftPointOf(const JudgedCheck& check) {
+    if (!check.judgement || !check.summary.createdAt.isValid()) {
+        return std::nullopt;
+    }
+    const double k = check.judgement->correctedDeviation;
+    const double u = check.judgement->standardUncertainty;
+    if (!std::isfinite(k) || !std::isfinite(u) || !(u > 0)) {
+        return std::nullopt;
+    }
+    return check::DriftPoint{UtcDay(check.summary.createdAt), k, u};
+}
+
+check::DriftModel DriftOf(const std::vector<JudgedCheck>& checks, int longestIntervalMonths) {
     std::vector<check::DriftPoint> history;
     history.reserve(checks.size());
-    for (const CheckSummary& check : checks) {
+    for (const JudgedCheck& check : checks) {
         if (const std::optional<check::DriftPoint> point = DriftPointOf(check)) {
             history.push_back(*point);
         }
@@ -59,14 +101,15 @@ check::DriftModel DriftOf(const std::vector<CheckSummary>& checks, int longestIn
 }
 
 Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIntervalMonths,
-                                              check::DayNumber today) {
+                                              check::DayNumber today,
+                                              const check::JudgementSettings& settings) {
     Result<QStringList> serials = source.TrackerSerials();
     if (!serials) {
         return serials.Error();
     }
     std::vector<TrackerOverview> trackers;
     for (const QString& serial : serials.Value()) {
-        Result<std::vector<CheckSummary>> checks = source.ChecksOf(serial);
+        Result<std::vector<JudgedCheck>> checks = JudgedChecksOf(source, serial, settings);
         if (!checks) {
             return checks.Error();
         }
@@ -76,12 +119,12 @@ Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIn
         TrackerOverview tracker;
         tracker.serial = serial;
         tracker.last = checks.Value().front();  // newest first
-        tracker.product = tracker.last.productName;
+        tracker.product = tracker.last.summary.productName;
         tracker.model = DriftOf(checks.Value(), longestIntervalMonths);
         if (tracker.model.n == 0) {
-            // No check with an uncertainty: due from the newest check's day.
+            // No check with a judgement: due from the newest check's day.
             tracker.model.nextDue =
-                check::AddMonths(UtcDay(tracker.last.createdAt), longestIntervalMonths);
+                check::AddMonths(UtcDay(tracker.last.summary.createdAt), longestIntervalMonths);
         }
         tracker.overdue = tracker.model.Overdue(today);
         trackers.push_back(std::move(tracker));
@@ -97,13 +140,15 @@ std::string OverviewCsv(const std::vector<TrackerOverview>& trackers) {
     std::string csv = std::string(kOverviewHeader) + "\n";
     for (const TrackerOverview& t : trackers) {
         const check::DriftModel& m = t.model;
+        const std::optional<check::Judgement>& j = t.last.judgement;
         csv += CsvField(t.serial) + "," + CsvField(t.product) + "," +
-               check::IsoDate(UtcDay(t.last.createdAt)) + "," + CsvField(t.last.verdict) + "," +
-               check::JsonNumber(t.last.deviation) + "," +
-               check::JsonNumber(2 * t.last.deviationSd) + "," + Number(m.slope) + "," +
-               Number(m.slopeUncertainty) + "," + Date(m.crossing) + "," + Date(m.crossingLow) +
-               "," + Date(m.crossingHigh) + "," + check::IsoDate(m.nextDue) + "," +
-               (t.overdue ? "yes" : "no") + "," + check::ReasonKey(m.reason) + "\n";
+               check::IsoDate(UtcDay(t.last.summary.createdAt)) + "," +
+               (j ? std::string(check::DecisionName(j->decision)) : std::string()) + "," +
+               (j ? check::JsonNumber(j->correctedDeviation) : std::string()) + "," +
+               (j ? check::JsonNumber(j->expandedUncertainty) : std::string()) + "," +
+               Number(m.slope) + "," + Number(m.slopeUncertainty) + "," + Date(m.crossing) + "," +
+               Date(m.crossingLow) + "," + Date(m.crossingHigh) + "," + check::IsoDate(m.nextDue) +
+               "," + (t.overdue ? "yes" : "no") + "," + check::ReasonKey(m.reason) + "\n";
     }
     return csv;
 }

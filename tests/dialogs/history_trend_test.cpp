@@ -45,7 +45,10 @@ TEST_F(HistoryTrendTest, ADriftingTrackerShowsItsLineBandAndForecast) {
     const check::DriftModel& model = window.Drift();
     ASSERT_EQ(model.reason, check::NoDateReason::None);
     // The window's model is the register's, the overview's and morvane-eval's.
-    EXPECT_EQ(*model.crossing, *records::DriftOf(window.Checks()).crossing);
+    records::RegisterChecks source(*m_reg);
+    const auto judged = records::JudgedChecksOf(source, QStringLiteral("DR-3"));
+    ASSERT_TRUE(judged);
+    EXPECT_EQ(*model.crossing, *records::DriftOf(judged.Value()).crossing);
     const QString text = window.TrendText();
     EXPECT_TRUE(
         text.startsWith(QString::fromUtf8("Trend: +3.0 \u00b1 0.8 \u00b5m a year, "

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 
 #include "register/tracker_drift.h"
 #include "tests/register/drift_register.h"
@@ -58,6 +60,34 @@ class TrackerDriftTest : public testing::Test {
     std::unique_ptr<records::Register> m_register;
 };
 
+TEST(JudgedChecks, EachCheckCountsWithItsJudgementNotItsReport) {
+    std::array<MeasurementResult, check::kEvaluatedEntries> entries{};
+    std::copy_n(records_test::kSixEntries.begin(), entries.size(), entries.begin());
+    entries[3].distance += 0.004;
+    records::CheckSummary kept;
+    kept.uuid = QStringLiteral("a");
+    kept.createdAt = QDateTime(QDate(2026, 3, 1), QTime(23, 30), Qt::UTC);
+    kept.compensation = QStringLiteral("0,0150");
+    kept.deviation = 0.1;  // the report's figures are not what the model reads
+    kept.deviationSd = 0.1;
+    records::CheckSummary notKept = kept;
+    notKept.uuid = QStringLiteral("b");
+    const std::vector<records::JudgedCheck> judged =
+        records::Judged({kept, notKept}, {{QStringLiteral("a"), entries}});
+    ASSERT_EQ(judged.size(), 2u);
+    const check::Judgement expected = check::Judge(entries, 0.015);
+    ASSERT_TRUE(judged[0].judgement);
+    EXPECT_EQ(judged[0].judgement->correctedDeviation, expected.correctedDeviation);
+    EXPECT_EQ(*judged[0].judgement->newCompensation, *expected.newCompensation);
+    const std::optional<check::DriftPoint> point = records::DriftPointOf(judged[0]);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->day, check::DayFromCivil(2026, 3, 1));
+    EXPECT_EQ(point->correctedDeviation, expected.correctedDeviation);
+    EXPECT_EQ(point->standardUncertainty, expected.standardUncertainty);
+    EXPECT_FALSE(judged[1].judgement);
+    EXPECT_FALSE(records::DriftPointOf(judged[1]));
+}
+
 TEST_F(TrackerDriftTest, TheOverviewListsTheMostUrgentFirst) {
     const std::vector<records::TrackerOverview> rows =
         OverviewOn(check::DayFromCivil(2026, 12, 31));
@@ -80,11 +110,13 @@ TEST_F(TrackerDriftTest, TheOverviewListsTheMostUrgentFirst) {
     EXPECT_EQ(drifting.model.n, 25);
     ASSERT_EQ(drifting.model.reason, check::NoDateReason::None);
     EXPECT_NEAR(*drifting.model.slope, 0.003, 1e-6);
-    auto checks = m_register->ChecksOf(QStringLiteral("DR-3"));
+    records::RegisterChecks source(*m_register);
+    auto checks = records::JudgedChecksOf(source, QStringLiteral("DR-3"));
     ASSERT_TRUE(checks);
-    const records::CheckSummary& first = checks.Value().back();
-    const QDate expected =
-        first.createdAt.date().addDays(qRound((0.005 - first.deviation) / 0.003 * 365.25));
+    const records::JudgedCheck& first = checks.Value().back();
+    ASSERT_TRUE(first.judgement);
+    const QDate expected = first.summary.createdAt.date().addDays(
+        qRound((0.005 - first.judgement->correctedDeviation) / 0.003 * 365.25));
     EXPECT_LE(std::abs(*drifting.model.crossing - DayOf(expected)), 1)
         << check::IsoDate(*drifting.model.crossing) << " against "
         << expected.toString(Qt::ISODate).toStdString();
