@@ -161,6 +161,16 @@ void TrackerSession::Measure() {
     // Until the tracker's settings have arrived there are no values to send back with value 6
     // switched; sending zeros would overwrite the tracker's settings.
     if (!m_systemSettingsKnown) {
+        // Refused at Connect, they would never come: they are asked for once more.
+        if (m_systemSettingsRefused) {
+            m_systemSettingsRefused = false;
+            m_command.GetSystemSettings();
+            platform::TheDesktop().MessageBox(
+                QStringLiteral("The tracker refused its system settings when connecting, and "
+                               "without them no measurement can be started. They have been "
+                               "asked for again: press Measure once more in a moment."));
+            return;
+        }
         platform::TheDesktop().MessageBox(
             QStringLiteral("The system settings of the tracker have not arrived yet. "
                            "Please wait a moment and measure again."));
@@ -456,6 +466,9 @@ void TrackerSession::OnSetUpAnswered() {
 void TrackerSession::OnCommandFailed(std::int32_t command, const QString& diagnosticLine) {
     QString text = diagnosticLine;
     const auto code = static_cast<TrackerApi::CommandCode>(command);
+    if (code == TrackerApi::CommandCode::GetSystemSettings && !m_systemSettingsKnown) {
+        m_systemSettingsRefused = true;
+    }
     // Only a refusal of what this session is waiting for gives a button back: a stray
     // failure must not enable Measure in the middle of someone else's measurement.
     if (code == TrackerApi::CommandCode::StartMeasurement && m_state.measurementPending) {
@@ -728,6 +741,7 @@ void TrackerSession::GoNotConnected() {
     m_reflectorCount = 0;
     m_reflectorAnswerCounter = -1;
     m_systemSettingsKnown = false;
+    m_systemSettingsRefused = false;
     m_view.SetModeIndex(-1);
 }
 

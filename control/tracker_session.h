@@ -169,6 +169,9 @@ class TrackerSession {
     TrackerApi::SystemSettings m_systemSettings = {};
     // False until a GetSystemSettings answer has filled m_systemSettings.
     bool m_systemSettingsKnown = false;
+    // The tracker refused GetSystemSettings and no answer has filled m_systemSettings since:
+    // the next Measure asks again.
+    bool m_systemSettingsRefused = false;
     std::int32_t m_reflectorCount = 0;
     std::array<std::int32_t, kMaxReflectors> m_reflectorIds = {};
     std::array<QString, kMaxReflectors> m_reflectorNames;

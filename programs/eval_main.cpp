@@ -7,6 +7,7 @@
 // check composed again differs from its stored report (the new report is written all the same).
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
@@ -380,8 +381,9 @@ int main(int argc, char* argv[]) {
         return Refuse(*clash);
     }
     std::string error;
+    std::string measuredAt;
     const std::optional<MeasurementSeries> series =
-        check::ReadSeriesCsv(in, &error, check::OutOfRange);
+        check::ReadSeriesCsv(in, &error, check::OutOfRange, &measuredAt);
     if (!series) {
         return Refuse(seriesPath + QStringLiteral(": ") + QString::fromStdString(error));
     }
@@ -396,5 +398,12 @@ int main(int argc, char* argv[]) {
     // measurement date in the data it is dated by the evaluation.
     records::CertificateInput certificate = records::CertificateOf(*report, texts, *series);
     certificate.frame = records::UserCertificateFrame();
+    if (!measuredAt.empty()) {
+        // A date without an offset is the local time of the machine that evaluates it.
+        QDateTime at = QDateTime::fromString(QString::fromStdString(measuredAt), Qt::ISODate);
+        if (at.isValid()) {
+            certificate.measuredAt = at;
+        }
+    }
     return Written(*report, parser.value(out), certificate, parser.value(pdf));
 }

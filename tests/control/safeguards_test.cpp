@@ -799,4 +799,33 @@ TEST_F(Safeguards, AReflectorListCutOrContradictoryIsTold) {
     }
 }
 
+TEST_F(Safeguards, SystemSettingsRefusedAtConnectAreAskedForAgainByMeasure) {
+    // Every start-up command answered, GetSystemSettings refused.
+    std::vector<std::pair<CommandCode, std::int32_t>> answers;
+    for (const CommandCode code : kSetUpCommands) {
+        answers.emplace_back(code, code == CommandCode::GetSystemSettings ? 5 : 0);
+    }
+    AnswerOnly(m_server, answers);
+    Connect();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_desktop.messages.isEmpty(); }, kPatienceMs));
+    // The refusal of one start-up command is its own box, and the link goes on.
+    EXPECT_EQ(m_desktop.messages.front(),
+              QStringLiteral("OnCommandAnswer, command 48, status 5\n"));
+    EXPECT_TRUE(m_host.session.Connected());
+    const std::size_t before = m_server.Packets().size();
+    m_desktop.messages.clear();
+    m_host.session.Measure();
+    ASSERT_EQ(m_desktop.messages.size(), 1);
+    EXPECT_TRUE(m_desktop.messages.front().contains(QStringLiteral("asked for again")))
+        << m_desktop.messages.front().toStdString();
+    ASSERT_TRUE(m_server.WaitForPackets(before + 1, kPatienceMs));
+    EXPECT_EQ(trackerpackets::CodeOf(m_server.Packets().back()), CommandCode::GetSystemSettings);
+    EXPECT_TRUE(Shown().measure);
+    // Its answer comes this time: Measure measures.
+    ASSERT_TRUE(m_host.Deliver(trackerpackets::Answer(
+        CommandCode::GetSystemSettings, 0, trackerpackets::Int32s({1, 1, 0, 1, 0, 1, 0, 0, 1}))));
+    m_host.session.Measure();
+    EXPECT_EQ(m_host.view.status, QStringLiteral("Measuring..."));
+}
+
 }  // namespace
