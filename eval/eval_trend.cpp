@@ -9,7 +9,6 @@
 #include "check/report_file.h"
 #include "platform/file_path.h"
 #include "register/register.h"
-#include "register/register_location.h"
 #include "register/tracker_drift.h"
 #ifdef MORVANE_EVAL_LAB
 #include "lab/lab_conninfo.h"
@@ -57,25 +56,6 @@ std::unique_ptr<records::Register> OpenRegister(const QString& file, QString* er
 }
 
 }  // namespace
-
-std::optional<records::TrackerTrend> StoredTrend(const QString& registerFile,
-                                                 const records::CheckSummary& check) {
-    QString file = registerFile;
-    if (file.isEmpty()) {
-        const records::Result<QString> location = records::DefaultRegisterPath();
-        if (!location) {
-            return std::nullopt;
-        }
-        file = location.Value();
-    }
-    QString error;
-    const std::unique_ptr<records::Register> reg = OpenRegister(file, &error);
-    if (!reg) {
-        return std::nullopt;
-    }
-    records::RegisterChecks source(*reg);
-    return records::TrendUpTo(source, check);
-}
 
 int WriteRegisterTrend(const QString& registerFile, const QString& serial,
                        int longestIntervalMonths, const QString& jsonFile) {

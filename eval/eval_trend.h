@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "check/drift.h"
-#include "register/tracker_drift.h"
 
 namespace eval {
 
@@ -28,11 +27,6 @@ int WriteRegisterTrend(const QString& registerFile, const QString& serial,
 // empty) as CSV on standard output, the most urgent first. Returns 0, or 2 when the register
 // or the lab cannot be read.
 int PrintFleet(const QString& registerFile, const QString& labConnInfo, int longestIntervalMonths);
-
-// The trend a stored check's certificate carries: its tracker's checks up to it in the
-// register at registerFile (the user's register when empty); nullopt when it cannot be read.
-std::optional<records::TrackerTrend> StoredTrend(const QString& registerFile,
-                                                 const records::CheckSummary& check);
 
 // Today's date on this computer's calendar.
 check::DayNumber Today();

@@ -142,13 +142,10 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
     if (!again) {
         return Refuse(QString::fromStdString(refusal));
     }
-    std::optional<records::CertificateInput> certificate =
+    const std::optional<records::CertificateInput> certificate =
         records::StoredCertificate(again->check, &refusal, records::UserCertificateFrame());
     if (!certificate) {
         return Refuse(QString::fromStdString(refusal));
-    }
-    if (parser.isSet(pdf)) {
-        certificate->trend = eval::StoredTrend(parser.value(registerFile), again->check.summary);
     }
     const int status = Written(again->report, parser.value(out), *certificate, parser.value(pdf));
     if (status != kNotWritten && !again->identical) {

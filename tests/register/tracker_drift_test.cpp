@@ -11,7 +11,6 @@
 #include <array>
 
 #include "register/tracker_drift.h"
-#include "tests/documents/pdf_text.h"
 #include "tests/register/drift_register.h"
 
 namespace {
@@ -164,33 +163,6 @@ TEST_F(TrackerDriftTest, MorvaneEvalGivesTheSameDates) {
     const EvalRun fleet = RunEval({"--fleet", "--register", file});
     ASSERT_EQ(fleet.exitCode, 0) << fleet.err;
     EXPECT_EQ(fleet.out, records::OverviewCsv(rows));
-
-    // The certificate of the newest check carries the same forecast and next check due.
-    MORVANE_READS_PDF_BACK();
-    const auto newest = m_register->ChecksOf(QStringLiteral("DR-3"));
-    ASSERT_TRUE(newest);
-    const QString pdf = m_dir.filePath(QStringLiteral("dr3.pdf"));
-    const EvalRun certified =
-        RunEval({"--register", file, "--check", QString::number(newest.Value().front().id), "--out",
-                 m_dir.filePath(QStringLiteral("dr3.txt")), "--pdf", pdf});
-    EXPECT_EQ(certified.exitCode, 0) << certified.err;
-    const std::string text = records_test::Poppler("pdftotext", {pdf, QStringLiteral("-")});
-    EXPECT_NE(text.find("Trend of this tracker (its last 12 checks)"), std::string::npos) << text;
-    EXPECT_NE(text.find("Next check due: " + check::IsoDate(drifting.nextDue)), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("reaches +0.0050 mm on " + check::IsoDate(*drifting.crossing)),
-              std::string::npos)
-        << text;
-
-    // A check's certificate carries the trend up to that check: the oldest has one check.
-    const EvalRun oldest =
-        RunEval({"--register", file, "--check", QString::number(newest.Value().back().id), "--out",
-                 m_dir.filePath(QStringLiteral("old.txt")), "--pdf", pdf});
-    EXPECT_EQ(oldest.exitCode, 0) << oldest.err;
-    const std::string oldText = records_test::Poppler("pdftotext", {pdf, QStringLiteral("-")});
-    EXPECT_NE(oldText.find("No forecast: 1 check, a forecast needs 6; next check due 2025-12-02."),
-              std::string::npos)
-        << oldText;
 }
 
 struct Refusal {
