@@ -279,8 +279,12 @@ check_paths() {
     cmp -s "$dir/demo/protocol_file.txt" "$dir/again.txt" ||
         fail "the stored check's report differs from the demo's"
 
-    env QT_QPA_PLATFORM=offscreen MORVANE_EXIT_WHEN_IDLE=1 "${wine_run[@]}" \
-        "$windows/app/morvane.exe" --register "$win\\window.sqlite" \
+    # The window on an X server and in a wine prefix of its own (wine keeps Qt's variables
+    # from the program, so it cannot be sent off screen), closed once it has painted.
+    command -v xvfb-run >/dev/null || { echo "no xvfb-run"; exit 77; }
+    MORVANE_WINEPREFIX=$tmp/prefix MORVANE_EXIT_WHEN_IDLE=1 timeout 120 \
+        xvfb-run -a -s "-screen 0 1280x900x24" \
+        "${wine_run[@]}" "$windows/app/morvane.exe" --register "$win\\window.sqlite" \
         --record "$win\\window.session" >"$tmp/window.out" 2>&1 || rc=$?
     [[ $rc == 0 ]] || fail "morvane ended with $rc: $(cat "$tmp/window.out")"
     [[ -s $dir/window.sqlite && -f $dir/window.session ]] ||
