@@ -286,6 +286,9 @@ check_paths() {
         xvfb-run -a -s "-screen 0 1280x900x24" \
         "${wine_run[@]}" "$windows/app/morvane.exe" --register "$win\\window.sqlite" \
         --record "$win\\window.session" >"$tmp/window.out" 2>&1 || rc=$?
+    # That prefix's server ended, so that the prefix can be removed with the rest.
+    WINEPREFIX=$tmp/prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$tmp/prefix wineserver -w 2>/dev/null || true
     [[ $rc == 0 ]] || fail "morvane ended with $rc: $(cat "$tmp/window.out")"
     [[ -s $dir/window.sqlite && -f $dir/window.session ]] ||
         fail "morvane made no register or record in $dir: $(ls "$dir")"
