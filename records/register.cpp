@@ -123,39 +123,24 @@ RegisterError Describe(Fault fault, const QString& path, const QString& detail, 
 
 }  // namespace
 
-// One write: BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy time-out),
-// so that a transaction never fails halfway because another program began writing. Rolled
-// back unless committed.
-class Register::Transaction {
-  public:
-    explicit Transaction(Register& owner) : m_owner(owner), m_query(owner.Database()) {
-        m_began = m_query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+// BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy time-out), so that a
+// transaction never fails halfway because another program began writing.
+template <typename Write>
+auto Register::InTransaction(Write&& write) -> decltype(write()) {
+    QSqlQuery control(Database());
+    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        return ErrorOf(control.lastError());
     }
-    ~Transaction() {
-        if (m_began && !m_committed) {
-            QSqlQuery(m_owner.Database()).exec(QStringLiteral("ROLLBACK"));
+    decltype(write()) outcome = write();
+    if (outcome) {
+        if (control.exec(QStringLiteral("COMMIT"))) {
+            return outcome;
         }
+        outcome = ErrorOf(control.lastError());
     }
-    Status Began() const {
-        if (m_began) {
-            return Done{};
-        }
-        return m_owner.ErrorOf(m_query.lastError());
-    }
-    Status Commit() {
-        if (!m_query.exec(QStringLiteral("COMMIT"))) {
-            return m_owner.ErrorOf(m_query.lastError());
-        }
-        m_committed = true;
-        return Done{};
-    }
-
-  private:
-    Register& m_owner;
-    QSqlQuery m_query;
-    bool m_began = false;
-    bool m_committed = false;
-};
+    QSqlQuery(Database()).exec(QStringLiteral("ROLLBACK"));
+    return outcome;
+}
 
 Register::Register(QString path, QString connectionName, int busyTimeoutMs)
     : m_path(std::move(path)),
@@ -193,6 +178,22 @@ Status Register::Exec(QSqlQuery& query) const {
         return ErrorOf(query.lastError());
     }
     return Done{};
+}
+
+Result<QSqlQuery> Register::Query(const QString& sql, const QVariantList& values) {
+    QSqlQuery query(Database());
+    query.prepare(sql);
+    for (const QVariant& value : values) {
+        query.addBindValue(value);
+    }
+    if (!query.exec()) {
+        return ErrorOf(query.lastError());
+    }
+    return query;
+}
+
+Status Register::Run(const QString& sql, const QVariantList& values) {
+    return Query(sql, values).With(Done{});
 }
 
 Result<std::unique_ptr<Register>> Register::Open(const QString& path, OpenOptions options) {
@@ -277,47 +278,35 @@ Result<int> Register::Migrate() {
                         m_busyTimeoutMs);
     }
 
-    Transaction transaction(*this);
-    if (const Status began = transaction.Began(); !began) {
-        return began.Error();
-    }
-    // Again inside the lock: another program may have migrated the file meanwhile.
-    const Result<int> locked = FileVersion();
-    if (!locked) {
-        return locked;
-    }
-    int version = locked.Value();
-    if (version > kSchemaVersion) {
-        return NewerSchemaError(version);
-    }
-    const std::vector<QStringList>& migrations = Migrations();
-    for (; version < kSchemaVersion; ++version) {
-        for (const QString& statement : migrations[static_cast<std::size_t>(version)]) {
-            QSqlQuery query(Database());
-            if (!query.exec(statement)) {
-                return ErrorOf(query.lastError());
+    return InTransaction([this]() -> Result<int> {
+        // Again inside the lock: another program may have migrated the file meanwhile.
+        const Result<int> locked = FileVersion();
+        if (!locked) {
+            return locked;
+        }
+        if (locked.Value() > kSchemaVersion) {
+            return NewerSchemaError(locked.Value());
+        }
+        for (int version = locked.Value() + 1; version <= kSchemaVersion; ++version) {
+            if (const Status migrated = Migration(version); !migrated) {
+                return migrated.Error();
             }
         }
-        QSqlQuery bump(Database());
-        bump.prepare(QStringLiteral("UPDATE schema_version SET version = ?"));
-        bump.addBindValue(version + 1);
-        if (const Status done = Exec(bump); !done) {
-            return done.Error();
+        // Also the proof that the file can be written: a read-only file fails here, at start,
+        // not at the first Store.
+        return Run(QStringLiteral("INSERT OR IGNORE INTO register_info (key, value) VALUES (?, ?)"),
+                   {QStringLiteral("register_uuid"), NewUuid()})
+            .With(kSchemaVersion);
+    });
+}
+
+Status Register::Migration(int version) {
+    for (const QString& statement : Migrations()[static_cast<std::size_t>(version - 1)]) {
+        if (const Status done = Run(statement); !done) {
+            return done;
         }
     }
-    // Also the proof that the file can be written: a read-only file fails here, at start,
-    // not at the first Store.
-    QSqlQuery info(Database());
-    info.prepare(QStringLiteral("INSERT OR IGNORE INTO register_info (key, value) VALUES (?, ?)"));
-    info.addBindValue(QStringLiteral("register_uuid"));
-    info.addBindValue(NewUuid());
-    if (const Status done = Exec(info); !done) {
-        return done.Error();
-    }
-    if (const Status committed = transaction.Commit(); !committed) {
-        return committed.Error();
-    }
-    return version;
+    return Run(QStringLiteral("UPDATE schema_version SET version = ?"), {version});
 }
 
 Result<int> Register::FileVersion() {
@@ -367,33 +356,20 @@ RegisterError Register::NotARegisterError() const {
 
 Status Register::AppendEvent(qint64 seriesId, const QString& kind, const QString& measurementUuid,
                              const QString& checkUuid) {
-    QSqlQuery query(Database());
-    query.prepare(QStringLiteral(
-        "INSERT INTO events (uuid, series_id, at, kind, measurement_uuid, check_uuid) "
-        "VALUES (?, ?, ?, ?, ?, ?)"));
-    query.addBindValue(NewUuid());
-    query.addBindValue(seriesId);
-    query.addBindValue(NowUtc());
-    query.addBindValue(kind);
-    query.addBindValue(measurementUuid.isEmpty() ? QVariant() : QVariant(measurementUuid));
-    query.addBindValue(checkUuid.isEmpty() ? QVariant() : QVariant(checkUuid));
-    return Exec(query);
+    return Run(QStringLiteral(
+                   "INSERT INTO events (uuid, series_id, at, kind, measurement_uuid, check_uuid) "
+                   "VALUES (?, ?, ?, ?, ?, ?)"),
+               {NewUuid(), seriesId, NowUtc(), kind,
+                measurementUuid.isEmpty() ? QVariant() : QVariant(measurementUuid),
+                checkUuid.isEmpty() ? QVariant() : QVariant(checkUuid)});
 }
 
 Result<qint64> Register::StartSeries(const SeriesStart& start) {
-    Transaction transaction(*this);
-    if (const Status began = transaction.Began(); !began) {
-        return began.Error();
-    }
     QString uuid;
-    const Result<qint64> id = InsertSeries(start, uuid);
-    if (!id) {
-        return id;
+    const Result<qint64> id = InTransaction([&] { return InsertSeries(start, uuid); });
+    if (id) {
+        Claim(id.Value(), uuid);
     }
-    if (const Status committed = transaction.Commit(); !committed) {
-        return committed.Error();
-    }
-    Claim(id.Value(), uuid);
     return id;
 }
 
@@ -404,48 +380,32 @@ Result<qint64> Register::StartSeriesWith(const SeriesStart& start, int entry,
     }
     // One transaction, so one sync to disk, for both; and a refused measurement leaves no
     // empty series behind.
-    Transaction transaction(*this);
-    if (const Status began = transaction.Began(); !began) {
-        return began.Error();
-    }
     QString uuid;
-    const Result<qint64> id = InsertSeries(start, uuid);
-    if (!id) {
-        return id;
+    const Result<qint64> id = InTransaction([&] {
+        return InsertSeries(start, uuid).Then([&](qint64 series) {
+            return InsertMeasurement(series, entry, measurement).With(series);
+        });
+    });
+    if (id) {
+        Claim(id.Value(), uuid);
     }
-    if (const Status stored = InsertMeasurement(id.Value(), entry, measurement); !stored) {
-        return stored.Error();
-    }
-    if (const Status committed = transaction.Commit(); !committed) {
-        return committed.Error();
-    }
-    Claim(id.Value(), uuid);
     return id;
 }
 
 Result<qint64> Register::InsertSeries(const SeriesStart& start, QString& uuid) {
     uuid = NewUuid();
-    QSqlQuery query(Database());
-    query.prepare(QStringLiteral(
-        "INSERT INTO series (uuid, started_at, tracker_address, product_name, tracker_serial, "
-        "target, target_serial, stability_control, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-        "'open')"));
-    query.addBindValue(uuid);
-    query.addBindValue(NowUtc());
-    query.addBindValue(NotNull(start.trackerAddress));
-    query.addBindValue(NotNull(start.productName));
-    query.addBindValue(NotNull(start.trackerSerial));
-    query.addBindValue(NotNull(start.target));
-    query.addBindValue(NotNull(start.targetSerial));
-    query.addBindValue(start.stabilityControl ? 1 : 0);
-    if (const Status done = Exec(query); !done) {
-        return done.Error();
+    const Result<QSqlQuery> inserted =
+        Query(QStringLiteral("INSERT INTO series (uuid, started_at, tracker_address, product_name, "
+                             "tracker_serial, target, target_serial, stability_control, state) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'open')"),
+              {uuid, NowUtc(), NotNull(start.trackerAddress), NotNull(start.productName),
+               NotNull(start.trackerSerial), NotNull(start.target), NotNull(start.targetSerial),
+               start.stabilityControl ? 1 : 0});
+    if (!inserted) {
+        return inserted.Error();
     }
-    const qint64 id = query.lastInsertId().toLongLong();
-    if (const Status done = AppendEvent(id, QStringLiteral("started")); !done) {
-        return done.Error();
-    }
-    return id;
+    const qint64 id = inserted.Value().lastInsertId().toLongLong();
+    return AppendEvent(id, QStringLiteral("started")).With(id);
 }
 
 Result<SeriesState> Register::StateOfSeries(qint64 seriesId) {
@@ -480,19 +440,10 @@ Status Register::StoreMeasurement(qint64 seriesId, int entry,
     if (const Status usable = Storable(measurement); !usable) {
         return usable;
     }
-    Transaction transaction(*this);
-    if (const Status began = transaction.Began(); !began) {
-        return began;
-    }
-    if (const Status stored = InsertMeasurement(seriesId, entry, measurement); !stored) {
-        return stored;
-    }
-    return transaction.Commit();
+    return InTransaction([&] { return InsertMeasurement(seriesId, entry, measurement); });
 }
 
-Status Register::InsertMeasurement(qint64 seriesId, int entry,
-                                   const StoredMeasurement& measurement) {
-    const MeasurementResult& m = measurement.values;
+Status Register::FollowsLiveMeasurements(qint64 seriesId, int entry) {
     const Result<SeriesState> state = StateOfSeries(seriesId);
     if (!state) {
         return state.Error();
@@ -501,101 +452,84 @@ Status Register::InsertMeasurement(qint64 seriesId, int entry,
         return Refusal(
             QStringLiteral("Series %1 was discarded; nothing more is stored in it.").arg(seriesId));
     }
-    QSqlQuery count(Database());
-    count.prepare(QStringLiteral(
-        "SELECT count(*) FROM measurements WHERE series_id = ? AND removed_at IS NULL"));
-    count.addBindValue(seriesId);
-    if (const Status done = Exec(count); !done || !count.next()) {
-        return done ? ErrorOf(count.lastError()) : done;
+    Result<QSqlQuery> count =
+        Query(QStringLiteral(
+                  "SELECT count(*) FROM measurements WHERE series_id = ? AND removed_at IS NULL"),
+              {seriesId});
+    if (!count) {
+        return count.Error();
     }
-    const int live = count.value(0).toInt();
+    if (!count.Value().next()) {
+        return ErrorOf(count.Value().lastError());
+    }
+    const int live = count.Value().value(0).toInt();
     if (entry != live + 1) {
         return Refusal(QStringLiteral("The check register holds %1 measurements of this series; "
                                       "measurement %2 does not follow them.")
                            .arg(live)
                            .arg(entry));
     }
+    return Done{};
+}
+
+Status Register::InsertMeasurement(qint64 seriesId, int entry,
+                                   const StoredMeasurement& measurement) {
+    const MeasurementResult& m = measurement.values;
     const QString uuid = NewUuid();
-    QSqlQuery query(Database());
-    query.prepare(QStringLiteral(
-        "INSERT INTO measurements (uuid, series_id, entry, distance, distance_sd, hz, hz_sd, v, "
-        "v_sd, temperature, pressure, humidity, stored_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    query.addBindValue(uuid);
-    query.addBindValue(seriesId);
-    query.addBindValue(entry);
-    for (double value : {m.distance, m.distanceSigma, m.hz, m.hzSigma, m.v, m.vSigma}) {
-        query.addBindValue(value);
-    }
-    query.addBindValue(NotNull(measurement.temperature));
-    query.addBindValue(NotNull(measurement.pressure));
-    query.addBindValue(NotNull(measurement.humidity));
-    query.addBindValue(NowUtc());
-    if (const Status done = Exec(query); !done) {
-        return done;
-    }
-    return AppendEvent(seriesId, QStringLiteral("stored"), uuid);
+    return FollowsLiveMeasurements(seriesId, entry)
+        .Then([&] {
+            return Run(
+                QStringLiteral("INSERT INTO measurements (uuid, series_id, entry, distance, "
+                               "distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity, "
+                               "stored_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {uuid, seriesId, entry, m.distance, m.distanceSigma, m.hz, m.hzSigma, m.v, m.vSigma,
+                 NotNull(measurement.temperature), NotNull(measurement.pressure),
+                 NotNull(measurement.humidity), NowUtc()});
+        })
+        .Then([&] { return AppendEvent(seriesId, QStringLiteral("stored"), uuid); });
 }
 
 Result<int> Register::RemoveLast(qint64 seriesId) {
-    Transaction transaction(*this);
-    if (const Status began = transaction.Began(); !began) {
-        return began.Error();
-    }
-    QSqlQuery last(Database());
-    last.prepare(QStringLiteral(
-        "SELECT id, uuid, entry FROM measurements WHERE series_id = ? AND removed_at IS NULL "
-        "ORDER BY entry DESC LIMIT 1"));
-    last.addBindValue(seriesId);
-    if (const Status done = Exec(last); !done) {
-        return done.Error();
-    }
-    if (!last.next()) {
-        return Refusal(QStringLiteral("Series %1 holds no measurement to remove.").arg(seriesId));
-    }
-    const qint64 id = last.value(0).toLongLong();
-    const QString uuid = last.value(1).toString();
-    const int entry = last.value(2).toInt();
-    QSqlQuery remove(Database());
-    remove.prepare(QStringLiteral("UPDATE measurements SET removed_at = ? WHERE id = ?"));
-    remove.addBindValue(NowUtc());
-    remove.addBindValue(id);
-    if (const Status done = Exec(remove); !done) {
-        return done.Error();
-    }
-    if (const Status done = AppendEvent(seriesId, QStringLiteral("removed"), uuid); !done) {
-        return done.Error();
-    }
-    if (const Status committed = transaction.Commit(); !committed) {
-        return committed.Error();
-    }
-    return entry;
+    return InTransaction([&]() -> Result<int> {
+        Result<QSqlQuery> last =
+            Query(QStringLiteral("SELECT id, uuid, entry FROM measurements WHERE series_id = ? AND "
+                                 "removed_at IS NULL ORDER BY entry DESC LIMIT 1"),
+                  {seriesId});
+        if (!last) {
+            return last.Error();
+        }
+        if (!last.Value().next()) {
+            return Refusal(
+                QStringLiteral("Series %1 holds no measurement to remove.").arg(seriesId));
+        }
+        const qint64 id = last.Value().value(0).toLongLong();
+        const QString uuid = last.Value().value(1).toString();
+        const int entry = last.Value().value(2).toInt();
+        return Run(QStringLiteral("UPDATE measurements SET removed_at = ? WHERE id = ?"),
+                   {NowUtc(), id})
+            .Then([&] { return AppendEvent(seriesId, QStringLiteral("removed"), uuid); })
+            .With(entry);
+    });
 }
 
 Status Register::DiscardSeries(qint64 seriesId) {
-    Transaction transaction(*this);
-    if (const Status began = transaction.Began(); !began) {
-        return began;
+    const Status discarded = InTransaction([&]() -> Status {
+        const Result<QSqlQuery> ended =
+            Query(QStringLiteral("UPDATE series SET state = 'discarded', ended_at = ? "
+                                 "WHERE id = ? AND state = 'open'"),
+                  {NowUtc(), seriesId});
+        if (!ended) {
+            return ended.Error();
+        }
+        if (ended.Value().numRowsAffected() != 1) {
+            return Refusal(QStringLiteral("Series %1 is not open.").arg(seriesId));
+        }
+        return AppendEvent(seriesId, QStringLiteral("discarded"));
+    });
+    if (discarded) {
+        Release(seriesId);
     }
-    QSqlQuery query(Database());
-    query.prepare(QStringLiteral(
-        "UPDATE series SET state = 'discarded', ended_at = ? WHERE id = ? AND state = 'open'"));
-    query.addBindValue(NowUtc());
-    query.addBindValue(seriesId);
-    if (const Status done = Exec(query); !done) {
-        return done;
-    }
-    if (query.numRowsAffected() != 1) {
-        return Refusal(QStringLiteral("Series %1 is not open.").arg(seriesId));
-    }
-    if (const Status done = AppendEvent(seriesId, QStringLiteral("discarded")); !done) {
-        return done;
-    }
-    if (const Status committed = transaction.Commit(); !committed) {
-        return committed;
-    }
-    Release(seriesId);
-    return Done{};
+    return discarded;
 }
 
 Result<qint64> Register::RecordCheck(qint64 seriesId, const MeasurementSeries& series,
@@ -606,10 +540,27 @@ Result<qint64> Register::RecordCheck(qint64 seriesId, const MeasurementSeries& s
     if (!std::isfinite(e.k) || !std::isfinite(e.sigmaK)) {
         return Refusal(QStringLiteral("A check whose deviation is not a number is not recorded."));
     }
-    Transaction transaction(*this);
-    if (const Status began = transaction.Began(); !began) {
-        return began.Error();
+    const Result<qint64> checkId = InTransaction([&]() -> Result<qint64> {
+        const Result<std::vector<qint64>> evaluated = EvaluatedMeasurements(seriesId, series);
+        if (!evaluated) {
+            return evaluated.Error();
+        }
+        const QString uuid = NewUuid();
+        return InsertCheck(uuid, seriesId, series, texts, report, programVersion)
+            .Then([&](qint64 id) {
+                return LinkMeasurements(id, evaluated.Value())
+                    .Then([&] { return MarkProtocolled(seriesId, uuid); })
+                    .With(id);
+            });
+    });
+    if (checkId) {
+        Release(seriesId);
     }
+    return checkId;
+}
+
+Result<std::vector<qint64>> Register::EvaluatedMeasurements(qint64 seriesId,
+                                                            const MeasurementSeries& series) {
     const Result<SeriesState> state = StateOfSeries(seriesId);
     if (!state) {
         return state.Error();
@@ -637,68 +588,68 @@ Result<qint64> Register::RecordCheck(qint64 seriesId, const MeasurementSeries& s
             QStringLiteral("The check register's measurements of this series differ "
                            "from the series evaluated; the check is not recorded."));
     }
+    return ids;
+}
 
-    const QString uuid = NewUuid();
-    QSqlQuery query(Database());
-    query.prepare(QStringLiteral(
-        "INSERT INTO checks (uuid, series_id, created_at, compensation, deviation, deviation_sd, "
-        "new_compensation, tolerance_used, stability, verdict, report, program_version, "
-        "report_time, ip_address, product_name, tracker_serial, target, target_serial, "
-        "temperature, humidity, pressure) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    query.addBindValue(uuid);
-    query.addBindValue(seriesId);
-    query.addBindValue(NowUtc());
-    query.addBindValue(Text(texts.compensation));
-    query.addBindValue(e.k);
-    query.addBindValue(e.sigmaK);
-    query.addBindValue(report.compensation + e.k);
-    query.addBindValue(check::TolerancePercent(e.k));
+Result<qint64> Register::InsertCheck(const QString& uuid, qint64 seriesId,
+                                     const MeasurementSeries& series,
+                                     const check::ReportTexts& texts,
+                                     const check::ComposedReport& report,
+                                     const QString& programVersion) {
+    const check::Evaluation& e = report.evaluation;
     const std::optional<double> stability = check::StabilityValue(series);
-    query.addBindValue(stability ? QVariant(*stability) : QVariant());
-    query.addBindValue(check::IsCheckOk(e.k) ? QStringLiteral("OK") : QStringLiteral("NOT OK"));
-    query.addBindValue(
-        QByteArray(report.bytes.data(), static_cast<qsizetype>(report.bytes.size())));
-    query.addBindValue(NotNull(programVersion));
-    query.addBindValue(Text(report.time));
+    QVariantList values = {
+        uuid,
+        seriesId,
+        NowUtc(),
+        Text(texts.compensation),
+        e.k,
+        e.sigmaK,
+        report.compensation + e.k,
+        check::TolerancePercent(e.k),
+        stability ? QVariant(*stability) : QVariant(),
+        check::IsCheckOk(e.k) ? QStringLiteral("OK") : QStringLiteral("NOT OK"),
+        QByteArray(report.bytes.data(), static_cast<qsizetype>(report.bytes.size())),
+        NotNull(programVersion),
+        Text(report.time),
+    };
     for (const std::string* text :
          {&texts.ipAddress, &texts.productName, &texts.serialNumber, &texts.target,
           &texts.targetSerial, &texts.temperature, &texts.humidity, &texts.pressure}) {
-        query.addBindValue(Text(*text));
+        values << Text(*text);
     }
-    if (const Status done = Exec(query); !done) {
-        return done.Error();
+    const Result<QSqlQuery> inserted =
+        Query(QStringLiteral(
+                  "INSERT INTO checks (uuid, series_id, created_at, compensation, deviation, "
+                  "deviation_sd, new_compensation, tolerance_used, stability, verdict, report, "
+                  "program_version, report_time, ip_address, product_name, tracker_serial, target, "
+                  "target_serial, temperature, humidity, pressure) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              values);
+    if (!inserted) {
+        return inserted.Error();
     }
-    const qint64 checkId = query.lastInsertId().toLongLong();
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        QSqlQuery link(Database());
-        link.prepare(
+    return inserted.Value().lastInsertId().toLongLong();
+}
+
+Status Register::LinkMeasurements(qint64 checkId, const std::vector<qint64>& measurementIds) {
+    for (std::size_t i = 0; i < measurementIds.size(); ++i) {
+        const Status linked = Run(
             QStringLiteral("INSERT INTO check_measurements (uuid, check_id, entry, measurement_id) "
-                           "VALUES (?, ?, ?, ?)"));
-        link.addBindValue(NewUuid());
-        link.addBindValue(checkId);
-        link.addBindValue(static_cast<int>(i + 1));
-        link.addBindValue(ids[i]);
-        if (const Status done = Exec(link); !done) {
-            return done.Error();
+                           "VALUES (?, ?, ?, ?)"),
+            {NewUuid(), checkId, static_cast<int>(i + 1), measurementIds[i]});
+        if (!linked) {
+            return linked;
         }
     }
-    QSqlQuery ended(Database());
-    ended.prepare(QStringLiteral(
-        "UPDATE series SET state = 'protocolled', ended_at = ? WHERE id = ? AND state = 'open'"));
-    ended.addBindValue(NowUtc());
-    ended.addBindValue(seriesId);
-    if (const Status done = Exec(ended); !done) {
-        return done.Error();
-    }
-    if (const Status done = AppendEvent(seriesId, QStringLiteral("protocolled"), {}, uuid); !done) {
-        return done.Error();
-    }
-    if (const Status committed = transaction.Commit(); !committed) {
-        return committed.Error();
-    }
-    Release(seriesId);
-    return checkId;
+    return Done{};
+}
+
+Status Register::MarkProtocolled(qint64 seriesId, const QString& checkUuid) {
+    return Run(QStringLiteral("UPDATE series SET state = 'protocolled', ended_at = ? "
+                              "WHERE id = ? AND state = 'open'"),
+               {NowUtc(), seriesId})
+        .Then([&] { return AppendEvent(seriesId, QStringLiteral("protocolled"), {}, checkUuid); });
 }
 
 Result<std::vector<StoredMeasurement>> Register::LiveMeasurements(qint64 seriesId,
@@ -801,15 +752,10 @@ Result<SeriesRecord> Register::ResumeSeries(qint64 seriesId) {
         return Refusal(
             QStringLiteral("Series %1 is being measured by another program.").arg(seriesId));
     }
-    Transaction transaction(*this);
-    if (const Status began = transaction.Began(); !began) {
-        return began.Error();
-    }
-    if (const Status done = AppendEvent(seriesId, QStringLiteral("resumed")); !done) {
-        return done.Error();
-    }
-    if (const Status committed = transaction.Commit(); !committed) {
-        return committed.Error();
+    const Status resumed =
+        InTransaction([&] { return AppendEvent(seriesId, QStringLiteral("resumed")); });
+    if (!resumed) {
+        return resumed.Error();
     }
     return record;
 }

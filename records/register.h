@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,12 +156,29 @@ class Register {
     Result<CheckDetail> LoadCheck(qint64 checkId);
 
   private:
-    class Transaction;
+    // The one way a write reaches the file: write (a callable giving a Result) runs inside
+    // one transaction, committed when it succeeds and rolled back when it or the commit
+    // fails; its value or the failure.
+    template <typename Write>
+    auto InTransaction(Write&& write) -> decltype(write());
 
     // The parts of a write, run inside its transaction.
     Result<qint64> InsertSeries(const SeriesStart& start, QString& uuid);
     Status InsertMeasurement(qint64 seriesId, int entry, const StoredMeasurement& measurement);
     Status Storable(const StoredMeasurement& measurement) const;
+    // Refused unless entry is the next one of an open (or protocolled) series.
+    Status FollowsLiveMeasurements(qint64 seriesId, int entry);
+    // The ids of the live measurements of the series, refused unless they are the series
+    // evaluated.
+    Result<std::vector<qint64>> EvaluatedMeasurements(qint64 seriesId,
+                                                      const MeasurementSeries& series);
+    Result<qint64> InsertCheck(const QString& uuid, qint64 seriesId,
+                               const MeasurementSeries& series, const check::ReportTexts& texts,
+                               const check::ComposedReport& report, const QString& programVersion);
+    Status LinkMeasurements(qint64 checkId, const std::vector<qint64>& measurementIds);
+    // The series protocolled by that check (it may have been already: a second Protocol).
+    Status MarkProtocolled(qint64 seriesId, const QString& checkUuid);
+    Status Migration(int version);
 
     Register(QString path, QString connectionName, int busyTimeoutMs);
     QSqlDatabase Database() const;
@@ -169,6 +187,10 @@ class Register {
     RegisterError NewerSchemaError(int version) const;
     RegisterError NotARegisterError() const;
     Status Exec(QSqlQuery& query) const;
+    // Runs sql with values bound in order: the query (to read its rows, the id it inserted or
+    // the rows it changed), or the failure.
+    Result<QSqlQuery> Query(const QString& sql, const QVariantList& values = {});
+    Status Run(const QString& sql, const QVariantList& values = {});
     Result<int> Migrate();
     // 0 for a file without tables.
     Result<int> FileVersion();

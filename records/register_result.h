@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -40,6 +41,27 @@ class Result {
     T& Value() & { return std::get<T>(m_state); }
     T&& Value() && { return std::get<T>(std::move(m_state)); }
     const RegisterError& Error() const { return std::get<RegisterError>(m_state); }
+
+    // The next step of an operation: f's result (a Result) when this holds a value, else this
+    // failure. f is given the value, or nothing when it takes none.
+    template <typename F>
+    auto Then(F&& f) const {
+        if constexpr (std::is_invocable_v<F, const T&>) {
+            using Next = std::invoke_result_t<F, const T&>;
+            return Ok() ? f(Value()) : Next(Error());
+        } else {
+            using Next = std::invoke_result_t<F>;
+            return Ok() ? f() : Next(Error());
+        }
+    }
+    // value when this holds a value, else this failure.
+    template <typename U>
+    Result<U> With(U value) const {
+        if (!Ok()) {
+            return Error();
+        }
+        return value;
+    }
 
   private:
     std::variant<T, RegisterError> m_state;
