@@ -161,13 +161,13 @@ std::string RuleDescription(DecisionRule rule) {
 std::string_view ContributorName(Contributor contributor) {
     switch (contributor) {
         case Contributor::Distances:
-            return "the tracker's distance standard deviations";
+            return "the tracker's distances";
         case Contributor::ZenithAngles:
-            return "the zenith angles' standard deviations at sights off level";
+            return "the zenith angles of sights off level";
         case Contributor::InsideAngles:
-            return "the horizontal angles at an inside stand off the line between the targets";
+            return "the Hz angles of an inside stand off the line";
         case Contributor::OutsideAngles:
-            return "the horizontal angles at an outside stand off the line of the targets";
+            return "the Hz angles of an outside stand off the line";
         case Contributor::ReflectorCentring:
             return "the reflector centring in the nests";
         case Contributor::TargetStability:
@@ -181,10 +181,9 @@ std::string_view ContributorName(Contributor contributor) {
 std::string_view ContributorRemedy(Contributor contributor) {
     switch (contributor) {
         case Contributor::Distances:
-            return "measure in still air with the tracker warmed up, or check the tracker's "
-                   "distance meter";
+            return "measure in still air with the tracker warmed up";
         case Contributor::ZenithAngles:
-            return "level the sights (targets at the tracker's height, zenith near 100 gon)";
+            return "level the sights (zenith near 100 gon)";
         case Contributor::InsideAngles:
             return "set the inside stand on the line between the targets";
         case Contributor::OutsideAngles:
@@ -205,7 +204,7 @@ std::string NoDecisionReason(const Judgement& j) {
     }
     return "The expanded uncertainty U = " + PrintedUncertainty(j.expandedUncertainty).text +
            " mm is not below the tolerance of " + FormatFixed(kTolerance, 3) +
-           " mm, so the data carry no decision; the largest part comes from " +
+           " mm, so the data carry no decision; most of U comes from " +
            std::string(ContributorName(j.largestContributor)) + ".";
 }
 
@@ -219,23 +218,23 @@ std::string CloseCallText(const Judgement& j) {
     const std::string chance =
         percent < 1 ? "below 1 %" : "about " + std::to_string(percent) + " %";
     const std::string side = j.decision == Decision::Ok
-                                 ? "that the constant lies in fact outside the tolerance"
-                                 : "that the constant lies in fact inside the tolerance";
-    return "Close call: the interval " + interval.low + " to " + interval.high +
-           " mm reaches across a tolerance limit; the chance " + side + " is " + chance + ".";
+                                 ? "that the constant is outside the tolerance"
+                                 : "that the constant is inside the tolerance";
+    return "Close call: " + interval.low + " to " + interval.high +
+           " mm reaches across a limit; the chance " + side + " is " + chance + ".";
 }
 
 std::string DifferenceFromReport(const Judgement& j) {
     if (!j.DiffersFromReport()) {
         return {};
     }
-    const std::string report = j.reportOk ? "OK" : "NOT OK";
+    const std::string report = "The text report says " + std::string(j.reportOk ? "OK" : "NOT OK");
     if (j.decision == Decision::None) {
-        return "The text report says " + report +
-               " from its deviation alone; the data carry no decision at their uncertainty.";
+        return report + " from its deviation alone.";
     }
-    return "The text report says " + report + " from its deviation " + FormatFixed(j.deviation, 4) +
-           " mm; corrected by the error scale " + FormatFixed(j.errorScale, 3) + " it is " +
+    return report + " from its deviation " + FormatFixed(j.deviation, 4) +
+           " mm alone; corrected by the error scale " + FormatFixed(j.errorScale, 3) +
+           (j.rule == DecisionRule::Guarded ? " and judged with the guard band" : "") + " it is " +
            std::string(DecisionName(j.decision)) + ".";
 }
 
