@@ -1,6 +1,7 @@
 // The check certificate: the protocol of one check as a signed-off document (PDF, A4), with
-// the stand diagram, every stored measurement, the results in the text report's digits, the
-// verdict, its expanded uncertainty and decision rule, and the geometry indicators.
+// the stand diagram, every stored measurement, the judgement (check/judgement.h: decision,
+// corrected deviation, its uncertainty and decision rule) beside the text report's own figures,
+// and the geometry indicators.
 //
 // It is made from plain values, so that the dialog, morvane-eval and a stored check all give
 // the same certificate for the same check.
@@ -18,10 +19,6 @@ namespace records {
 
 inline constexpr const char* kCertificateFileName = "protocol_file.pdf";
 
-// Expanded uncertainty U = kCoverageFactor * sigma of the deviation (about 95 % for a normal
-// distribution).
-inline constexpr double kCoverageFactor = 2.0;
-
 // The software that made the check; the build's own version unless a stored check says
 // otherwise.
 std::string SoftwareVersion();
@@ -30,6 +27,7 @@ struct CertificateInput {
     check::ReportTexts texts;      // as the text report printed them
     MeasurementSeries series;      // every stored measurement
     check::Evaluation evaluation;  // of entries 0 to 3
+    check::Judgement judgement;    // what the certificate decides and prints
     double compensation = 0;       // the value read from texts.compensation
     std::string time;              // the report's time line ("14:05, 21-12-2024")
     std::string softwareVersion = SoftwareVersion();
@@ -39,19 +37,8 @@ struct CertificateInput {
 inline CertificateInput CertificateOf(const check::ComposedReport& report,
                                       const check::ReportTexts& texts,
                                       const MeasurementSeries& series) {
-    return {texts, series, report.evaluation, report.compensation, report.time};
+    return {texts, series, report.evaluation, report.judgement, report.compensation, report.time};
 }
-
-// The verdict of the text report and how close it was: simple acceptance against the
-// tolerance, U shown beside it.
-struct Decision {
-    bool ok = false;
-    double expandedUncertainty = 0;  // U, mm
-    // The interval deviation +- U reaches across a tolerance limit: for an OK verdict
-    // |k| + U >= tolerance, for a NOT OK one |k| - U < tolerance.
-    bool closeCall = false;
-};
-Decision Decide(const check::Evaluation& evaluation);
 
 // The certificate as the bytes of a PDF file. Needs a QGuiApplication (for the fonts).
 QByteArray CertificatePdf(const CertificateInput& input);

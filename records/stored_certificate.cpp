@@ -4,8 +4,9 @@
 
 namespace records {
 
-std::optional<CertificateInput> StoredCertificate(const CheckDetail& check, std::string* refusal) {
-    const std::optional<check::ComposedReport> report = ComposeAgain(check, refusal);
+std::optional<CertificateInput> StoredCertificate(const CheckDetail& check, std::string* refusal,
+                                                  const check::JudgementSettings& settings) {
+    const std::optional<check::ComposedReport> report = ComposeAgain(check, refusal, settings);
     if (!report) {
         return std::nullopt;
     }
