@@ -2,11 +2,11 @@
 
 #include <QTimer>
 
-#include "records/lab_conninfo.h"
-#include "records/lab_history.h"
-#include "records/lab_pusher.h"
-#include "records/lab_status.h"
-#include "records/register.h"
+#include "lab/lab_conninfo.h"
+#include "lab/lab_history.h"
+#include "lab/lab_pusher.h"
+#include "lab/lab_status.h"
+#include "register/register.h"
 
 namespace app {
 namespace {

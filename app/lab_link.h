@@ -2,7 +2,7 @@
 // (at start, after every Protocol, and again every minute while they fail), what the window
 // says of them in one line beside the result, and which checks the history shows.
 //
-// The pushes run on a thread of their own (records/lab_pusher.h); nothing here waits for the
+// The pushes run on a thread of their own (lab/lab_pusher.h); nothing here waits for the
 // network, so a check never does. A build without libpq has no lab register: StartLabLink
 // then refuses every connection string.
 #pragma once
@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "records/check_source.h"
+#include "register/check_source.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 #include "platform/main_window.h"
 #include "platform/trace.h"
 #include "recording/session_recorder.h"
-#include "records/register_location.h"
+#include "register/register_location.h"
 
 QString StartAddress(const std::optional<QString>& option, const QString& remembered) {
     if (option) {

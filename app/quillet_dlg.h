@@ -15,7 +15,7 @@
 #include "control/tracker_view.h"
 #include "platform/main_window.h"
 #include "platform/remembered_entries.h"
-#include "records/register_result.h"
+#include "register/register_result.h"
 
 namespace records {
 class CheckRecorder;

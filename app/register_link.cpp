@@ -8,10 +8,10 @@
 
 #include "app/lab_link.h"
 #include "app/quillet_dlg.h"
+#include "dialogs/history_window.h"
 #include "platform/desktop.h"
-#include "records/check_recorder.h"
-#include "records/history_window.h"
-#include "records/register.h"
+#include "register/check_recorder.h"
+#include "register/register.h"
 
 namespace {
 

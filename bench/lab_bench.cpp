@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "check/protocol_report.h"
-#include "records/lab_sync.h"
-#include "records/register.h"
+#include "lab/lab_sync.h"
+#include "register/register.h"
 #include "tests/check/example_series.h"
 #include "tests/support/pg_cluster.h"
 

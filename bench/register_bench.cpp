@@ -12,7 +12,7 @@
 
 #include "check/protocol_report.h"
 #include "check/report_file.h"
-#include "records/register.h"
+#include "register/register.h"
 #include "tests/check/example_series.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Where the check run keeps what it does, so that a crash loses nothing: the check register
-// (records/) implements it. Each call returns once the change is kept; a journal that cannot
+// (register/) implements it. Each call returns once the change is kept; a journal that cannot
 // keep it tells the operator itself, and the check goes on either way.
 #pragma once
 

@@ -15,7 +15,7 @@
 #include "app/quillet_dlg.h"
 #include "check/report_file.h"
 #include "demo/unattended_desktop.h"
-#include "records/certificate.h"
+#include "documents/certificate.h"
 
 namespace demo {
 namespace {

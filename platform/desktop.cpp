@@ -1,65 +1,52 @@
 #include "platform/desktop.h"
 
-#include <QApplication>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 #include <chrono>
 #include <thread>
 
-#include "platform/main_window.h"
 #include "platform/tone.h"
 #include "platform/trace.h"
 
 namespace platform {
 namespace {
 
-class RealDesktop : public Desktop {
+// The desktop of a program without windows (or before one has installed its own): nothing is
+// asked, so every question has its safe answer; a message goes to the trace.
+class QuietDesktop : public Desktop {
   public:
     void MessageBox(const QString& text) override {
-        // The dialog as parent keeps the box centred on it and modal to it.
-        QWidget* parent = dynamic_cast<QWidget*>(AfxGetMainWnd());
-        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
-                        QMessageBox::Ok, parent);
-        box.exec();
+        Trace("Message (no window to show it in): %s\n", qPrintable(text));
     }
-    void Beep(int frequencyHz, int durationMs) override {
-        if (!PlayTone(frequencyHz, durationMs)) {
-            QApplication::beep();
-        }
-    }
+    void Beep(int frequencyHz, int durationMs) override { PlayTone(frequencyHz, durationMs); }
     void OpenFile(const QString& path) override {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     }
-    bool Ask(const QString& question, const QString& yes, const QString& no) override {
-        QWidget* parent = dynamic_cast<QWidget*>(AfxGetMainWnd());
-        QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
-                        QMessageBox::NoButton, parent);
-        QPushButton* yesButton = box.addButton(yes, QMessageBox::YesRole);
-        QPushButton* noButton = box.addButton(no, QMessageBox::NoRole);
-        box.setDefaultButton(noButton);
-        box.setEscapeButton(noButton);
-        box.exec();
-        return box.clickedButton() == yesButton;
-    }
+    bool Ask(const QString&, const QString&, const QString&) override { return false; }
 };
 
+Desktop* g_real = nullptr;
 Desktop* g_installed = nullptr;
 
 }  // namespace
 
 Desktop& TheDesktop() {
-    static RealDesktop real;
-    return g_installed != nullptr ? *g_installed : real;
+    static QuietDesktop quiet;
+    if (g_installed != nullptr) {
+        return *g_installed;
+    }
+    return g_real != nullptr ? *g_real : quiet;
 }
 
 void SetDesktop(Desktop* desktop) {
     g_installed = desktop;
+}
+
+void SetRealDesktop(Desktop* desktop) {
+    g_real = desktop;
 }
 
 QPixmap LoadBitmap(const QString& bareFileName) {

@@ -28,10 +28,14 @@ class Desktop {
     virtual bool Ask(const QString& question, const QString& yes, const QString& no) = 0;
 };
 
-// The installed desktop: the real one unless a test installed another.
+// The installed desktop: the real one unless a test installed another. A program with windows
+// makes its message boxes the real desktop (platform/widget_desktop.h); without, the real one
+// shows nothing and answers every question with no.
 Desktop& TheDesktop();
 // Installs a desktop (nullptr restores the real one).
 void SetDesktop(Desktop* desktop);
+// Makes a desktop the real one (nullptr: the one without windows).
+void SetRealDesktop(Desktop* desktop);
 
 // Records instead of showing or sounding. A test may set onMessageBox to run code while the
 // "box" is open (for example, to spin the event loop as a real modal box would).

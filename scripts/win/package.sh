@@ -14,13 +14,13 @@ name=morvane-$version
 stage=$out/$name
 rm -rf "$stage" && mkdir -p "$stage"
 
-programs=(app/morvane.exe check/morvane-eval.exe sim/morvane-sim.exe demo/morvane-demo.exe)
-[[ -f $build/records/morvane-sync.exe ]] && programs+=(records/morvane-sync.exe)
+programs=(app/morvane.exe programs/morvane-eval.exe sim/morvane-sim.exe programs/morvane-demo.exe)
+[[ -f $build/programs/morvane-sync.exe ]] && programs+=(programs/morvane-sync.exe)
 # The window needs the windows platform and style; morvane-demo runs offscreen; the register
 # takes SQLite, the lab register PostgreSQL.
 plugins=(platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
     sqldrivers/qsqlite.dll)
-[[ -f $qt/plugins/sqldrivers/qsqlpsql.dll && -f $build/records/morvane-sync.exe ]] &&
+[[ -f $qt/plugins/sqldrivers/qsqlpsql.dll && -f $build/programs/morvane-sync.exe ]] &&
     plugins+=(sqldrivers/qsqlpsql.dll)
 
 search=()
@@ -64,7 +64,7 @@ done
 
 mkdir -p "$stage/data/morvane"
 cp "$win_root"/data/{baseline,first,second}.bmp "$stage/data/morvane/"
-[[ -f $build/records/morvane-sync.exe ]] && cp "$win_root/records/lab_roles.sql" "$stage/data/morvane/"
+[[ -f $build/programs/morvane-sync.exe ]] && cp "$win_root/lab/lab_roles.sql" "$stage/data/morvane/"
 cp "$win_root/LICENSE" "$stage/LICENSE.txt"
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs "$win_triplet-strip" --strip-unneeded
 

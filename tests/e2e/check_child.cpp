@@ -14,7 +14,7 @@
 #include "app/quillet_dlg.h"
 #include "demo/check_driver.h"
 #include "demo/unattended_desktop.h"
-#include "records/register_result.h"
+#include "register/register_result.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

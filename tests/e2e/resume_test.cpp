@@ -16,8 +16,8 @@
 #include <QThread>
 #include <functional>
 
-#include "records/history_window.h"
-#include "records/register.h"
+#include "dialogs/history_window.h"
+#include "register/register.h"
 #include "tests/support/simulator_process.h"
 
 namespace {

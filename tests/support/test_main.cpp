@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include "platform/widget_desktop.h"
+
 int main(int argc, char** argv) {
     // Test discovery runs the binary at build time without the test environment; without a
     // display it must still start.
@@ -12,5 +14,7 @@ int main(int argc, char** argv) {
     }
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // Message boxes as the program shows them, where a test installs no desktop of its own.
+    platform::UseWidgetDesktop();
     return RUN_ALL_TESTS();
 }

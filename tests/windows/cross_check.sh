@@ -69,10 +69,10 @@ compare_eval() {
         printf '%s\n' "$series" >"$tmp/$name/$side/series.csv"
     done
     local linux_rc=0 windows_rc=0
-    (cd "$tmp/$name/linux" && "$linux/check/morvane-eval" series.csv "$@" >out 2>err) ||
+    (cd "$tmp/$name/linux" && "$linux/programs/morvane-eval" series.csv "$@" >out 2>err) ||
         linux_rc=$?
     (cd "$tmp/$name/windows" &&
-        "${wine_run[@]}" "$windows/check/morvane-eval.exe" series.csv "$@" >out 2>err) ||
+        "${wine_run[@]}" "$windows/programs/morvane-eval.exe" series.csv "$@" >out 2>err) ||
         windows_rc=$?
     [[ $linux_rc == "$windows_rc" ]] || fail "$name: exit code $windows_rc, on Linux $linux_rc"
     cmp -s "$tmp/$name/linux/out" "$tmp/$name/windows/out" ||
@@ -139,13 +139,13 @@ check_demo() {
     mkdir -p "$tmp/linux" "$tmp/windows"
     start_sim "$tmp/sim-linux" --listen 127.0.0.1:0 "${sim[@]}"
     local port=$sim_port rc=0
-    "$linux/demo/morvane-demo" --address "127.0.0.1:$port" --expected-error 0.002 \
+    "$linux/programs/morvane-demo" --address "127.0.0.1:$port" --expected-error 0.002 \
         --workdir "$tmp/linux" >"$tmp/linux.out" 2>"$tmp/linux.err" || rc=$?
     [[ $rc == 0 ]] || fail "the Linux demo ended with $rc: $(cat "$tmp/linux.err")"
     stop_last_sim
     # A fresh simulator on the same port: the same measurements, the same address printed.
     start_sim "$tmp/sim-windows" --listen "127.0.0.1:$port" "${sim[@]}"
-    "${wine_run[@]}" "$windows/demo/morvane-demo.exe" --address "127.0.0.1:$port" \
+    "${wine_run[@]}" "$windows/programs/morvane-demo.exe" --address "127.0.0.1:$port" \
         --expected-error 0.002 --workdir "$tmp/windows" >"$tmp/windows.out" 2>"$tmp/windows.err" ||
         rc=$?
     [[ $rc == 0 ]] || fail "the Windows demo ended with $rc: $(cat "$tmp/windows.err")"

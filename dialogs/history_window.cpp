@@ -1,0 +1,521 @@
+#include "dialogs/history_window.h"
+
+#ifndef MORVANE_NO_CHARTS
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QValueAxis>
+#endif
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "check/evaluation.h"
+#include "check/number_format.h"
+#include "check/report_file.h"
+#include "documents/certificate.h"
+#include "documents/stored_certificate.h"
+#include "platform/desktop.h"
+#include "register/stored_check.h"
+
+namespace records {
+namespace {
+
+enum Column { kDate, kTarget, kEntries, kDeviation, kVerdict, kLaptop, kColumns };
+
+QString F4(double value) {
+    return QString::fromStdString(check::FormatFixed(value, 4));
+}
+
+// Utf8 and TickStep serve the plot alone, which a build without Qt Charts leaves out.
+[[maybe_unused]] QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// A file name made of the characters that are safe in any folder.
+QString SafeFileName(const QString& text) {
+    QString name;
+    for (const QChar c : text) {
+        name += (c.isLetterOrNumber() && c.unicode() < 128) || c == '-' || c == '.' ? c : '_';
+    }
+    return name.isEmpty() ? QStringLiteral("_") : name;
+}
+
+// A step of 1, 2 or 5 times a power of ten that cuts the half range into at most five.
+[[maybe_unused]] double TickStep(double halfRange) {
+    double step = 0.001;
+    for (int i = 0; halfRange / step > 5.0; ++i) {
+        step *= i % 3 == 1 ? 2.5 : 2.0;  // 0.001, 0.002, 0.005, 0.01, ...
+    }
+    return step;
+}
+
+// How a check is named in file and folder names: its number in this laptop's register, else
+// the start of its uuid (a check read from the lab).
+QString CheckName(const CheckSummary& check) {
+    return check.id > 0 ? QString::number(check.id) : SafeFileName(check.uuid.left(8));
+}
+
+}  // namespace
+
+QStringList HistoryRowTexts(const CheckSummary& check) {
+    QString target = check.target;
+    if (!check.targetSerial.isEmpty()) {
+        target += QStringLiteral("  (%1)").arg(check.targetSerial);
+    }
+    return {check.createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+            target,
+            QString::number(check.entries),
+            F4(check.deviation) + QString::fromUtf8(" \u00b1 ") + F4(check.deviationSd),
+            check.verdict,
+            check.laptop};
+}
+
+HistoryWindow::HistoryWindow(Register& reg, const QString& trackerSerial, QWidget* parent)
+    : HistoryWindow(std::make_unique<RegisterChecks>(reg), nullptr, trackerSerial, parent) {}
+
+HistoryWindow::HistoryWindow(CheckSource& source, const QString& trackerSerial, QWidget* parent)
+    : HistoryWindow(nullptr, &source, trackerSerial, parent) {}
+
+HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* source,
+                             const QString& trackerSerial, QWidget* parent)
+    : QDialog(parent),
+      m_ownSource(std::move(own)),
+      m_source(source != nullptr ? *source : *m_ownSource) {
+    setWindowTitle(QStringLiteral("History of checks"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Tracker serial number:")));
+    m_comboSerial = new QComboBox;
+    m_comboSerial->setMinimumContentsLength(16);
+    top->addWidget(m_comboSerial);
+    top->addStretch();
+    m_txtState = new QLabel;
+    top->addWidget(m_txtState);
+    layout->addLayout(top);
+    m_txtSource = new QLabel(m_source.Heading());
+    m_txtSource->setTextFormat(Qt::PlainText);
+    m_txtSource->setWordWrap(true);
+    layout->addWidget(m_txtSource);
+
+    m_table = new QTableWidget(0, kColumns);
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Target"),
+                                        QStringLiteral("Entries"),
+                                        QString::fromUtf8("Deviation \u00b1 SD (mm)"),
+                                        QStringLiteral("Verdict"), QStringLiteral("Laptop")});
+    m_table->setColumnHidden(kLaptop, !m_source.FromEveryLaptop());
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_table, 2);
+
+#ifndef MORVANE_NO_CHARTS
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("Deviation of the additive constant"));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chartView = new QChartView(chart);
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setMinimumHeight(280);
+    layout->addWidget(m_chartView, 3);
+#endif
+
+    auto* buttons = new QHBoxLayout;
+    m_btnOpen = new QPushButton(QStringLiteral("Open report"));
+    m_btnSave = new QPushButton(QStringLiteral("Save report..."));
+    m_btnCertificate = new QPushButton(QStringLiteral("Save certificate (PDF)..."));
+    m_btnExportChecks = new QPushButton(QStringLiteral("Export checks (CSV)..."));
+    m_btnExportMeasurements = new QPushButton(QStringLiteral("Export measurements (CSV)..."));
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    for (QPushButton* button :
+         {m_btnOpen, m_btnSave, m_btnCertificate, m_btnExportChecks, m_btnExportMeasurements}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    resize(760, 640);
+    if (!m_source.ComposesCertificates()) {
+        m_btnCertificate->setToolTip(QStringLiteral(
+            "The lab register keeps each check's report, not the texts it was made of: open "
+            "or save the report instead, or make the certificate on the laptop that did the "
+            "check"));
+    }
+
+    connect(m_btnOpen, &QPushButton::clicked, this, [this] { OpenReport(SelectedRow()); });
+    connect(m_btnSave, &QPushButton::clicked, this, &HistoryWindow::AskAndSaveReport);
+    connect(m_btnCertificate, &QPushButton::clicked, this, &HistoryWindow::AskAndSaveCertificate);
+    connect(m_btnExportChecks, &QPushButton::clicked, this, &HistoryWindow::AskAndExportChecks);
+    connect(m_btnExportMeasurements, &QPushButton::clicked, this,
+            &HistoryWindow::AskAndExportMeasurements);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::UpdateButtons);
+    connect(m_table, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { OpenReport(row); });
+
+    FillSerials(trackerSerial);
+    Load(m_comboSerial->currentText());
+    connect(m_comboSerial, &QComboBox::currentIndexChanged, this,
+            [this] { Load(m_comboSerial->currentText()); });
+}
+
+QChart* HistoryWindow::Chart() const {
+#ifdef MORVANE_NO_CHARTS
+    return nullptr;
+#else
+    return m_chartView->chart();
+#endif
+}
+
+QString HistoryWindow::SourceText() const {
+    return m_txtSource->text();
+}
+
+QStringList HistoryWindow::RowTexts(int row) const {
+    QStringList texts;
+    for (int column = 0; column < kColumns; ++column) {
+        const QTableWidgetItem* item = m_table->item(row, column);
+        if (item != nullptr && !m_table->isColumnHidden(column)) {
+            texts << item->text();
+        }
+    }
+    return texts;
+}
+
+void HistoryWindow::FillSerials(const QString& first) {
+    QStringList serials;
+    const Result<QStringList> known = m_source.TrackerSerials();
+    if (known) {
+        serials = known.Value();
+    } else {
+        m_txtState->setText(known.Error().message);
+    }
+    if (!first.isEmpty() && !serials.contains(first)) {
+        serials.prepend(first);
+    }
+    m_comboSerial->addItems(serials);
+    if (!first.isEmpty()) {
+        m_comboSerial->setCurrentText(first);
+    }
+}
+
+void HistoryWindow::ShowTracker(const QString& trackerSerial) {
+    int index = m_comboSerial->findText(trackerSerial);
+    if (index < 0) {
+        m_comboSerial->addItem(trackerSerial);
+        index = m_comboSerial->count() - 1;
+    }
+    if (index != m_comboSerial->currentIndex()) {
+        m_comboSerial->setCurrentIndex(index);  // loads through the combo's signal
+        return;
+    }
+    Load(trackerSerial);
+}
+
+void HistoryWindow::Load(const QString& trackerSerial) {
+    const Result<std::vector<CheckSummary>> checks = m_source.ChecksOf(trackerSerial);
+    if (checks) {
+        m_checks = checks.Value();
+        m_txtState->setText(m_checks.size() == 1
+                                ? QStringLiteral("1 check")
+                                : QStringLiteral("%1 checks").arg(m_checks.size()));
+    } else {
+        m_checks.clear();
+        m_txtState->setText(checks.Error().message);
+    }
+    FillTable();
+    FillPlot();
+    UpdateButtons();
+}
+
+void HistoryWindow::FillTable() {
+    m_table->setRowCount(static_cast<int>(m_checks.size()));
+    for (int row = 0; row < static_cast<int>(m_checks.size()); ++row) {
+        const CheckSummary& check = m_checks[static_cast<std::size_t>(row)];
+        const QStringList texts = HistoryRowTexts(check);
+        for (int column = 0; column < kColumns; ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            if (column == kEntries || column == kDeviation) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            if (column == kVerdict && check.verdict != QLatin1String("OK")) {
+                item->setForeground(QColor(0xB0, 0x00, 0x00));
+            }
+            m_table->setItem(row, column, item);
+        }
+    }
+    m_table->resizeColumnsToContents();
+    if (!m_checks.empty()) {
+        m_table->selectRow(0);
+    }
+}
+
+void HistoryWindow::FillPlot() {
+#ifndef MORVANE_NO_CHARTS
+    QChart* chart = Chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+
+    // Oldest first along the time axis.
+    std::vector<const CheckSummary*> byTime;
+    for (const CheckSummary& check : m_checks) {
+        byTime.push_back(&check);
+    }
+    std::sort(byTime.begin(), byTime.end(), [](const CheckSummary* a, const CheckSummary* b) {
+        if (a->createdAt != b->createdAt) {
+            return a->createdAt < b->createdAt;
+        }
+        return a->id != b->id ? a->id < b->id : a->uuid < b->uuid;
+    });
+
+    constexpr double kHourMs = 3600.0 * 1000.0;
+    double first = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+    double last = first;
+    if (!byTime.empty()) {
+        first = static_cast<double>(byTime.front()->createdAt.toMSecsSinceEpoch());
+        last = static_cast<double>(byTime.back()->createdAt.toMSecsSinceEpoch());
+    }
+    // Checks minutes apart (a repeated check, the first checks of a tracker) are spread out
+    // and told apart by their time of day; a history of months by date.
+    const double margin = std::max((last - first) * 0.05, 0.5 * kHourMs);
+    const double left = first - margin;
+    const double right = last + margin;
+    const double cap = (right - left) * 0.006;
+
+    auto* upper = new QLineSeries;
+    auto* lower = new QLineSeries;
+    upper->append({{left, check::kTolerance}, {right, check::kTolerance}});
+    lower->append({{left, -check::kTolerance}, {right, -check::kTolerance}});
+    auto* band = new QAreaSeries(upper, lower);
+    // The area does not own its edges.
+    upper->setParent(band);
+    lower->setParent(band);
+    band->setName(Utf8(kToleranceSeries));
+    band->setColor(QColor(0x4C, 0xAF, 0x50, 0x38));
+    band->setBorderColor(QColor(0x2E, 0x7D, 0x32));
+    chart->addSeries(band);
+
+    double reach = check::kTolerance;
+    const QColor barColor(0x1A, 0x3C, 0x7A);
+    std::vector<QLineSeries*> bars;
+    for (const CheckSummary* check : byTime) {
+        const double x = static_cast<double>(check->createdAt.toMSecsSinceEpoch());
+        const double top = check->deviation + check->deviationSd;
+        const double bottom = check->deviation - check->deviationSd;
+        reach = std::max({reach, std::fabs(top), std::fabs(bottom)});
+        // The stem from top to bottom with a short cap at each end.
+        auto* bar = new QLineSeries;
+        bar->setName(Utf8(kErrorBarSeries));
+        bar->append({{x - cap, top},
+                     {x + cap, top},
+                     {x, top},
+                     {x, bottom},
+                     {x - cap, bottom},
+                     {x + cap, bottom}});
+        bar->setColor(barColor);
+        chart->addSeries(bar);
+        bars.push_back(bar);
+    }
+
+    auto* deviation = new QLineSeries;
+    deviation->setName(Utf8(kDeviationSeries));
+    auto* notOk = new QScatterSeries;
+    notOk->setName(Utf8(kNotOkSeries));
+    for (const CheckSummary* check : byTime) {
+        const QPointF point(static_cast<double>(check->createdAt.toMSecsSinceEpoch()),
+                            check->deviation);
+        deviation->append(point);
+        if (check->verdict != QLatin1String("OK")) {
+            notOk->append(point);
+        }
+    }
+    deviation->setPointsVisible(true);
+    deviation->setMarkerSize(8);
+    deviation->setColor(QColor(0x15, 0x65, 0xC0));
+    chart->addSeries(deviation);
+    notOk->setMarkerSize(12);
+    notOk->setColor(QColor(0xC6, 0x28, 0x28));
+    notOk->setBorderColor(QColor(0xC6, 0x28, 0x28));
+    chart->addSeries(notOk);
+
+    auto* time = new QDateTimeAxis;
+    time->setFormat(right - left < 5.0 * 24.0 * kHourMs ? QStringLiteral("MM-dd HH:mm")
+                                                        : QStringLiteral("yyyy-MM-dd"));
+    time->setTitleText(QStringLiteral("Date of the check"));
+    time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(left)),
+                   QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(right)));
+    time->setTickCount(6);
+    auto* value = new QValueAxis;
+    value->setTitleText(QStringLiteral("Deviation (mm)"));
+    value->setLabelFormat(QStringLiteral("%.4f"));
+    const double step = TickStep(reach * 1.1);
+    const double half = std::ceil(reach * 1.1 / step) * step;
+    value->setRange(-half, half);
+    value->setTickCount(static_cast<int>(std::lround(2.0 * half / step)) + 1);
+    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(value, Qt::AlignLeft);
+    for (QAbstractSeries* series : chart->series()) {
+        series->attachAxis(time);
+        series->attachAxis(value);
+    }
+    // One legend entry for all the bars.
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        for (QLegendMarker* marker : chart->legend()->markers(bars[i])) {
+            marker->setVisible(false);
+        }
+    }
+#endif
+}
+
+int HistoryWindow::SelectedRow() const {
+    const QList<QTableWidgetItem*> selected = m_table->selectedItems();
+    return selected.isEmpty() ? -1 : selected.front()->row();
+}
+
+void HistoryWindow::UpdateButtons() {
+    const bool one = SelectedRow() >= 0;
+    m_btnOpen->setEnabled(one);
+    m_btnSave->setEnabled(one);
+    m_btnCertificate->setEnabled(one && m_source.ComposesCertificates());
+    m_btnExportMeasurements->setEnabled(one);
+    m_btnExportChecks->setEnabled(!m_checks.empty());
+}
+
+std::optional<CheckDetail> HistoryWindow::Detail(int row) {
+    if (row < 0 || row >= static_cast<int>(m_checks.size())) {
+        return std::nullopt;
+    }
+    Result<CheckDetail> detail = m_source.LoadCheck(m_checks[static_cast<std::size_t>(row)]);
+    if (!detail) {
+        platform::TheDesktop().MessageBox(detail.Error().message);
+        return std::nullopt;
+    }
+    return std::move(detail).Value();
+}
+
+bool HistoryWindow::Written(const QString& path, const std::string& bytes, const QString& what) {
+    std::string reason;
+    if (!check::ReplaceFile(QFile::encodeName(path).toStdString(), bytes, &reason)) {
+        platform::TheDesktop().MessageBox(
+            QStringLiteral("The %1 could not be written.\n").arg(what) +
+            QString::fromStdString(reason));
+        return false;
+    }
+    return true;
+}
+
+bool HistoryWindow::OpenReport(int row) {
+    const std::optional<CheckDetail> detail = Detail(row);
+    if (!detail) {
+        return false;
+    }
+    // Under its own name, in a folder of the check's number, so that it opens like the
+    // report the Protocol button wrote.
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+            .filePath(QStringLiteral("morvane-reports/check-%1").arg(CheckName(detail->summary)));
+    const QString path = QDir(folder).filePath(QString::fromLatin1(check::kReportFileName));
+    if (!QDir().mkpath(folder) ||
+        !Written(path, detail->report.toStdString(), QStringLiteral("report"))) {
+        return false;
+    }
+    platform::TheDesktop().OpenFile(path);
+    return true;
+}
+
+bool HistoryWindow::SaveReport(int row, const QString& path) {
+    const std::optional<CheckDetail> detail = Detail(row);
+    return detail && Written(path, detail->report.toStdString(), QStringLiteral("report"));
+}
+
+bool HistoryWindow::SaveCertificate(int row, const QString& path) {
+    const std::optional<CheckDetail> detail = Detail(row);
+    if (!detail) {
+        return false;
+    }
+    std::string reason;
+    const std::optional<CertificateInput> certificate = StoredCertificate(*detail, &reason, UserCertificateFrame());
+    if (!certificate ||
+        !WriteCertificate(QFile::encodeName(path).toStdString(), *certificate, &reason)) {
+        platform::TheDesktop().MessageBox(
+            QStringLiteral("The certificate could not be written.\n") +
+            QString::fromStdString(reason));
+        return false;
+    }
+    return true;
+}
+
+bool HistoryWindow::ExportChecks(const QString& path) {
+    return Written(path, ChecksCsv(m_checks), QStringLiteral("list of checks"));
+}
+
+bool HistoryWindow::ExportMeasurements(int row, const QString& path) {
+    const std::optional<CheckDetail> detail = Detail(row);
+    return detail && Written(path, MeasurementsCsv(*detail), QStringLiteral("measurements"));
+}
+
+void HistoryWindow::AskAndSaveReport() {
+    const int row = SelectedRow();
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save report"), QString::fromLatin1(check::kReportFileName),
+        QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (row >= 0 && !path.isEmpty()) {
+        SaveReport(row, path);
+    }
+}
+
+void HistoryWindow::AskAndSaveCertificate() {
+    const int row = SelectedRow();
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save certificate"), QString::fromLatin1(kCertificateFileName),
+        QStringLiteral("PDF files (*.pdf);;All files (*)"));
+    if (row >= 0 && !path.isEmpty()) {
+        SaveCertificate(row, path);
+    }
+}
+
+void HistoryWindow::AskAndExportChecks() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export checks"),
+        QStringLiteral("checks-%1.csv").arg(SafeFileName(m_comboSerial->currentText())),
+        QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (!path.isEmpty()) {
+        ExportChecks(path);
+    }
+}
+
+void HistoryWindow::AskAndExportMeasurements() {
+    const int row = SelectedRow();
+    if (row < 0) {
+        return;
+    }
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export measurements"),
+                                     QStringLiteral("check-%1-series.csv")
+                                         .arg(CheckName(m_checks[static_cast<std::size_t>(row)])),
+                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (!path.isEmpty()) {
+        ExportMeasurements(row, path);
+    }
+}
+
+}  // namespace records

@@ -1,0 +1,220 @@
+#include "lab/lab_history.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace records {
+namespace {
+
+// The columns of a CheckSummary, in the order ReadSummary reads them.
+constexpr const char* kSummaryColumns =
+    "c.uuid::text, c.created_at, s.tracker_serial, s.target, s.target_serial,"
+    " (SELECT count(*) FROM morvane.check_measurements cm WHERE cm.check_uuid = c.uuid),"
+    " c.compensation, c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used,"
+    " c.stability, c.verdict, r.laptop";
+
+constexpr const char* kFrom =
+    " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
+    " JOIN morvane.registers r ON r.uuid = c.register_uuid";
+
+CheckSummary ReadSummary(const QSqlQuery& query) {
+    CheckSummary c;
+    c.uuid = query.value(0).toString();
+    c.createdAt = query.value(1).toDateTime().toUTC();
+    c.trackerSerial = query.value(2).toString();
+    c.target = query.value(3).toString();
+    c.targetSerial = query.value(4).toString();
+    c.entries = query.value(5).toInt();
+    c.compensation = query.value(6).toString();
+    c.deviation = query.value(7).toDouble();
+    c.deviationSd = query.value(8).toDouble();
+    c.newCompensation = query.value(9).toDouble();
+    c.toleranceUsed = query.value(10).toDouble();
+    if (!query.value(11).isNull()) {
+        c.stability = query.value(11).toDouble();
+    }
+    c.verdict = query.value(12).toString();
+    c.laptop = query.value(13).toString();
+    return c;
+}
+
+QString Describe(const QSqlError& error) {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) {
+        text = error.text().trimmed();
+    }
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+}  // namespace
+
+std::unique_ptr<LabChecks> LabChecks::Open(const QString& conninfo, QString* error) {
+    const std::optional<LabConnInfo> info = ParseLabConnInfo(conninfo, error);
+    if (!info) {
+        return nullptr;
+    }
+    if (ProbeLab(*info) != LabReachability::kAccepting) {
+        *error = QStringLiteral("cannot reach %1").arg(info->label);
+        return nullptr;
+    }
+    const QString name =
+        QStringLiteral("morvane-lab-history-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Made here, so that a failure below removes the connection again.
+    std::unique_ptr<LabChecks> checks(new LabChecks(name, info->label));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (!db.isValid()) {
+            *error = QStringLiteral("Qt's PostgreSQL driver is missing (package libqt6sql6-psql)");
+            return nullptr;
+        }
+        db.setConnectOptions(info->connectOptions);
+        if (!db.open()) {
+            *error = QStringLiteral("%1 refused the connection: %2")
+                         .arg(info->label, Describe(db.lastError()));
+            return nullptr;
+        }
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT to_regclass('morvane.checks') IS NOT NULL")) ||
+            !query.next()) {
+            *error = Describe(query.lastError());
+            return nullptr;
+        }
+        if (!query.value(0).toBool()) {
+            *error = QStringLiteral("%1 holds no checks yet (its tables are not set up)")
+                         .arg(info->label);
+            return nullptr;
+        }
+    }
+    return checks;
+}
+
+LabChecks::LabChecks(QString connection, QString label)
+    : m_connection(std::move(connection)), m_label(std::move(label)) {}
+
+LabChecks::~LabChecks() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QString LabChecks::Heading() const {
+    return QStringLiteral("Checks of every laptop, from the lab register at %1").arg(m_label);
+}
+
+RegisterError LabChecks::ErrorOf(const QString& what, const QSqlError& error) const {
+    return {Fault::Failed, QStringLiteral("The lab register at %1 could not give %2: %3")
+                               .arg(m_label, what, Describe(error))};
+}
+
+Result<QStringList> LabChecks::TrackerSerials() {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT DISTINCT s.tracker_serial FROM morvane.checks c"
+                                   " JOIN morvane.series s ON s.uuid = c.series_uuid"
+                                   " ORDER BY 1"))) {
+        return ErrorOf(QStringLiteral("its trackers"), query.lastError());
+    }
+    QStringList serials;
+    while (query.next()) {
+        serials << query.value(0).toString();
+    }
+    return serials;
+}
+
+Result<std::vector<CheckSummary>> LabChecks::ChecksOf(const QString& trackerSerial) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ") + QLatin1String(kSummaryColumns) +
+                  QLatin1String(kFrom) +
+                  QStringLiteral(" WHERE s.tracker_serial = ?"
+                                 " ORDER BY c.created_at DESC, c.uuid DESC"));
+    query.addBindValue(trackerSerial);
+    if (!query.exec()) {
+        return ErrorOf(QStringLiteral("the checks of tracker %1").arg(trackerSerial),
+                       query.lastError());
+    }
+    std::vector<CheckSummary> checks;
+    while (query.next()) {
+        checks.push_back(ReadSummary(query));
+    }
+    return checks;
+}
+
+Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ") + QLatin1String(kSummaryColumns) +
+                  QStringLiteral(", c.report, c.program_version") + QLatin1String(kFrom) +
+                  QStringLiteral(" WHERE c.uuid = ?"));
+    query.addBindValue(check.uuid);
+    const QString what = QStringLiteral("check %1").arg(check.uuid);
+    if (!query.exec()) {
+        return ErrorOf(what, query.lastError());
+    }
+    if (!query.next()) {
+        return RegisterError{
+            Fault::NotFound,
+            QStringLiteral("The lab register at %1 holds no %2.").arg(m_label, what)};
+    }
+    CheckDetail detail;
+    detail.summary = ReadSummary(query);
+    detail.report = query.value(14).toByteArray();
+    detail.programVersion = query.value(15).toString();
+
+    QSqlQuery measurements(db);
+    measurements.setForwardOnly(true);
+    measurements.prepare(
+        QStringLiteral("SELECT m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd,"
+                       " m.temperature, m.pressure, m.humidity FROM morvane.check_measurements cm"
+                       " JOIN morvane.measurements m ON m.uuid = cm.measurement_uuid"
+                       " WHERE cm.check_uuid = ? ORDER BY cm.entry"));
+    measurements.addBindValue(check.uuid);
+    if (!measurements.exec()) {
+        return ErrorOf(what, measurements.lastError());
+    }
+    while (measurements.next()) {
+        StoredMeasurement m;
+        m.values.distance = measurements.value(0).toDouble();
+        m.values.distanceSigma = measurements.value(1).toDouble();
+        m.values.hz = measurements.value(2).toDouble();
+        m.values.hzSigma = measurements.value(3).toDouble();
+        m.values.v = measurements.value(4).toDouble();
+        m.values.vSigma = measurements.value(5).toDouble();
+        m.temperature = measurements.value(6).toString();
+        m.pressure = measurements.value(7).toString();
+        m.humidity = measurements.value(8).toString();
+        detail.measurements.push_back(m);
+    }
+    return detail;
+}
+
+std::unique_ptr<CheckSource> HistorySource(Register& local, const QString& conninfo,
+                                           const QString& labLabel, LabContact contact) {
+    const QString only = QStringLiteral("Checks kept on this laptop only: ");
+    switch (contact) {
+        case LabContact::kNotReached:
+            return std::make_unique<RegisterChecks>(
+                local, only + QStringLiteral("cannot reach the lab register at %1").arg(labLabel));
+        case LabContact::kNotYet:
+            return std::make_unique<RegisterChecks>(
+                local,
+                only + QStringLiteral("the lab register at %1 has not answered yet").arg(labLabel));
+        case LabContact::kReached:
+            break;
+    }
+    QString error;
+    std::unique_ptr<LabChecks> lab = LabChecks::Open(conninfo, &error);
+    if (!lab) {
+        return std::make_unique<RegisterChecks>(
+            local, only + QStringLiteral("the lab register cannot be read: ") + error);
+    }
+    return lab;
+}
+
+}  // namespace records

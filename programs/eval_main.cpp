@@ -1,0 +1,351 @@
+// morvane-eval: evaluates a stored measurement series as the Protocol button does and writes
+// the same report, without a tracker or a window.
+//
+// Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused or the series
+// cannot be judged (nothing written), 3 the report or the certificate could not be written
+// (the report is written first and stays written when only the certificate fails), 4 a stored
+// check composed again differs from its stored report (the new report is written all the same).
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "check/evaluation.h"
+#include "check/number_format.h"
+#include "check/protocol_report.h"
+#include "check/report_file.h"
+#include "check/report_target.h"
+#include "check/series_csv.h"
+#include "check/value_ranges.h"
+#include "cli/command_line.h"
+#include "documents/certificate.h"
+#include "documents/stored_certificate.h"
+#include "eval/eval_trend.h"
+#include "register/stored_check.h"
+
+namespace {
+
+enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3, kDiffers = 4 };
+static_assert(kRefused == cli::kExitUsage, "a refused input is answered as a usage error");
+
+struct TextOption {
+    const char* name;
+    const char* description;
+    std::string check::ReportTexts::*text;
+};
+
+const TextOption kTextOptions[] = {
+    {"compensation", "Current compensation in mm, as typed in the dialog (required).",
+     &check::ReportTexts::compensation},
+    {"ip", "Tracker address (default: empty).", &check::ReportTexts::ipAddress},
+    {"product", "Product name (default: -).", &check::ReportTexts::productName},
+    {"serial", "Tracker serial number (default: -).", &check::ReportTexts::serialNumber},
+    {"target", "Target (reflector) name (default: empty).", &check::ReportTexts::target},
+    {"target-serial", "Target serial number (default: empty).", &check::ReportTexts::targetSerial},
+    {"temperature", "Temperature text (default: -).", &check::ReportTexts::temperature},
+    {"humidity", "Humidity text (default: -).", &check::ReportTexts::humidity},
+    {"pressure", "Pressure text (default: -).", &check::ReportTexts::pressure},
+};
+
+// An input that is well formed on the command line but cannot be evaluated.
+int Refuse(const QString& reason) {
+    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
+    return kRefused;
+}
+
+// The report, then the certificate when pdfFile is given.
+int Written(const check::ComposedReport& report, const QString& outFile,
+            const records::CertificateInput& certificate, const QString& pdfFile) {
+    std::string error;
+    if (!check::WriteNamedFile(QFile::encodeName(outFile).toStdString(), report.bytes, &error)) {
+        std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
+        return kNotWritten;
+    }
+    const bool certified =
+        pdfFile.isEmpty() ||
+        records::WriteCertificate(QFile::encodeName(pdfFile).toStdString(), certificate, &error);
+    if (!certified) {
+        std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
+    }
+    const double k = report.evaluation.k;
+    std::printf("RESULT:%s\nDeviation: %smm\n", std::string(check::ResultText(k)).c_str(),
+                check::FormatFixed(k, 4).c_str());
+    if (!certified) {
+        return kNotWritten;
+    }
+    return check::IsCheckOk(k) ? kOk : kNotOk;
+}
+
+// Whether two names are one file: the same path, or (when both exist) the same file under
+// another name, through a link or another folder.
+bool SameFile(const QString& a, const QString& b) {
+    if (QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath()) {
+        return true;
+    }
+    std::error_code notComparable;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), notComparable);
+}
+
+// The certificate must not replace a file that another option names: the series, the report
+// or the register. The refusal, or nothing when --pdf is free.
+std::optional<QString> PdfClash(const QCommandLineParser& parser, const QCommandLineOption& pdf,
+                                const std::vector<std::pair<QString, const char*>>& others) {
+    if (!parser.isSet(pdf)) {
+        return std::nullopt;
+    }
+    for (const auto& [file, what] : others) {
+        if (!file.isEmpty() && SameFile(parser.value(pdf), file)) {
+            return QStringLiteral("--pdf %1 is the %2 %3 itself; the certificate would replace it")
+                .arg(parser.value(pdf), QString::fromLatin1(what), file);
+        }
+    }
+    return std::nullopt;
+}
+
+// --check ID: the stored check's measurements and texts take the place of SERIES.csv and the
+// text options, and its time line that of the clock.
+int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& checkId,
+               const QCommandLineOption& registerFile, const QCommandLineOption& out,
+               const QCommandLineOption& pdf) {
+    if (!parser.isSet(checkId)) {
+        return Refuse(QStringLiteral("--register is used with --check ID (see --help)"));
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return Refuse(QStringLiteral("--check ID takes no SERIES.csv"));
+    }
+    for (const TextOption& option : kTextOptions) {
+        if (parser.isSet(QString::fromLatin1(option.name))) {
+            return Refuse(QStringLiteral("--%1: with --check ID the texts come from the register")
+                              .arg(QString::fromLatin1(option.name)));
+        }
+    }
+    if (const std::optional<QString> clash = PdfClash(
+            parser, pdf,
+            {{parser.value(out), "report file"}, {parser.value(registerFile), "register"}})) {
+        return Refuse(*clash);
+    }
+    std::string refusal;
+    const std::optional<records::ReEvaluated> again =
+        records::ReEvaluateCheck(parser.value(registerFile), parser.value(checkId), &refusal);
+    if (!again) {
+        return Refuse(QString::fromStdString(refusal));
+    }
+    const std::optional<records::CertificateInput> certificate =
+        records::StoredCertificate(again->check, &refusal, records::UserCertificateFrame());
+    if (!certificate) {
+        return Refuse(QString::fromStdString(refusal));
+    }
+    const int status = Written(again->report, parser.value(out), *certificate, parser.value(pdf));
+    if (status != kNotWritten && !again->identical) {
+        std::fprintf(stderr, "morvane-eval: the report of check %s differs from the one stored\n",
+                     qPrintable(parser.value(checkId)));
+        return kDiffers;
+    }
+    return status;
+}
+
+// --trend: the drift model of a history file, or of a tracker's stored checks.
+int Trend(const QCommandLineParser& parser, const QCommandLineOption& trend,
+          const QCommandLineOption& json, const QCommandLineOption& intervalMonths,
+          const std::vector<QCommandLineOption>& notWithTrend) {
+    for (const QCommandLineOption& option : notWithTrend) {
+        if (parser.isSet(option)) {
+            return Refuse(
+                QStringLiteral("--%1 is not used with --trend").arg(option.names().front()));
+        }
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return Refuse(QStringLiteral("--trend takes no SERIES.csv"));
+    }
+    bool isNumber = false;
+    const int months = parser.value(intervalMonths).toInt(&isNumber);
+    if (!isNumber || months < 1 || months > 120) {
+        return Refuse(QStringLiteral("--interval-months %1: expected whole months from 1 to 120")
+                          .arg(parser.value(intervalMonths)));
+    }
+    const std::optional<std::vector<check::DriftPoint>> history =
+        eval::ReadHistoryFile(parser.value(trend));
+    if (!history) {
+        return kRefused;
+    }
+    if (SameFile(parser.value(json), parser.value(trend))) {
+        return Refuse(
+            QStringLiteral("--json %1 is the history file itself").arg(parser.value(json)));
+    }
+    return eval::WriteTrend(*history, months, parser.value(json));
+}
+
+// True when the command line asks for a certificate, read before Qt parses it.
+bool WantsCertificate(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") {
+            return false;
+        }
+        if (argument == "--pdf" || argument.rfind("--pdf=", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // The certificate's fonts need a GUI application, on the offscreen platform since nothing
+    // is ever shown; without a certificate the program needs no platform at all.
+    std::unique_ptr<QCoreApplication> app;
+    if (WantsCertificate(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("morvane-eval"));
+
+    // The options, all declared here.
+    cli::CommandLine line(
+        QStringLiteral("morvane-eval"),
+        QStringLiteral(
+            "Evaluates an additive-constant check series and writes its protocol report.\n"
+            "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
+            "measurement in storing order (mm and gon); lines starting with # are comments.\n"
+            "Four to %1 measurements; a line at most %2 bytes, the file at most %3 bytes.\n"
+            "Refused values: a distance outside 1 to 200000 mm, Hz outside -800 to 800 gon, V\n"
+            "outside 0 to 400 gon, a negative standard deviation.\n"
+            "--out (and --pdf) replace a regular file whole, follow a symbolic link (one to no\n"
+            "file is refused), write through to a character device or a FIFO that is read, and\n"
+            "refuse anything else.\n"
+            "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
+            "(nothing written), 3 report or certificate not written, 4 the stored check's\n"
+            "report differs from its re-evaluation.")
+            .arg(check::kMaxSeriesEntries)
+            .arg(check::kMaxSeriesLineBytes)
+            .arg(check::kMaxSeriesFileBytes));
+    for (const TextOption& option : kTextOptions) {
+        line.Add(QCommandLineOption(QString::fromLatin1(option.name),
+                                    QString::fromUtf8(option.description), QStringLiteral("TEXT")));
+    }
+    const QCommandLineOption out(QStringLiteral("out"),
+                                 QStringLiteral("Report file (default: %1 in the current "
+                                                "directory).")
+                                     .arg(QString::fromLatin1(check::kReportFileName)),
+                                 QStringLiteral("FILE"),
+                                 QString::fromLatin1(check::kReportFileName));
+    line.Add(out);
+    const QCommandLineOption pdf(QStringLiteral("pdf"),
+                                 QStringLiteral("Also write the check certificate (PDF) to FILE."),
+                                 QStringLiteral("FILE"));
+    line.Add(pdf);
+    const QCommandLineOption registerFile(
+        QStringLiteral("register"),
+        QStringLiteral("The check register (default: the user's register)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption checkId(
+        QStringLiteral("check"),
+        QStringLiteral("Re-evaluates check ID of the register from its stored measurements and "
+                       "texts, instead of SERIES.csv and the text options."),
+        QStringLiteral("ID"));
+    line.Add(registerFile);
+    line.Add(checkId);
+    const QCommandLineOption trend(
+        QStringLiteral("trend"),
+        QStringLiteral("Instead of a check: the drift of a tracker's constant and when its next "
+                       "check is due, from HISTORY.csv (the header line "
+                       "date,corrected_deviation,standard_uncertainty, then one line per check: "
+                       "ISO 8601 date, mm, mm)."),
+        QStringLiteral("HISTORY.csv"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Also write the result as one JSON object to "
+                                                 "FILE."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption intervalMonths(
+        QStringLiteral("interval-months"),
+        QStringLiteral("With --trend: the lab's longest interval between checks (default 12)."),
+        QStringLiteral("MONTHS"), QStringLiteral("12"));
+    line.Add(trend);
+    line.Add(json);
+    line.Add(intervalMonths);
+    line.AddPositional(QStringLiteral("SERIES.csv"), QStringLiteral("The stored measurements."));
+
+    if (const std::optional<int> answered =
+            line.Answer(line.Parse(QCoreApplication::arguments()))) {
+        return *answered;
+    }
+    const QCommandLineParser& parser = line.Parser();
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(trend)) {
+        return Trend(parser, trend, json, intervalMonths, {pdf, out, checkId, registerFile});
+    }
+    if (parser.isSet(json)) {
+        return line.Refuse(QStringLiteral("--json is used with --trend"));
+    }
+    if (parser.isSet(checkId) || parser.isSet(registerFile)) {
+        return ReEvaluate(parser, checkId, registerFile, out, pdf);
+    }
+    if (positional.size() != 1) {
+        return line.Refuse(QStringLiteral("expected one SERIES.csv"));
+    }
+    if (!parser.isSet(QStringLiteral("compensation"))) {
+        return line.Refuse(QStringLiteral(
+            "no current compensation given: pass --compensation TEXT (in mm, for example "
+            "0.0150)"));
+    }
+
+    check::ReportTexts texts = check::DefaultReportTexts();
+    for (const TextOption& option : kTextOptions) {
+        const QString name = QString::fromLatin1(option.name);
+        if (parser.isSet(name)) {
+            texts.*option.text = parser.value(name).toStdString();
+        }
+    }
+
+    const QString seriesPath = positional.front();
+    std::ifstream in(QFile::encodeName(seriesPath).toStdString(), std::ios::binary);
+    if (!in) {
+        return Refuse(QStringLiteral("cannot open %1").arg(seriesPath));
+    }
+    const std::string outPath = QFile::encodeName(parser.value(out)).toStdString();
+    // The same file under another name too (a link, a path through another folder): the
+    // report would replace the measurements.
+    std::error_code notComparable;
+    if (std::filesystem::equivalent(QFile::encodeName(seriesPath).toStdString(), outPath,
+                                    notComparable)) {
+        return Refuse(QStringLiteral("--out %1 is the series file %2 itself; the report would "
+                                     "replace the measurements")
+                          .arg(parser.value(out), seriesPath));
+    }
+    if (const std::optional<QString> clash = PdfClash(
+            parser, pdf, {{seriesPath, "series file"}, {parser.value(out), "report file"}})) {
+        return Refuse(*clash);
+    }
+    std::string error;
+    const std::optional<MeasurementSeries> series =
+        check::ReadSeriesCsv(in, &error, check::OutOfRange);
+    if (!series) {
+        return Refuse(seriesPath + QStringLiteral(": ") + QString::fromStdString(error));
+    }
+
+    std::string refusal;
+    const std::optional<check::ComposedReport> report =
+        check::ComposeReport(*series, texts, std::time(nullptr), &refusal);
+    if (!report) {
+        return Refuse(QString::fromStdString(refusal));
+    }
+    // A series from a file is in no register: its certificate has no number, and without a
+    // measurement date in the data it is dated by the evaluation.
+    records::CertificateInput certificate = records::CertificateOf(*report, texts, *series);
+    certificate.frame = records::UserCertificateFrame();
+    return Written(*report, parser.value(out), certificate, parser.value(pdf));
+}

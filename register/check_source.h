@@ -1,0 +1,55 @@
+// Where the history window reads its checks from: this laptop's register, or the lab
+// database with the checks of every laptop (lab/lab_history.h).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "register/register.h"
+
+namespace records {
+
+class CheckSource {
+  public:
+    virtual ~CheckSource() = default;
+
+    // One line for people, shown above the table: which checks these are.
+    virtual QString Heading() const = 0;
+    // Whether a check's certificate can be composed again: only where the texts its report
+    // was made of are kept.
+    virtual bool ComposesCertificates() const = 0;
+    // Whether the checks come from several laptops (the table then names each one's laptop).
+    virtual bool FromEveryLaptop() const = 0;
+
+    // Tracker serials that have checks, in text order.
+    virtual Result<QStringList> TrackerSerials() = 0;
+    // The checks of one tracker, newest first.
+    virtual Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) = 0;
+    // Everything kept of one of the checks ChecksOf gave.
+    virtual Result<CheckDetail> LoadCheck(const CheckSummary& check) = 0;
+};
+
+// The checks of this laptop's register. The register is used, not owned.
+class RegisterChecks : public CheckSource {
+  public:
+    explicit RegisterChecks(Register& reg,
+                            QString heading = QStringLiteral("Checks kept on this laptop"));
+
+    QString Heading() const override { return m_heading; }
+    bool ComposesCertificates() const override { return true; }
+    bool FromEveryLaptop() const override { return false; }
+    Result<QStringList> TrackerSerials() override { return m_register.TrackerSerials(); }
+    Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) override {
+        return m_register.ChecksOf(trackerSerial);
+    }
+    Result<CheckDetail> LoadCheck(const CheckSummary& check) override {
+        return m_register.LoadCheck(check.id);
+    }
+
+  private:
+    Register& m_register;
+    QString m_heading;
+};
+
+}  // namespace records

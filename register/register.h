@@ -1,0 +1,221 @@
+// The check register: one SQLite file that keeps every series measured, every measurement
+// stored and every check protocolled, so that a crash loses nothing and a tracker's history
+// can be read back.
+//
+// Durability: every write is one transaction, begun IMMEDIATE (the write lock is taken at
+// once, so the busy time-out applies instead of a failure halfway) and committed with
+// synchronous=FULL in WAL mode before the call returns. Two programs on one file wait for
+// each other up to the busy time-out and lose nothing.
+//
+// Nothing is ever deleted or overwritten: "Remove last" sets removed_at, a declined or
+// replaced series becomes 'discarded', and every change of state is appended to events.
+//
+// A series open in one program is claimed by a lock file beside the register
+// (QLockFile: a claim of a process that died is stale and taken over), so a second program
+// started at the same time never offers that series for resuming.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/measurement_series.h"
+#include "check/protocol_report.h"
+#include "check/report.h"
+#include "register/register_result.h"
+
+class QLockFile;
+class QSqlDatabase;
+class QSqlError;
+class QSqlQuery;
+
+namespace records {
+
+// The schema this program writes; a file of a later version is refused, never touched.
+inline constexpr int kSchemaVersion = 2;
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
+// The dialog's values when a series starts (its first Store).
+struct SeriesStart {
+    QString trackerAddress;
+    QString productName;
+    QString trackerSerial;
+    QString target;
+    QString targetSerial;
+    bool stabilityControl = false;
+};
+
+// One Store: the six values and the weather texts shown with them.
+struct StoredMeasurement {
+    MeasurementResult values;
+    QString temperature;
+    QString pressure;
+    QString humidity;
+};
+
+enum class SeriesState { Open, Protocolled, Discarded };
+
+struct SeriesRecord {
+    qint64 id = 0;
+    QString uuid;
+    QDateTime startedAt;  // UTC
+    SeriesStart start;
+    SeriesState state = SeriesState::Open;
+    std::vector<StoredMeasurement> measurements;  // the ones not removed, entry 1 first
+
+    MeasurementSeries Series() const;
+};
+
+// One row of a tracker's history.
+struct CheckSummary {
+    qint64 id = 0;
+    QString uuid;
+    qint64 seriesId = 0;
+    QDateTime createdAt;  // UTC
+    QString trackerSerial;
+    QString target;
+    QString targetSerial;
+    int entries = 0;  // measurements the check evaluated
+    QString compensation;
+    double deviation = 0;
+    double deviationSd = 0;
+    double newCompensation = 0;
+    double toleranceUsed = 0;  // per cent
+    std::optional<double> stability;
+    QString verdict;  // "OK" or "NOT OK"
+    QString laptop;   // the host name of the laptop that made it; empty for this laptop's own
+};
+
+// Everything a check keeps: enough to show it, open its report and compose it again.
+struct CheckDetail {
+    CheckSummary summary;
+    QByteArray report;  // the report file's bytes
+    QString programVersion;
+    // The texts and time line the report printed, and the measurements it evaluated, in
+    // entry order. A check recorded by a register of version 1 has no texts (nullopt).
+    std::optional<check::ReportTexts> texts;
+    std::string timeLine;
+    std::vector<StoredMeasurement> measurements;
+
+    MeasurementSeries Series() const;
+};
+
+struct OpenOptions {
+    int busyTimeoutMs = kDefaultBusyTimeoutMs;
+    // False: a missing file is refused (NotFound) instead of made.
+    bool create = true;
+};
+
+class Register {
+  public:
+    // Opens the file, creating it when it does not exist (its folder must), and migrates it
+    // to kSchemaVersion. A file that cannot be written, is locked past the time-out, is
+    // damaged, is of a later version or holds something else is refused and left as it is.
+    static Result<std::unique_ptr<Register>> Open(const QString& path, OpenOptions options = {});
+    ~Register();
+    Register(const Register&) = delete;
+    Register& operator=(const Register&) = delete;
+
+    const QString& Path() const { return m_path; }
+
+    // A new open series, claimed by this program.
+    Result<qint64> StartSeries(const SeriesStart& start);
+    // Stores entry (1-based); it must be the next one of the series.
+    Status StoreMeasurement(qint64 seriesId, int entry, const StoredMeasurement& measurement);
+    // StartSeries and StoreMeasurement of its first entry as one write: both or neither.
+    Result<qint64> StartSeriesWith(const SeriesStart& start, int entry,
+                                   const StoredMeasurement& measurement);
+    // Marks the last live measurement removed; gives its entry.
+    Result<int> RemoveLast(qint64 seriesId);
+    // An open series that will not be continued (a new series, or a declined resume).
+    Status DiscardSeries(qint64 seriesId);
+    // Records the check of a Protocol: its values from the composed report, the report's
+    // bytes, the texts it printed, and which stored measurements it evaluated. series is the
+    // series the report was composed from; it must equal the register's live measurements.
+    Result<qint64> RecordCheck(qint64 seriesId, const MeasurementSeries& series,
+                               const check::ReportTexts& texts, const check::ComposedReport& report,
+                               const QString& programVersion);
+
+    // The newest open series that no running program has claimed, with its measurements.
+    Result<std::optional<SeriesRecord>> FindOpenSeries();
+    // Claims an open series for this program and records that it was resumed.
+    Result<SeriesRecord> ResumeSeries(qint64 seriesId);
+    Result<SeriesRecord> LoadSeries(qint64 seriesId);
+
+    // Tracker serials that have checks, in text order.
+    Result<QStringList> TrackerSerials();
+    // The checks of one tracker, newest first.
+    Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial);
+    Result<CheckDetail> LoadCheck(qint64 checkId);
+
+  private:
+    // The one way a write reaches the file: write (a callable giving a Result) runs inside
+    // one transaction, committed when it succeeds and rolled back when it or the commit
+    // fails; its value or the failure.
+    template <typename Write>
+    auto InTransaction(Write&& write) -> decltype(write());
+
+    // The parts of a write, run inside its transaction.
+    Result<qint64> InsertSeries(const SeriesStart& start, QString& uuid);
+    Status InsertMeasurement(qint64 seriesId, int entry, const StoredMeasurement& measurement);
+    Status Storable(const StoredMeasurement& measurement) const;
+    // Refused unless entry is the next one of an open (or protocolled) series.
+    Status FollowsLiveMeasurements(qint64 seriesId, int entry);
+    // The ids of the live measurements of the series, refused unless they are the series
+    // evaluated.
+    Result<std::vector<qint64>> EvaluatedMeasurements(qint64 seriesId,
+                                                      const MeasurementSeries& series);
+    Result<qint64> InsertCheck(const QString& uuid, qint64 seriesId,
+                               const MeasurementSeries& series, const check::ReportTexts& texts,
+                               const check::ComposedReport& report, const QString& programVersion);
+    Status LinkMeasurements(qint64 checkId, const std::vector<qint64>& measurementIds);
+    // The series protocolled by that check (it may have been already: a second Protocol).
+    Status MarkProtocolled(qint64 seriesId, const QString& checkUuid);
+    Status Migration(int version);
+
+    Register(QString path, QString connectionName, int busyTimeoutMs);
+    QSqlDatabase Database() const;
+    RegisterError ErrorOf(const QSqlError& error) const;
+    RegisterError Refusal(const QString& what) const;
+    RegisterError NewerSchemaError(int version) const;
+    RegisterError NotARegisterError() const;
+    Status Exec(QSqlQuery& query) const;
+    // Runs sql with values bound in order: the query (to read its rows, the id it inserted or
+    // the rows it changed), or the failure.
+    Result<QSqlQuery> Query(const QString& sql, const QVariantList& values = {});
+    Status Run(const QString& sql, const QVariantList& values = {});
+    Result<int> Migrate();
+    // 0 for a file without tables.
+    Result<int> FileVersion();
+    Result<QString> PragmaValue(const QString& pragma);
+    Status AppendEvent(qint64 seriesId, const QString& kind, const QString& measurementUuid = {},
+                       const QString& checkUuid = {});
+    Result<SeriesState> StateOfSeries(qint64 seriesId);
+    Result<SeriesRecord> ReadSeries(qint64 seriesId);
+    Result<std::vector<StoredMeasurement>> LiveMeasurements(qint64 seriesId,
+                                                            std::vector<qint64>* ids = nullptr);
+    static StoredMeasurement ReadMeasurement(const QSqlQuery& query, int first);
+
+    QString ClaimPath(const QString& seriesUuid) const;
+    bool Claim(qint64 seriesId, const QString& seriesUuid);
+    // By this program or by another one that is running.
+    bool Claimed(const QString& seriesUuid) const;
+    void Release(qint64 seriesId);
+
+    QString m_path;
+    QString m_connectionName;
+    int m_busyTimeoutMs;
+    std::map<qint64, std::unique_ptr<QLockFile>> m_claims;
+};
+
+// Plain words for the operator about a register fault during a check.
+QString CheckGoesOnText(const RegisterError& error);
+
+}  // namespace records

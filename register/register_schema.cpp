@@ -1,0 +1,93 @@
+#include "register/register_schema.h"
+
+namespace records {
+
+const std::vector<QStringList>& Migrations() {
+    static const std::vector<QStringList> migrations = {
+        // 1: series, measurements, checks and the audit trail. Every row carries a uuid made
+        // where it was written, so that copies of rows from several laptops never collide.
+        {
+            QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
+            QStringLiteral(
+                "CREATE TABLE register_info (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+            QStringLiteral(R"(CREATE TABLE series (
+  id INTEGER PRIMARY KEY,
+  uuid TEXT NOT NULL UNIQUE,
+  started_at TEXT NOT NULL,
+  tracker_address TEXT NOT NULL,
+  product_name TEXT NOT NULL,
+  tracker_serial TEXT NOT NULL,
+  target TEXT NOT NULL,
+  target_serial TEXT NOT NULL,
+  stability_control INTEGER NOT NULL,
+  state TEXT NOT NULL CHECK (state IN ('open','protocolled','discarded')),
+  ended_at TEXT
+))"),
+            QStringLiteral(R"(CREATE TABLE measurements (
+  id INTEGER PRIMARY KEY,
+  uuid TEXT NOT NULL UNIQUE,
+  series_id INTEGER NOT NULL REFERENCES series(id),
+  entry INTEGER NOT NULL,
+  distance REAL NOT NULL, distance_sd REAL NOT NULL,
+  hz REAL NOT NULL, hz_sd REAL NOT NULL,
+  v REAL NOT NULL, v_sd REAL NOT NULL,
+  temperature TEXT, pressure TEXT, humidity TEXT,
+  stored_at TEXT NOT NULL,
+  removed_at TEXT
+))"),
+            QStringLiteral("CREATE UNIQUE INDEX measurements_live_entry ON "
+                           "measurements(series_id, entry) WHERE removed_at IS NULL"),
+            QStringLiteral(R"(CREATE TABLE checks (
+  id INTEGER PRIMARY KEY,
+  uuid TEXT NOT NULL UNIQUE,
+  series_id INTEGER NOT NULL REFERENCES series(id),
+  created_at TEXT NOT NULL,
+  compensation TEXT NOT NULL,
+  deviation REAL NOT NULL, deviation_sd REAL NOT NULL,
+  new_compensation REAL NOT NULL, tolerance_used REAL NOT NULL,
+  stability REAL,
+  verdict TEXT NOT NULL CHECK (verdict IN ('OK','NOT OK')),
+  report BLOB NOT NULL,
+  program_version TEXT NOT NULL
+))"),
+            QStringLiteral(R"(CREATE TABLE events (
+  id INTEGER PRIMARY KEY,
+  uuid TEXT NOT NULL UNIQUE,
+  series_id INTEGER NOT NULL REFERENCES series(id),
+  at TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('started','stored','removed','protocolled','discarded','resumed')),
+  measurement_uuid TEXT,
+  check_uuid TEXT
+))"),
+            QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
+        },
+        // 2: what a check needs to be composed again byte for byte: the texts its report
+        // printed (which may differ from the series' first values: the operator can change
+        // the target or its serial during a series, the weather changes) and which stored
+        // measurements it evaluated (measuring can go on after a Protocol).
+        {
+            QStringLiteral("ALTER TABLE checks ADD COLUMN report_time TEXT"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN ip_address TEXT"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN product_name TEXT"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN tracker_serial TEXT"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN target TEXT"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN target_serial TEXT"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN temperature TEXT"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN humidity TEXT"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN pressure TEXT"),
+            QStringLiteral(R"(CREATE TABLE check_measurements (
+  id INTEGER PRIMARY KEY,
+  uuid TEXT NOT NULL UNIQUE,
+  check_id INTEGER NOT NULL REFERENCES checks(id),
+  entry INTEGER NOT NULL,
+  measurement_id INTEGER NOT NULL REFERENCES measurements(id),
+  UNIQUE (check_id, entry)
+))"),
+            QStringLiteral("CREATE INDEX series_by_tracker ON series(tracker_serial)"),
+            QStringLiteral("CREATE INDEX checks_by_series ON checks(series_id)"),
+        },
+    };
+    return migrations;
+}
+
+}  // namespace records

@@ -1,0 +1,367 @@
+// The push of laptop registers into a real PostgreSQL database: exactly once, whole series,
+// bytes and digits unchanged, and nothing lost when the server goes away before or during it.
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <map>
+
+#include "lab/lab_schema.h"
+#include "lab/lab_sync.h"
+#include "tests/lab/lab_fixture.h"
+#include "tests/register/register_fixture.h"
+
+namespace {
+
+using records::PushRegister;
+using records::PushStatus;
+using records_test::ReportBytes;
+using records_test::SeriesFacts;
+using records_test::TestRegister;
+
+std::string Describe(const records::PushResult& result) {
+    return "status " + std::to_string(static_cast<int>(result.status)) + ": " +
+           result.message.toStdString();
+}
+
+// Everything the lab holds of the check data, one text line per row, to compare registers
+// with the lab field by field (doubles with every digit).
+// The register's measurements and checks, one text per row, in the columns LabRows reads.
+QStringList LocalRows(const QString& path) {
+    QStringList rows;
+    const QString name = QStringLiteral("read-local");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"SELECT m.uuid, s.uuid, m.entry, m.distance, m.distance_sd, m.hz, m.hz_sd, m.v,"
+              " m.v_sd, m.temperature, m.pressure, m.humidity FROM measurements m"
+              " JOIN series s ON s.id = m.series_id",
+              "SELECT c.uuid, s.uuid, c.compensation, c.deviation, c.deviation_sd,"
+              " c.new_compensation, c.tolerance_used, c.stability, c.verdict, c.report,"
+              " c.program_version FROM checks c JOIN series s ON s.id = c.series_id"}) {
+            EXPECT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+            while (q.next()) {
+                rows << RowText(q);
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    rows.sort();
+    return rows;
+}
+
+class LabSyncTest : public LabTest {
+  protected:
+    // What the lab holds of a register, as LocalRows reads the register.
+    QStringList LabRows(const QString& registerUuid) {
+        QStringList rows =
+            Rows(QStringLiteral("SELECT uuid, series_uuid, entry, distance, distance_sd, hz,"
+                                " hz_sd, v, v_sd, temperature, pressure, humidity"
+                                " FROM morvane.measurements WHERE register_uuid = ?"),
+                 {registerUuid}) +
+            Rows(QStringLiteral("SELECT uuid, series_uuid, compensation, deviation,"
+                                " deviation_sd, new_compensation, tolerance_used, stability,"
+                                " verdict, report, program_version FROM morvane.checks"
+                                " WHERE register_uuid = ?"),
+                 {registerUuid});
+        rows.sort();
+        return rows;
+    }
+};
+
+TEST_F(LabSyncTest, TwoLaptopsReachOneDatabaseEachRowOnceWithItsBytesAndDigits) {
+    TestRegister laptopA(RegisterPath(QStringLiteral("a.sqlite")));
+    TestRegister laptopB(RegisterPath(QStringLiteral("b.sqlite")));
+    const QString checkA1 = laptopA.WholeCheck({}, 6, ReportBytes(1));
+    const QString checkA2 = laptopA.WholeCheck({}, 4, ReportBytes(2));
+    const qint64 undone = laptopB.StartSeries();
+    laptopB.Store(undone);
+    laptopB.Remove(undone, laptopB.Store(undone));
+    const QString checkB = laptopB.Protocol(undone, ReportBytes(3));
+    const qint64 discarded = laptopB.StartSeries();
+    laptopB.Discard(discarded);
+    const qint64 open = laptopB.StartSeries();
+    laptopB.Store(open);
+
+    for (const TestRegister* laptop : {&laptopA, &laptopB}) {
+        const records::PushResult result = PushRegister(laptop->Path(), Lab());
+        ASSERT_EQ(result.status, PushStatus::kUpToDate) << Describe(result);
+        EXPECT_EQ(result.checksWaiting, 0);
+        EXPECT_TRUE(result.message.isEmpty());
+    }
+
+    EXPECT_EQ(Count(QStringLiteral("registers")), 2);
+    EXPECT_EQ(Count(QStringLiteral("series")), 5);
+    EXPECT_EQ(Count(QStringLiteral("measurements")), 13);
+    EXPECT_EQ(Count(QStringLiteral("checks")), 3);
+    EXPECT_EQ(
+        Column(QStringLiteral("SELECT count(*) FROM morvane.live_measurements")).front().toInt(),
+        12);
+    const std::map<QString, QByteArray> reports = {
+        {checkA1, ReportBytes(1)}, {checkA2, ReportBytes(2)}, {checkB, ReportBytes(3)}};
+    for (const auto& [uuid, bytes] : reports) {
+        const QVariantList stored =
+            Column(QStringLiteral("SELECT report FROM morvane.checks WHERE uuid = ?"), {uuid});
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored.front().toByteArray(), bytes);
+    }
+    EXPECT_EQ(LabRows(laptopA.Uuid()), LocalRows(laptopA.Path()));
+    EXPECT_EQ(LabRows(laptopB.Uuid()), LocalRows(laptopB.Path()));
+    const std::pair<qint64, const char*> states[] = {
+        {undone, "protocolled"}, {discarded, "discarded"}, {open, "open"}};
+    for (const auto& [series, state] : states) {
+        EXPECT_EQ(Column(QStringLiteral("SELECT state FROM morvane.series_state WHERE uuid = ?"),
+                         {laptopB.SeriesUuid(series)}),
+                  QVariantList{QString::fromLatin1(state)});
+    }
+}
+
+TEST_F(LabSyncTest, ARepeatedPushAddsNothingAndAGrownSeriesSendsOnlyItsNewRows) {
+    TestRegister laptop(RegisterPath(QStringLiteral("a.sqlite")));
+    laptop.WholeCheck({}, 6, ReportBytes(1));
+    const qint64 series = laptop.StartSeries();
+    laptop.Store(series);
+    laptop.Store(series);
+
+    const records::PushResult first = PushRegister(laptop.Path(), Lab());
+    ASSERT_EQ(first.status, PushStatus::kUpToDate) << Describe(first);
+    EXPECT_EQ(first.pushed.series, 2);
+    EXPECT_EQ(first.pushed.measurements, 8);
+    EXPECT_EQ(first.pushed.checks, 1);
+    EXPECT_EQ(first.pushed.events, 2 + 8 + 1);
+
+    const records::PushResult again = PushRegister(laptop.Path(), Lab());
+    ASSERT_EQ(again.status, PushStatus::kUpToDate) << Describe(again);
+    EXPECT_EQ(
+        again.pushed.series + again.pushed.measurements + again.pushed.checks + again.pushed.events,
+        0);
+
+    // The open series goes on: two more Stores and its Protocol.
+    laptop.Store(series);
+    laptop.Store(series);
+    laptop.Protocol(series, ReportBytes(2));
+    const records::PushResult grown = PushRegister(laptop.Path(), Lab());
+    ASSERT_EQ(grown.status, PushStatus::kUpToDate) << Describe(grown);
+    EXPECT_EQ(grown.pushed.series, 0);
+    EXPECT_EQ(grown.pushed.measurements, 2);
+    EXPECT_EQ(grown.pushed.checks, 1);
+    EXPECT_EQ(grown.pushed.events, 3);
+    EXPECT_EQ(Count(QStringLiteral("measurements")), 10);
+    EXPECT_EQ(Count(QStringLiteral("events")), 14);
+    EXPECT_EQ(LabRows(laptop.Uuid()), LocalRows(laptop.Path()));
+}
+
+TEST_F(LabSyncTest, NamesWithQuotesAndBackslashesArriveAsTyped) {
+    TestRegister laptop(RegisterPath(QStringLiteral("a.sqlite")));
+    SeriesFacts facts;
+    facts.target = QStringLiteral("O'Neil 1.5\" ball'); DROP TABLE morvane.checks; --");
+    facts.targetSerial = QStringLiteral("R\\17'\\x27");
+    facts.productName = QStringLiteral("Tracker \"Z\" \u00b5m-class");
+    facts.trackerSerial = QStringLiteral("'; SELECT 1; --");
+    laptop.WholeCheck(facts, 6, ReportBytes(1));
+
+    const records::PushResult result = PushRegister(laptop.Path(), Lab());
+    ASSERT_EQ(result.status, PushStatus::kUpToDate) << Describe(result);
+    EXPECT_EQ(Count(QStringLiteral("checks")), 1);
+    EXPECT_EQ(Column(QStringLiteral("SELECT concat_ws('|', target, target_serial, product_name,"
+                                    " tracker_serial) FROM morvane.series")),
+              QVariantList{QStringList({facts.target, facts.targetSerial, facts.productName,
+                                        facts.trackerSerial})
+                               .join(QLatin1Char('|'))});
+}
+
+TEST_F(LabSyncTest, AServerStoppedBeforeThePushTakesEverythingOnceItIsBack) {
+    TestRegister laptop(RegisterPath(QStringLiteral("a.sqlite")));
+    laptop.WholeCheck({}, 6, ReportBytes(1));
+    ASSERT_EQ(records::SetUpLab(Lab()).status, PushStatus::kUpToDate);
+
+    Cluster().Stop();
+    const records::PushResult refused = PushRegister(laptop.Path(), Lab());
+    EXPECT_EQ(refused.status, PushStatus::kUnreachable) << Describe(refused);
+    EXPECT_EQ(refused.message, QStringLiteral("cannot reach %1:5432").arg(Cluster().SocketDir()));
+    EXPECT_EQ(refused.localChecks, 1);
+    EXPECT_EQ(refused.checksWaiting, -1);
+
+    Restart();
+    const records::PushResult result = PushRegister(laptop.Path(), Lab());
+    ASSERT_EQ(result.status, PushStatus::kUpToDate) << Describe(result);
+    EXPECT_EQ(LabRows(laptop.Uuid()), LocalRows(laptop.Path()));
+}
+
+// Which measurements a check evaluated travel with it; a check the lab took before it kept
+// them (a lab of the first version) gets them with the next push, and nothing else is sent.
+TEST_F(LabSyncTest, AChecksMeasurementsGoWithItOrWithTheNextPushWhereTheLabLacksThem) {
+    const QString path = RegisterPath(QStringLiteral("a.sqlite"));
+    {
+        auto reg = records::Register::Open(path);
+        ASSERT_TRUE(reg);
+        records_test::RecordCheck(*reg.Value(), records_test::kSixEntries, 6);
+        records_test::RecordCheck(*reg.Value(), records_test::kSixEntries, 4);
+    }
+    records_test::SecondConnection local(path);
+    QStringList kept;
+    for (const QVariantList& row :
+         local.Rows(QStringLiteral("SELECT cm.uuid, c.uuid, cm.entry, m.uuid"
+                                   " FROM check_measurements cm JOIN checks c ON c.id = cm.check_id"
+                                   " JOIN measurements m ON m.id = cm.measurement_id"))) {
+        QStringList fields;
+        for (const QVariant& field : row) {
+            fields << field.toString();
+        }
+        kept << fields.join(QLatin1Char('|'));
+    }
+    kept.sort();
+    ASSERT_EQ(kept.size(), 10);
+    const QString inLab = QStringLiteral(
+        "SELECT uuid, check_uuid, entry, measurement_uuid FROM morvane.check_measurements"
+        " ORDER BY 1");
+
+    const records::PushResult first = PushRegister(path, Lab());
+    ASSERT_EQ(first.status, PushStatus::kUpToDate) << Describe(first);
+    EXPECT_EQ(first.pushed.checkMeasurements, 10);
+    QStringList arrived = Rows(inLab);
+    arrived.sort();
+    EXPECT_EQ(arrived, kept);
+
+    // As if the checks had arrived before the lab kept these rows.
+    QString output;
+    ASSERT_TRUE(Cluster().Psql(
+        DbName(),
+        {QStringLiteral("-c"),
+         QStringLiteral("ALTER TABLE morvane.check_measurements DISABLE TRIGGER kept_whole;"
+                        " TRUNCATE morvane.check_measurements;"
+                        " ALTER TABLE morvane.check_measurements ENABLE TRIGGER kept_whole")},
+        &output))
+        << output.toStdString();
+    ASSERT_EQ(Count(QStringLiteral("check_measurements")), 0);
+    const records::PushResult again = PushRegister(path, Lab());
+    ASSERT_EQ(again.status, PushStatus::kUpToDate) << Describe(again);
+    EXPECT_EQ(again.pushed.checkMeasurements, 10);
+    EXPECT_EQ(
+        again.pushed.series + again.pushed.measurements + again.pushed.checks + again.pushed.events,
+        0);
+    arrived = Rows(inLab);
+    arrived.sort();
+    EXPECT_EQ(arrived, kept);
+    EXPECT_EQ(PushRegister(path, Lab()).pushed.checkMeasurements, 0);
+}
+
+// A check's id is its own, not its series': discarded series have none, a series protocolled
+// twice has two. Each check's measurements go with it, in its series' push.
+TEST_F(LabSyncTest, EachCheckTakesTheMeasurementsItEvaluatedWhateverItsId) {
+    TestRegister laptop(RegisterPath(QStringLiteral("a.sqlite")));
+    for (int i = 0; i < 2; ++i) {
+        const qint64 discarded = laptop.StartSeries();
+        laptop.Store(discarded);
+        laptop.Discard(discarded);
+    }
+    const qint64 twice = laptop.StartSeries();
+    for (int i = 0; i < 4; ++i) {
+        laptop.Store(twice);
+    }
+    laptop.Protocol(twice, ReportBytes(1));
+    laptop.Store(twice);
+    laptop.Store(twice);
+    laptop.Protocol(twice, ReportBytes(2));
+    laptop.WholeCheck({}, 6, ReportBytes(3));
+
+    records_test::SecondConnection local(laptop.Path());
+    // The point of the test: no check has the id of its series.
+    ASSERT_EQ(local.One(QStringLiteral("SELECT count(*) FROM checks WHERE id = series_id")).toInt(),
+              0);
+    const QString localSql = QStringLiteral(
+        "SELECT cm.uuid, c.uuid, s.uuid, cm.entry, m.uuid FROM check_measurements cm"
+        " JOIN checks c ON c.id = cm.check_id JOIN series s ON s.id = c.series_id"
+        " JOIN measurements m ON m.id = cm.measurement_id");
+    QStringList kept;
+    for (const QVariantList& row : local.Rows(localSql)) {
+        QStringList fields;
+        for (const QVariant& field : row) {
+            fields << field.toString().toLower();
+        }
+        kept << fields.join(QLatin1Char('|'));
+    }
+    kept.sort();
+    ASSERT_EQ(kept.size(), 4 + 6 + 6);
+
+    const records::PushResult result = PushRegister(laptop.Path(), Lab());
+    ASSERT_EQ(result.status, PushStatus::kUpToDate) << Describe(result);
+    EXPECT_EQ(result.pushed.checks, 3);
+    EXPECT_EQ(result.pushed.checkMeasurements, 4 + 6 + 6);
+    QStringList arrived =
+        Rows(QStringLiteral("SELECT cm.uuid, c.uuid, c.series_uuid, cm.entry, cm.measurement_uuid"
+                            " FROM morvane.check_measurements cm"
+                            " JOIN morvane.checks c ON c.uuid = cm.check_uuid"));
+    arrived.sort();
+    EXPECT_EQ(arrived, kept);
+    // Each check evaluated measurements of its own series.
+    EXPECT_EQ(Column(QStringLiteral("SELECT count(*) FROM morvane.check_measurements cm"
+                                    " JOIN morvane.checks c ON c.uuid = cm.check_uuid"
+                                    " JOIN morvane.measurements m ON m.uuid = cm.measurement_uuid"
+                                    " WHERE m.series_uuid <> c.series_uuid"))
+                  .front()
+                  .toInt(),
+              0);
+    EXPECT_EQ(LabRows(laptop.Uuid()), LocalRows(laptop.Path()));
+}
+
+// Where the server goes away: inside a series' transaction (its rows written, not committed)
+// or just after a series was committed.
+class LabStoppedDuringPush : public LabSyncTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LabStoppedDuringPush, TheNextPushCompletesWithNothingDuplicatedOrMissing) {
+    const bool afterCommit = GetParam();
+    TestRegister laptop(RegisterPath(QStringLiteral("a.sqlite")));
+    for (int i = 1; i <= 4; ++i) {
+        laptop.WholeCheck({}, 6, ReportBytes(i));
+    }
+    int seriesSeen = 0;
+    records::PushOptions stopAtSecond;
+    stopAtSecond.onSeries = [&](const QString&, bool committed) {
+        if (committed == afterCommit && ++seriesSeen == 2) {
+            Cluster().Stop();
+        }
+    };
+    const records::PushResult cut = PushRegister(laptop.Path(), Lab(), stopAtSecond);
+    EXPECT_EQ(cut.status, PushStatus::kUnreachable) << Describe(cut);
+    EXPECT_TRUE(cut.message.startsWith(QStringLiteral("lost the connection to "))) << Describe(cut);
+    EXPECT_EQ(cut.checksWaiting, afterCommit ? 2 : 3);
+
+    Restart();
+    // Only whole series arrived: each series in the lab has all six measurements and its check.
+    EXPECT_EQ(Count(QStringLiteral("checks")), afterCommit ? 2 : 1);
+    EXPECT_EQ(Count(QStringLiteral("measurements")), 6 * Count(QStringLiteral("series")));
+
+    const records::PushResult rest = PushRegister(laptop.Path(), Lab());
+    ASSERT_EQ(rest.status, PushStatus::kUpToDate) << Describe(rest);
+    EXPECT_EQ(rest.pushed.checks, afterCommit ? 2 : 3);
+    EXPECT_EQ(Count(QStringLiteral("checks")), 4);
+    EXPECT_EQ(Count(QStringLiteral("events")), 4 * (1 + 6 + 1));
+    EXPECT_EQ(LabRows(laptop.Uuid()), LocalRows(laptop.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeAndAfterCommit, LabStoppedDuringPush, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AfterACommit" : "InsideATransaction";
+                         });
+
+TEST_F(LabSyncTest, TheSchemaIsMadeOnceAndANewerOneIsRefused) {
+    ASSERT_EQ(records::SetUpLab(Lab()).status, PushStatus::kUpToDate);
+    ASSERT_EQ(records::SetUpLab(Lab()).status, PushStatus::kUpToDate);
+    EXPECT_EQ(Column(QStringLiteral("SELECT version FROM morvane.schema_version")),
+              QVariantList{records::kLabSchemaVersion});
+
+    Column(QStringLiteral("UPDATE morvane.schema_version SET version = version + 1"));
+    TestRegister laptop(RegisterPath(QStringLiteral("a.sqlite")));
+    laptop.WholeCheck({}, 6, ReportBytes(1));
+    const records::PushResult result = PushRegister(laptop.Path(), Lab());
+    EXPECT_EQ(result.status, PushStatus::kFailed);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("newer version"))) << Describe(result);
+    EXPECT_EQ(Count(QStringLiteral("checks")), 0);
+}
+
+}  // namespace

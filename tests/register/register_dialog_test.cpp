@@ -1,0 +1,314 @@
+// The real dialog with a check register in a temporary folder: every Store is in the file
+// before its line is listed, a Protocol is kept with its report, an unfinished series is
+// offered once and resumed as if the dialog had never stopped, and a register that cannot be
+// used is told once while the check goes on.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/dialog_template.h"
+#include "dialogs/history_window.h"
+#include "register/register.h"
+#include "tests/check/dialog_fixture.h"
+#include "tests/check/report_lines.h"
+#include "tests/documents/pdf_text.h"
+#include "tests/register/known_register.h"
+
+namespace {
+
+using check_test::ConnectedDialog;
+using check_test::kSixEntries;
+using records_test::SecondConnection;
+
+QStringList ListLines(const CQuilletDlg& dlg) {
+    QStringList lines;
+    for (int i = 0; i < Controls(dlg).m_listMeasurements->count(); ++i) {
+        lines << Controls(dlg).m_listMeasurements->item(i)->text();
+    }
+    return lines;
+}
+
+// The report's lines but the time line and the address: each dialog here talks to a
+// stand-in tracker of its own, on a port of its own.
+std::vector<std::string> WithoutTimeAndAddress(const std::string& report) {
+    std::vector<std::string> lines = check_test::SplitCrLf(report);
+    EXPECT_EQ(lines.size(), 29u);
+    if (lines.size() == 29) {
+        EXPECT_EQ(lines[13].rfind("IP adress: 127.0.0.1:", 0), 0u);
+        EXPECT_EQ(lines[1].rfind("Time: ", 0), 0u);
+        lines.erase(lines.begin() + 13);
+        lines.erase(lines.begin() + 1);
+    }
+    return lines;
+}
+
+class RegisterDialogTest : public ::testing::Test {
+  protected:
+    QString Path() const { return m_dir.filePath("register.sqlite"); }
+    void Protocol(ConnectedDialog& d) {
+        Controls(d.dlg).m_editCompensation->setText(QStringLiteral("0.0150"));
+        Controls(d.dlg).m_btnProtocol->click();
+        ASSERT_EQ(Controls(d.dlg).m_txtStatus->text(), QStringLiteral("Protocol created"));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(RegisterDialogTest, EveryStoreIsInTheFileBeforeItsLineAppears) {
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    d.dlg.UseRegister(Path());
+    ASSERT_NE(d.dlg.Register(), nullptr);
+    SecondConnection other(Path());
+    std::vector<int> storedWhenListed;
+    QObject::connect(
+        Controls(d.dlg).m_listMeasurements->model(), &QAbstractItemModel::rowsInserted, [&] {
+            storedWhenListed.push_back(other.One("SELECT count(*) FROM measurements").toInt());
+        });
+    d.StoreExample(6, true);
+    EXPECT_EQ(storedWhenListed, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(other.One("SELECT stability_control FROM series").toInt(), 1);
+    EXPECT_EQ(other.One("SELECT temperature FROM measurements WHERE entry = 6").toString(),
+              Controls(d.dlg).m_txtTemperature->text());
+
+    Protocol(d);
+    EXPECT_EQ(other.One("SELECT state FROM series").toString(), "protocolled");
+    EXPECT_EQ(other.One("SELECT report FROM checks").toByteArray().toStdString(),
+              d.Read("protocol_file.txt"));
+    EXPECT_EQ(other.One("SELECT compensation FROM checks").toString(), "0.0150");
+    EXPECT_EQ(other.One("SELECT program_version FROM checks").toString(),
+              QCoreApplication::applicationVersion());
+    EXPECT_TRUE(d.desktop.questions.isEmpty());
+#ifndef _WIN32
+    // The certificate beside the report is numbered by the check the register kept.
+    const std::string certificate = records_test::Poppler(
+        "pdftotext",
+        {QDir::current().filePath(QStringLiteral("protocol_file.pdf")), QStringLiteral("-")});
+    EXPECT_NE(certificate.find("Certificate No. " +
+                               other.One("SELECT id FROM checks").toString().toStdString()),
+              std::string::npos)
+        << certificate;
+#endif
+}
+
+TEST_F(RegisterDialogTest, RemoveLastAndNewSeriesAreKept) {
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    d.dlg.UseRegister(Path());
+    d.StoreExample(2, false);
+    qobject_cast<QPushButton*>(d.dlg.Control(kRemoveLastId))->click();
+    d.Store(kSixEntries[1]);
+    d.desktop.answer = true;  // yes, throw the series away
+    qobject_cast<QPushButton*>(d.dlg.Control(kNewSeriesId))->click();
+    ASSERT_EQ(d.desktop.questions.size(), 1);
+    d.Store(kSixEntries[0]);
+
+    SecondConnection other(Path());
+    const auto series = other.Rows("SELECT state FROM series ORDER BY id");
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(series[0][0].toString(), "discarded");
+    EXPECT_EQ(series[1][0].toString(), "open");
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 4);
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements WHERE removed_at IS NOT NULL").toInt(),
+              1);
+    std::vector<QString> kinds;
+    for (const QVariantList& row : other.Rows("SELECT kind FROM events ORDER BY id")) {
+        kinds.push_back(row[0].toString());
+    }
+    EXPECT_EQ(kinds, (std::vector<QString>{"started", "stored", "stored", "removed", "stored",
+                                           "discarded", "started", "stored"}));
+}
+
+TEST_F(RegisterDialogTest, UnfinishedSeriesResumesAsIfNeverStopped) {
+    // The uninterrupted check, without a register.
+    std::string uninterrupted;
+    QStringList uninterruptedLines;
+    {
+        ConnectedDialog r;
+        ASSERT_TRUE(r.Started());
+        Controls(r.dlg).m_editReflectorSerial->setText(QStringLiteral("TS-7"));
+        r.StoreExample(6, true);
+        Protocol(r);
+        uninterrupted = r.Read("protocol_file.txt");
+        uninterruptedLines = ListLines(r.dlg);
+    }
+    // Three Stores, then the program ends without a Protocol.
+    QStringList linesBefore;
+    QImage pictureBefore;
+    {
+        ConnectedDialog a;
+        ASSERT_TRUE(a.Started());
+        a.dlg.UseRegister(Path());
+        Controls(a.dlg).m_editReflectorSerial->setText(QStringLiteral("TS-7"));
+        a.StoreExample(3, true);
+        linesBefore = ListLines(a.dlg);
+        pictureBefore = a.Picture();
+    }
+    ConnectedDialog b;
+    ASSERT_TRUE(b.Started());
+    b.desktop.answer = true;
+    b.dlg.UseRegister(Path());
+    b.dlg.OfferResume();
+    ASSERT_EQ(b.desktop.questions.size(), 1);
+    EXPECT_TRUE(b.desktop.questions[0].contains("3 measurements"))
+        << b.desktop.questions[0].toStdString();
+    EXPECT_TRUE(b.desktop.questions[0].contains("measurement 4"));
+    EXPECT_TRUE(b.desktop.messages.isEmpty());
+    EXPECT_EQ(ListLines(b.dlg), linesBefore);
+    EXPECT_EQ(b.Picture(), pictureBefore);
+    EXPECT_EQ(b.Picture(), b.PictureFile("second.bmp"));
+    EXPECT_EQ(Controls(b.dlg).m_txtStatus->text(), "Series resumed; next: target B, outside stand");
+    EXPECT_TRUE(Controls(b.dlg).m_chkStability->isChecked());
+    EXPECT_EQ(Controls(b.dlg).m_editReflectorSerial->text(), "TS-7");
+    EXPECT_TRUE(Controls(b.dlg).m_btnMeasure->isEnabled());
+    EXPECT_FALSE(Controls(b.dlg).m_btnProtocol->isEnabled());
+
+    // It goes on with the fourth: the second inside stand is asked for, then the end.
+    for (std::size_t i = 3; i < 6; ++i) {
+        b.Store(kSixEntries[i]);
+    }
+    EXPECT_EQ(b.desktop.messages, QStringList{"Change position!"});
+    EXPECT_EQ(ListLines(b.dlg), uninterruptedLines);
+    Protocol(b);
+    EXPECT_EQ(WithoutTimeAndAddress(b.Read("protocol_file.txt")),
+              WithoutTimeAndAddress(uninterrupted));
+
+    SecondConnection other(Path());
+    EXPECT_EQ(other.One("SELECT count(*) FROM series").toInt(), 1);
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 6);
+    EXPECT_EQ(other.One("SELECT count(*) FROM events WHERE kind = 'resumed'").toInt(), 1);
+    EXPECT_EQ(other.One("SELECT report FROM checks").toByteArray().toStdString(),
+              b.Read("protocol_file.txt"));
+}
+
+// A series the operator threw away on Close is not offered again at the next start; one the
+// program lost by ending without a question (a crash) is.
+TEST_F(RegisterDialogTest, SeriesThrownAwayOnCloseIsDiscardedNotOffered) {
+    {
+        ConnectedDialog a;
+        ASSERT_TRUE(a.Started());
+        a.dlg.UseRegister(Path());
+        a.StoreExample(3, true);
+        a.desktop.answer = true;
+        a.dlg.done(QDialog::Accepted);
+        ASSERT_EQ(a.desktop.questions.size(), 1);
+    }
+    SecondConnection other(Path());
+    EXPECT_EQ(other.One("SELECT state FROM series").toString(), "discarded");
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 3);
+    ConnectedDialog b;
+    ASSERT_TRUE(b.Started());
+    b.dlg.UseRegister(Path());
+    b.dlg.OfferResume();
+    EXPECT_TRUE(b.desktop.questions.isEmpty());
+}
+
+TEST_F(RegisterDialogTest, DeclinedSeriesIsDiscardedAndTheNextStoreBeginsAnother) {
+    {
+        ConnectedDialog a;
+        ASSERT_TRUE(a.Started());
+        a.dlg.UseRegister(Path());
+        a.StoreExample(2, false);
+    }
+    ConnectedDialog b;
+    ASSERT_TRUE(b.Started());
+    b.desktop.answer = false;
+    b.dlg.UseRegister(Path());
+    b.dlg.OfferResume();
+    ASSERT_EQ(b.desktop.questions.size(), 1);
+    EXPECT_EQ(Controls(b.dlg).m_listMeasurements->count(), 0);
+    b.StoreExample(1, false);
+    SecondConnection other(Path());
+    const auto rows = other.Rows("SELECT state FROM series ORDER BY id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].toString(), "discarded");
+    EXPECT_EQ(rows[1][0].toString(), "open");
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 3);
+
+    // A program started meanwhile is offered neither the discarded series nor the one being
+    // measured; once that program has ended, it is offered the latter.
+    ConnectedDialog c;
+    ASSERT_TRUE(c.Started());
+    c.dlg.UseRegister(Path());
+    c.dlg.OfferResume();
+    EXPECT_TRUE(c.desktop.questions.isEmpty());
+    b.dlg.UseRegister(m_dir.filePath("another.sqlite"));
+    c.dlg.OfferResume();
+    ASSERT_EQ(c.desktop.questions.size(), 1);
+    EXPECT_TRUE(c.desktop.questions[0].contains("1 measurement stored"))
+        << c.desktop.questions[0].toStdString();
+}
+
+TEST_F(RegisterDialogTest, RegisterThatCannotBeUsedIsToldOnceAndTheCheckGoesOn) {
+    const QByteArray garbage = QByteArray("no database\n").repeated(500);
+    records_test::WriteFile(Path(), garbage);
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    d.dlg.UseRegister(Path());
+    d.dlg.OfferResume();
+    ASSERT_EQ(d.desktop.messages.size(), 1);
+    EXPECT_TRUE(d.desktop.messages[0].contains("is damaged"))
+        << d.desktop.messages[0].toStdString();
+    EXPECT_TRUE(d.desktop.messages[0].contains("The check goes on and its report file is written"));
+    d.desktop.messages.clear();
+    d.StoreExample(4, false);
+    Protocol(d);
+    EXPECT_EQ(d.desktop.messages, QStringList{"Change position!"});
+    EXPECT_TRUE(d.Exists("protocol_file.txt"));
+    EXPECT_EQ(records_test::FileBytes(Path()), garbage);
+
+    // Its History button says why there is no history.
+    d.desktop.messages.clear();
+    qobject_cast<QPushButton*>(d.dlg.Control(kHistoryId))->click();
+    ASSERT_EQ(d.desktop.messages.size(), 1);
+    EXPECT_TRUE(d.desktop.messages[0].startsWith("The history cannot be shown."));
+}
+
+TEST_F(RegisterDialogTest, HistoryButtonShowsTheRegistersChecks) {
+    std::vector<qint64> ids;
+    {
+        auto reg = records::Register::Open(Path());
+        ASSERT_TRUE(reg);
+        ids = records_test::FillKnownRegister(*reg.Value());
+    }
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    d.dlg.UseRegister(Path());
+    auto* history = qobject_cast<QPushButton*>(d.dlg.Control(kHistoryId));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->text(), "History");
+    EXPECT_TRUE(history->isEnabled());
+    // No other control moved for it, and it covers none.
+    std::vector<int> controls{kRemoveLastId, kNewSeriesId, kResultPanelId};
+    for (const dialog_template::Row& row : dialog_template::Rows()) {
+        controls.push_back(row.id);
+    }
+    for (const int id : controls) {
+        if (QWidget* control = d.dlg.Control(id)) {
+            EXPECT_FALSE(control->geometry().intersects(history->geometry())) << id;
+        }
+    }
+
+    int rows = -1;
+    QString serial;
+    QTimer::singleShot(0, [&] {
+        auto* window = dynamic_cast<records::HistoryWindow*>(QApplication::activeModalWidget());
+        if (window != nullptr) {
+            rows = window->Table()->rowCount();
+            serial = window->SerialCombo()->currentText();
+            window->accept();
+        }
+    });
+    history->click();
+    // Not connected to a tracker that told its serial: the first known one is shown.
+    EXPECT_EQ(serial, "AT-1");
+    EXPECT_EQ(rows, 5);
+}
+
+}  // namespace
