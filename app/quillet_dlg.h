@@ -27,12 +27,16 @@ class LabLink;
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
 class ResultPanel;
+namespace check::two_face {
+class IJournal;
+}
 
 // Controls beside the template's: not part of template 102, found by these ids all the same.
 inline constexpr int kRemoveLastId = 1100;
@@ -40,6 +44,7 @@ inline constexpr int kNewSeriesId = 1101;
 inline constexpr int kResultPanelId = 1102;
 inline constexpr int kHistoryId = 1103;
 inline constexpr int kLabStatusId = 1104;
+inline constexpr int kTwoFaceId = 1105;
 
 // Life cycle: the constructor builds every control of the template and registers the dialog
 // as the main window; it opens no socket. OnInitDialog runs the start-up steps;
@@ -98,7 +103,12 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     // The "History" button: the checks of the connected tracker, the lab's when it can be
     // read, else the register's.
     void OnBnClickedHistory();
+    // The "Two-face check..." button: the two-face window on this session, while connected
+    // (app/two_face_link.cpp).
+    void OnBnClickedTwoFace();
     records::Register* Register() const { return m_register.get(); }
+    // Where the two-face window keeps its measurements (nullptr without a register).
+    check::two_face::IJournal* TwoFaceJournal();
 
     // ---- The lab register (app/lab_link.h); after UseRegister.
     // Pushes the register to the lab at conninfo from now on (at once, after every Protocol,
@@ -125,7 +135,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void ShowResult(const check::ResultSummary& summary) override;
     void ShowPicture(const QString& bareFileName) override { ShowStatusPicture(bareFileName); }
     void SetLabel(control::Label label, const QString& text) override;
-    QString LabelText(control::Label label) const override;
+    void MarkStale(control::Label label, bool stale) override;
     void SetCaption(control::Caption caption, const QString& text) override;
     void ShowEnableStates(const control::EnableStates& states) override;
     void SetReflectorItems(const QStringList& names) override;
@@ -137,6 +147,9 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void SetInclinationMark(bool on) override;
     QString InputText(control::Input input) const override;
     bool StabilityControl() const override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QLabel* LabelOf(control::Label label) const;
@@ -177,6 +190,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     platform::RememberedEntries m_remembered;
 
     QPushButton* m_btnHistory = nullptr;
+    QPushButton* m_btnTwoFace = nullptr;
     QLabel* m_txtLab = nullptr;
 
     QString m_defaultAddress;

@@ -15,6 +15,12 @@
 //   OutsideStandShare). On the line the two sightings cancel and the stand takes nothing; the
 //   farther it stands off the line, the more it takes from what the deviation shows, and the
 //   more its Hz angles weigh in the uncertainty.
+// - The first sighting of the outside and of the second inside stand must come from a stand
+//   that moved: one that repeats a sighting of the stand before (within kUnmovedDistanceMm
+//   and kUnmovedDirectionGon) was taken where the tracker stood. Re-measured from an unmoved
+//   tracker a target agrees to a fraction of a millimetre and a milligon; after a move the
+//   direction zero is a new one, so a chance match needs both the distance to within a
+//   millimetre and the direction to within a gon.
 //
 // The limits let through every set-up a technician would call "roughly in line" and still
 // keep the geometry the evaluation relies on. Inside: at the limit (170 gon between the
@@ -41,6 +47,8 @@ namespace check {
 inline constexpr double kInsideHalfTurnToleranceGon = 30.0;
 inline constexpr double kOutsideShareLimit = 0.05;
 inline constexpr double kSameTargetDistanceMm = 100.0;
+inline constexpr double kUnmovedDistanceMm = 1.0;
+inline constexpr double kUnmovedDirectionGon = 1.0;
 
 enum class Implausible {
     NotFinite,          // a value is not a number or infinite
@@ -48,6 +56,7 @@ enum class Implausible {
     InsideSameTarget,   // inside stand: Hz not about a half turn from the first sighting
     OutsideOffTheLine,  // outside stand: it takes more than kOutsideShareLimit of an error
     OutsideSameTarget,  // outside stand: the same distance twice
+    StandNotMoved,      // a new stand's first sighting repeats one of the stand before
 };
 
 struct PlausibilityRefusal {

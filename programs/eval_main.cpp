@@ -4,12 +4,15 @@
 // Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused or the series
 // cannot be judged (nothing written), 3 the report or the certificate could not be written
 // (the report is written first and stays written when only the certificate fails), 4 a stored
-// check composed again differs from its stored report (the new report is written all the same).
+// check composed again differs from its stored report (the new report is written all the same),
+// 5 a two-face check without a decision.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -26,11 +29,14 @@
 #include "check/report_file.h"
 #include "check/report_target.h"
 #include "check/series_csv.h"
+#include "check/two_face_csv.h"
 #include "check/value_ranges.h"
 #include "cli/command_line.h"
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
 #include "eval/eval_trend.h"
+#include "eval/eval_two_face.h"
+#include "platform/file_path.h"
 #include "register/stored_check.h"
 
 namespace {
@@ -67,13 +73,13 @@ int Refuse(const QString& reason) {
 int Written(const check::ComposedReport& report, const QString& outFile,
             const records::CertificateInput& certificate, const QString& pdfFile) {
     std::string error;
-    if (!check::WriteNamedFile(QFile::encodeName(outFile).toStdString(), report.bytes, &error)) {
+    if (!check::WriteNamedFile(platform::Utf8FileName(outFile), report.bytes, &error)) {
         std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
         return kNotWritten;
     }
     const bool certified =
         pdfFile.isEmpty() ||
-        records::WriteCertificate(QFile::encodeName(pdfFile).toStdString(), certificate, &error);
+        records::WriteCertificate(platform::Utf8FileName(pdfFile), certificate, &error);
     if (!certified) {
         std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
     }
@@ -93,8 +99,8 @@ bool SameFile(const QString& a, const QString& b) {
         return true;
     }
     std::error_code notComparable;
-    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
-                                       QFile::encodeName(b).toStdString(), notComparable);
+    return std::filesystem::equivalent(platform::FileSystemPath(a), platform::FileSystemPath(b),
+                                       notComparable);
 }
 
 // The certificate must not replace a file that another option names: the series, the report
@@ -155,35 +161,135 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
     return status;
 }
 
-// --trend: the drift model of a history file, or of a tracker's stored checks.
-int Trend(const QCommandLineParser& parser, const QCommandLineOption& trend,
-          const QCommandLineOption& json, const QCommandLineOption& intervalMonths,
-          const std::vector<QCommandLineOption>& notWithTrend) {
-    for (const QCommandLineOption& option : notWithTrend) {
+// Whether the file begins as a two-face series; a file that cannot be read is left to the
+// additive-constant path, which says so.
+bool IsTwoFaceFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    return check::two_face::IsTwoFaceCsv(file.read(64 * 1024).toStdString());
+}
+
+// A two-face series: its own settings, no text report (the report is the additive-constant
+// check's), the judgement on standard output and, on request, as JSON and a certificate.
+int TwoFace(const cli::CommandLine& line, const QCommandLineParser& parser, const QString& series,
+            const QCommandLineOption& json, const QCommandLineOption& pdf,
+            const QCommandLineOption& toleranceA, const QCommandLineOption& toleranceB,
+            const QCommandLineOption& rule) {
+    eval::TwoFaceRequest request;
+    request.seriesPath = series;
+    request.jsonPath = parser.value(json);
+    request.pdfPath = parser.value(pdf);
+    for (const auto& [option, value] :
+         {std::pair{&toleranceA, &request.settings.toleranceAMm},
+          std::pair{&toleranceB, &request.settings.toleranceBMmPerM}}) {
+        if (parser.isSet(*option)) {
+            bool ok = false;
+            *value = parser.value(*option).toDouble(&ok);
+            if (!ok || !(*value >= 0) || !std::isfinite(*value)) {
+                return line.Refuse(QStringLiteral("--%1: \"%2\" is not a length of 0 or more")
+                                       .arg(option->names().front(), parser.value(*option)));
+            }
+        }
+    }
+    if (parser.isSet(rule)) {
+        if (parser.value(rule) == QStringLiteral("guarded")) {
+            request.settings.rule = check::two_face::Rule::Guarded;
+        } else if (parser.value(rule) != QStringLiteral("simple")) {
+            return line.Refuse(QStringLiteral("--rule: \"%1\" is neither simple nor guarded")
+                                   .arg(parser.value(rule)));
+        }
+    }
+    for (const char* name :
+         {"compensation", "target-serial", "temperature", "humidity", "pressure"}) {
+        if (parser.isSet(QString::fromLatin1(name))) {
+            return line.Refuse(QStringLiteral("--%1 is not used by a two-face check")
+                                   .arg(QString::fromLatin1(name)));
+        }
+    }
+    const auto text = [&parser](const char* name, std::string* into) {
+        if (parser.isSet(QString::fromLatin1(name))) {
+            *into = parser.value(QString::fromLatin1(name)).toStdString();
+        }
+    };
+    text("product", &request.productName);
+    text("serial", &request.serialNumber);
+    text("ip", &request.trackerAddress);
+    text("target", &request.reflector);
+    if (const std::optional<QString> clash =
+            PdfClash(parser, pdf, {{series, "series file"}, {request.jsonPath, "JSON file"}})) {
+        return Refuse(*clash);
+    }
+    if (!request.jsonPath.isEmpty() && SameFile(request.jsonPath, series)) {
+        return Refuse(QStringLiteral("--json %1 is the series file itself").arg(request.jsonPath));
+    }
+    return eval::EvaluateTwoFace(request);
+}
+
+// The options of the drift forecast and the overview of every tracker.
+struct ForecastOptions {
+    const QCommandLineOption& trend;
+    const QCommandLineOption& fleet;
+    const QCommandLineOption& registerFile;
+    const QCommandLineOption& lab;
+    const QCommandLineOption& json;
+    const QCommandLineOption& intervalMonths;
+    std::vector<QCommandLineOption> notUsed;  // with either
+};
+
+// --trend HISTORY.csv, --register FILE --trend SERIAL, --fleet with --register or --lab.
+int Forecast(const QCommandLineParser& parser, const ForecastOptions& o) {
+    const QString what =
+        parser.isSet(o.fleet) ? QStringLiteral("--fleet") : QStringLiteral("--trend");
+    for (const QCommandLineOption& option : o.notUsed) {
         if (parser.isSet(option)) {
             return Refuse(
-                QStringLiteral("--%1 is not used with --trend").arg(option.names().front()));
+                QStringLiteral("--%1 is not used with %2").arg(option.names().front(), what));
         }
     }
     if (!parser.positionalArguments().isEmpty()) {
-        return Refuse(QStringLiteral("--trend takes no SERIES.csv"));
+        return Refuse(QStringLiteral("%1 takes no SERIES.csv").arg(what));
     }
     bool isNumber = false;
-    const int months = parser.value(intervalMonths).toInt(&isNumber);
+    const int months = parser.value(o.intervalMonths).toInt(&isNumber);
     if (!isNumber || months < 1 || months > 120) {
         return Refuse(QStringLiteral("--interval-months %1: expected whole months from 1 to 120")
-                          .arg(parser.value(intervalMonths)));
+                          .arg(parser.value(o.intervalMonths)));
+    }
+    if (parser.isSet(o.fleet)) {
+        if (parser.isSet(o.trend) || parser.isSet(o.json)) {
+            return Refuse(QStringLiteral("--fleet prints CSV; one tracker's model is --trend"));
+        }
+        if (parser.isSet(o.registerFile) == parser.isSet(o.lab)) {
+            return Refuse(
+                QStringLiteral("--fleet lists the trackers of --register FILE or of "
+                               "--lab CONNINFO, one of them"));
+        }
+        return eval::PrintFleet(parser.value(o.registerFile), parser.value(o.lab), months);
+    }
+    if (parser.isSet(o.lab)) {
+        return Refuse(QStringLiteral("--lab is used with --fleet"));
+    }
+    // The JSON may not replace what the model is read from.
+    const bool fromRegister = parser.isSet(o.registerFile);
+    const QString jsonFile = parser.value(o.json);
+    if (!jsonFile.isEmpty() &&
+        SameFile(jsonFile, parser.value(fromRegister ? o.registerFile : o.trend))) {
+        return Refuse(QStringLiteral("--json %1 is the %2 itself")
+                          .arg(jsonFile, fromRegister ? QStringLiteral("register")
+                                                      : QStringLiteral("history file")));
+    }
+    if (parser.isSet(o.registerFile)) {
+        return eval::WriteRegisterTrend(parser.value(o.registerFile), parser.value(o.trend), months,
+                                        parser.value(o.json));
     }
     const std::optional<std::vector<check::DriftPoint>> history =
-        eval::ReadHistoryFile(parser.value(trend));
+        eval::ReadHistoryFile(parser.value(o.trend));
     if (!history) {
         return kRefused;
     }
-    if (SameFile(parser.value(json), parser.value(trend))) {
-        return Refuse(
-            QStringLiteral("--json %1 is the history file itself").arg(parser.value(json)));
-    }
-    return eval::WriteTrend(*history, months, parser.value(json));
+    return eval::WriteTrend(*history, months, parser.value(o.json));
 }
 
 // True when the command line asks for a certificate, read before Qt parses it.
@@ -227,9 +333,11 @@ int main(int argc, char* argv[]) {
             "--out (and --pdf) replace a regular file whole, follow a symbolic link (one to no\n"
             "file is refused), write through to a character device or a FIFO that is read, and\n"
             "refuse anything else.\n"
+            "A two-face series has the header target,face,distance,distance_sd,hz,hz_sd,v,v_sd\n"
+            "(face 1 front, 2 back with the tracker's raw angles); it writes no text report.\n"
             "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
             "(nothing written), 3 report or certificate not written, 4 the stored check's\n"
-            "report differs from its re-evaluation.")
+            "report differs from its re-evaluation, 5 a two-face check without a decision.")
             .arg(check::kMaxSeriesEntries)
             .arg(check::kMaxSeriesLineBytes)
             .arg(check::kMaxSeriesFileBytes));
@@ -264,19 +372,47 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Instead of a check: the drift of a tracker's constant and when its next "
                        "check is due, from HISTORY.csv (the header line "
                        "date,corrected_deviation,standard_uncertainty, then one line per check: "
-                       "ISO 8601 date, mm, mm)."),
-        QStringLiteral("HISTORY.csv"));
+                       "ISO 8601 date, mm, mm), or with --register from the stored checks of "
+                       "tracker SERIAL."),
+        QStringLiteral("HISTORY.csv|SERIAL"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Also write the result as one JSON object to "
-                                                 "FILE."),
+                                                 "FILE (with --trend or a two-face series)."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption intervalMonths(
         QStringLiteral("interval-months"),
         QStringLiteral("With --trend: the lab's longest interval between checks (default 12)."),
         QStringLiteral("MONTHS"), QStringLiteral("12"));
+    const QCommandLineOption fleet(
+        QStringLiteral("fleet"),
+        QStringLiteral("Instead of a check: every tracker of --register FILE or --lab CONNINFO "
+                       "with its last check, drift and next check due, as CSV on standard "
+                       "output, the most urgent first."));
+    const QCommandLineOption lab(QStringLiteral("lab"),
+                                 QStringLiteral("With --fleet: the lab database (libpq "
+                                                "connection string)."),
+                                 QStringLiteral("CONNINFO"));
     line.Add(trend);
+    line.Add(fleet);
+    line.Add(lab);
     line.Add(json);
     line.Add(intervalMonths);
+    const QCommandLineOption toleranceA(
+        QStringLiteral("tolerance-a"),
+        QStringLiteral("Two-face tolerance A + B x D: A in mm (default 0.050)."),
+        QStringLiteral("MM"));
+    const QCommandLineOption toleranceB(
+        QStringLiteral("tolerance-b"),
+        QStringLiteral("Two-face tolerance A + B x D: B in mm per m (default 0.015)."),
+        QStringLiteral("MM_PER_M"));
+    const QCommandLineOption rule(
+        QStringLiteral("rule"),
+        QStringLiteral("Decision rule of a two-face check: simple (default) or guarded "
+                       "(guard band U)."),
+        QStringLiteral("RULE"));
+    line.Add(toleranceA);
+    line.Add(toleranceB);
+    line.Add(rule);
     line.AddPositional(QStringLiteral("SERIES.csv"), QStringLiteral("The stored measurements."));
 
     if (const std::optional<int> answered =
@@ -285,11 +421,24 @@ int main(int argc, char* argv[]) {
     }
     const QCommandLineParser& parser = line.Parser();
     const QStringList positional = parser.positionalArguments();
-    if (parser.isSet(trend)) {
-        return Trend(parser, trend, json, intervalMonths, {pdf, out, checkId, registerFile});
+    if (parser.isSet(trend) || parser.isSet(fleet)) {
+        return Forecast(
+            parser, {trend, fleet, registerFile, lab, json, intervalMonths, {pdf, out, checkId}});
     }
-    if (parser.isSet(json)) {
-        return line.Refuse(QStringLiteral("--json is used with --trend"));
+    if (positional.size() == 1 && !parser.isSet(checkId) && !parser.isSet(registerFile) &&
+        IsTwoFaceFile(positional.front())) {
+        return TwoFace(line, parser, positional.front(), json, pdf, toleranceA, toleranceB, rule);
+    }
+    if (parser.isSet(json) || parser.isSet(lab)) {
+        return line.Refuse(QStringLiteral(
+            "--json and --lab are used with --trend or --fleet (--json also with a two-face "
+            "series)"));
+    }
+    for (const QCommandLineOption* twoFaceOnly : {&toleranceA, &toleranceB, &rule}) {
+        if (parser.isSet(*twoFaceOnly)) {
+            return line.Refuse(
+                QStringLiteral("--%1 is for a two-face series").arg(twoFaceOnly->names().front()));
+        }
     }
     if (parser.isSet(checkId) || parser.isSet(registerFile)) {
         return ReEvaluate(parser, checkId, registerFile, out, pdf);
@@ -312,16 +461,15 @@ int main(int argc, char* argv[]) {
     }
 
     const QString seriesPath = positional.front();
-    std::ifstream in(QFile::encodeName(seriesPath).toStdString(), std::ios::binary);
+    std::ifstream in(platform::FileSystemPath(seriesPath), std::ios::binary);
     if (!in) {
         return Refuse(QStringLiteral("cannot open %1").arg(seriesPath));
     }
-    const std::string outPath = QFile::encodeName(parser.value(out)).toStdString();
+    const std::filesystem::path outPath = platform::FileSystemPath(parser.value(out));
     // The same file under another name too (a link, a path through another folder): the
     // report would replace the measurements.
     std::error_code notComparable;
-    if (std::filesystem::equivalent(QFile::encodeName(seriesPath).toStdString(), outPath,
-                                    notComparable)) {
+    if (std::filesystem::equivalent(platform::FileSystemPath(seriesPath), outPath, notComparable)) {
         return Refuse(QStringLiteral("--out %1 is the series file %2 itself; the report would "
                                      "replace the measurements")
                           .arg(parser.value(out), seriesPath));
@@ -331,8 +479,9 @@ int main(int argc, char* argv[]) {
         return Refuse(*clash);
     }
     std::string error;
+    std::string measuredAt;
     const std::optional<MeasurementSeries> series =
-        check::ReadSeriesCsv(in, &error, check::OutOfRange);
+        check::ReadSeriesCsv(in, &error, check::OutOfRange, &measuredAt);
     if (!series) {
         return Refuse(seriesPath + QStringLiteral(": ") + QString::fromStdString(error));
     }
@@ -347,5 +496,12 @@ int main(int argc, char* argv[]) {
     // measurement date in the data it is dated by the evaluation.
     records::CertificateInput certificate = records::CertificateOf(*report, texts, *series);
     certificate.frame = records::UserCertificateFrame();
+    if (!measuredAt.empty()) {
+        // A date without an offset is the local time of the machine that evaluates it.
+        QDateTime at = QDateTime::fromString(QString::fromStdString(measuredAt), Qt::ISODate);
+        if (at.isValid()) {
+            certificate.measuredAt = at;
+        }
+    }
     return Written(*report, parser.value(out), certificate, parser.value(pdf));
 }
