@@ -57,10 +57,10 @@ ResultPanel::ResultPanel(QWidget* parent)
     }
 
     QFont big = font();
-    big.setPixelSize(font().pixelSize() * 7 / 4);
+    big.setPixelSize(font().pixelSize() * 3 / 2);
     big.setBold(true);
     m_verdictLabel->setFont(big);
-    m_verdictLabel->setMargin(4);
+    m_verdictLabel->setMargin(2);
     m_verdictLabel->setAutoFillBackground(true);
     m_verdictLabel->setWordWrap(false);
     QFont bold = font();
@@ -72,7 +72,7 @@ ResultPanel::ResultPanel(QWidget* parent)
     }
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setContentsMargins(4, 3, 4, 3);
     layout->setSpacing(2);
     layout->addWidget(m_verdictLabel);
     layout->addWidget(m_headline);
