@@ -40,6 +40,9 @@ class RememberedEntries {
         QString rule, reflectorCentringMm, targetStabilityMm;
     };
     JudgementTexts Judgement() const;
+    // [lab] longest_interval_months: the longest a tracker may go between checks, for the next
+    // check due (1 to 120; 12 when unset or out of range). Written by the operator.
+    int LongestIntervalMonths() const;
 
   private:
     QString Read(const char* key) const;
