@@ -51,8 +51,6 @@ std::array<double, kEvaluatedEntries> ProjectionCoefficients(const Evaluation& e
 
 GeometryIndicators Indicators(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
                               const Evaluation& evaluation);
-// nullopt when the series holds fewer than four entries.
-std::optional<GeometryIndicators> SeriesIndicators(const MeasurementSeries& series);
 
 // The indicators as lines for the operator (the dialog's result and the certificate).
 std::vector<std::string> IndicatorLines(const GeometryIndicators& indicators);
