@@ -153,12 +153,20 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     DoDataExchange();
     AddControlsBesideTheTemplate(units);
     m_hIcon = QIcon(QStringLiteral(":/icons/icon132.png"));
-    // The certificate goes beside every report the check run writes.
-    m_session.Check().SetCompanion([](const check::ComposedReport& report,
-                                      const check::ReportTexts& texts,
-                                      const MeasurementSeries& series, std::string* reason) {
+    // The certificate goes beside every report the check run writes, numbered by the check
+    // the register kept of it (none without a register).
+    m_session.Check().SetCompanion([this](const check::ComposedReport& report,
+                                          const check::ReportTexts& texts,
+                                          const MeasurementSeries& series, std::string* reason) {
+        records::CertificateInput certificate = records::CertificateOf(report, texts, series);
+        certificate.frame = records::FrameFromSettings(m_remembered.File());
+        if (m_recorder && m_recorder->LastCheckId() > 0) {
+            certificate.number =
+                records::CertificateNumber(certificate.frame, m_recorder->LastCheckId());
+        }
+        certificate.measuredAt = certificate.evaluatedAt;
         return records::WriteCertificate(records::CertificatePathBeside(check::kReportFileName),
-                                         records::CertificateOf(report, texts, series), reason);
+                                         certificate, reason);
     });
     connect(m_btnConnect, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedConnect);
     connect(m_btnMeasure, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedMeasure);

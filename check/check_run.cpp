@@ -50,7 +50,12 @@ QString NextMeasurementText(std::size_t entry) {
 
 CheckRun::Guidance CheckRun::Store(const MeasurementResult& measurement, bool stabilityControl,
                                    const StoreContext& context) {
-    if (const auto refusal = JudgeNextEntry(m_series, measurement)) {
+    // A value that no tracker sends can be no entry, whatever the stand.
+    std::optional<PlausibilityRefusal> refusal = UnusableValue(measurement);
+    if (!refusal) {
+        refusal = JudgeNextEntry(m_series, measurement);
+    }
+    if (refusal) {
         m_view.SetStatusText(QStringLiteral("Measurement not stored"));
         platform::TheDesktop().MessageBox(QString::fromStdString(refusal->Message()));
         return Guidance::Refused;

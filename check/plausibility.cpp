@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "check/number_format.h"
+#include "check/value_ranges.h"
 
 namespace check {
 namespace {
@@ -67,6 +68,22 @@ std::optional<PlausibilityRefusal> NonFiniteValue(const MeasurementResult& m) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<PlausibilityRefusal> OutOfRangeValue(const MeasurementResult& m) {
+    if (const std::optional<std::string> finding = OutOfRange(m)) {
+        return PlausibilityRefusal{Implausible::OutOfRange,
+                                   "The tracker sent a measurement in which " + *finding + ".",
+                                   "Measure again; if this persists, initialize the tracker."};
+    }
+    return std::nullopt;
+}
+
+std::optional<PlausibilityRefusal> UnusableValue(const MeasurementResult& m) {
+    if (auto refusal = NonFiniteValue(m)) {
+        return refusal;
+    }
+    return OutOfRangeValue(m);
 }
 
 std::optional<PlausibilityRefusal> JudgeNextEntry(const MeasurementSeries& series,

@@ -34,6 +34,7 @@ inline constexpr double kSameTargetDistanceMm = 100.0;
 
 enum class Implausible {
     NotFinite,              // a value is not a number or infinite
+    OutOfRange,             // a finite value no tracker sends (check/value_ranges.h)
     InsideSameTarget,       // inside stand: Hz not about a half turn from the first sighting
     OutsideOtherDirection,  // outside stand: the two sightings point different ways
     OutsideSameTarget,      // outside stand: the same distance twice
@@ -48,6 +49,13 @@ struct PlausibilityRefusal {
 
 // The first value of the measurement that is not finite, as a refusal; nullopt when all are.
 std::optional<PlausibilityRefusal> NonFiniteValue(const MeasurementResult& m);
+
+// The first value of the measurement outside its range (check/value_ranges.h), as a refusal;
+// nullopt when all fit.
+std::optional<PlausibilityRefusal> OutOfRangeValue(const MeasurementResult& m);
+
+// A measurement that can be no entry of any series: a value not finite, or outside its range.
+std::optional<PlausibilityRefusal> UnusableValue(const MeasurementResult& m);
 
 // Whether m may be stored as the next entry of the series; nullopt when it may.
 std::optional<PlausibilityRefusal> JudgeNextEntry(const MeasurementSeries& series,

@@ -43,13 +43,56 @@ std::optional<MeasurementSeries> Refuse(std::string* error, int lineNumber,
     return std::nullopt;
 }
 
+enum class LineRead { Line, End, TooLong, FileTooLong };
+
+// The next line without its line feed, read byte by byte up to the bounds: a line longer
+// than kMaxSeriesLineBytes, or one that takes the file beyond kMaxSeriesFileBytes, ends the
+// reading there.
+LineRead NextLine(std::istream& in, std::string& text, std::size_t& fileBytes) {
+    text.clear();
+    std::streambuf* buffer = in.rdbuf();
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return text.empty() ? LineRead::End : LineRead::Line;
+        }
+        if (++fileBytes > kMaxSeriesFileBytes) {
+            return LineRead::FileTooLong;
+        }
+        if (c == '\n') {
+            return LineRead::Line;
+        }
+        if (text.size() == kMaxSeriesLineBytes) {
+            return LineRead::TooLong;
+        }
+        text.push_back(static_cast<char>(c));
+    }
+}
+
 }  // namespace
 
-std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* error) {
+std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* error,
+                                               const SeriesEntryJudge& judge) {
     MeasurementSeries series;
     bool headerSeen = false;
     std::string text;
-    for (int lineNumber = 1; std::getline(in, text); ++lineNumber) {
+    std::size_t fileBytes = 0;
+    for (int lineNumber = 1;; ++lineNumber) {
+        const LineRead read = NextLine(in, text, fileBytes);
+        if (read == LineRead::End) {
+            break;
+        }
+        if (read == LineRead::TooLong) {
+            return Refuse(error, lineNumber,
+                          "longer than " + std::to_string(kMaxSeriesLineBytes) +
+                              " bytes; a series file is not read on");
+        }
+        if (read == LineRead::FileTooLong) {
+            return Refuse(error, lineNumber,
+                          "the file is longer than " + std::to_string(kMaxSeriesFileBytes) +
+                              " bytes; a series file is not read on");
+        }
         std::string_view line = Trimmed(text);
         // Spreadsheets start a UTF-8 file with a byte-order mark.
         if (lineNumber == 1 && line.starts_with(kUtf8ByteOrderMark)) {
@@ -76,6 +119,12 @@ std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* er
                           "expected 6 fields (" + std::string(kSeriesHeader) + "), found " +
                               std::to_string(fields.size()));
         }
+        if (series.Count() == kMaxSeriesEntries) {
+            return Refuse(error, lineNumber,
+                          "measurement " + std::to_string(kMaxSeriesEntries + 1) +
+                              ": a check takes at most " + std::to_string(kMaxSeriesEntries) +
+                              " measurements");
+        }
         double values[MeasurementSeries::ListCount] = {};
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const std::string_view field = fields[i];
@@ -88,7 +137,14 @@ std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* er
                                   "\" is not a finite number");
             }
         }
-        series.Append({values[0], values[1], values[2], values[3], values[4], values[5]});
+        const MeasurementResult entry{values[0], values[1], values[2],
+                                      values[3], values[4], values[5]};
+        if (judge) {
+            if (const std::optional<std::string> wrong = judge(entry)) {
+                return Refuse(error, lineNumber, *wrong);
+            }
+        }
+        series.Append(entry);
     }
     if (in.bad()) {
         if (error) {

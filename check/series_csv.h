@@ -6,8 +6,15 @@
 //
 // One line per measurement in storing order; numbers with a full stop, mm and gon. A UTF-8
 // byte-order mark at the very start is skipped.
+//
+// A series file is small: a check takes at most kMaxSeriesEntries measurements, a line holds
+// at most kMaxSeriesLineBytes bytes and the file kMaxSeriesFileBytes. Beyond these the file
+// is refused as soon as the reading gets there, so that no input (a device that never ends,
+// a file of millions of rows) is read on or held whole.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -17,8 +24,15 @@
 namespace check {
 
 inline constexpr const char* kSeriesHeader = "distance,distance_sd,hz,hz_sd,v,v_sd";
+inline constexpr std::size_t kMaxSeriesEntries = 6;
+inline constexpr std::size_t kMaxSeriesLineBytes = 1024;
+inline constexpr std::size_t kMaxSeriesFileBytes = 64 * 1024;
+
+// A judgement of each entry as it is read: a text saying what is wrong refuses its line.
+using SeriesEntryJudge = std::function<std::optional<std::string>(const MeasurementResult&)>;
 
 // The series, or nullopt with an error naming the line (counted from 1) and the field.
-std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* error);
+std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* error,
+                                               const SeriesEntryJudge& judge = {});
 
 }  // namespace check

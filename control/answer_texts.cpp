@@ -5,6 +5,7 @@
 
 #include "check/measurement_series.h"
 #include "check/number_format.h"
+#include "check/value_ranges.h"
 #include "link/packets.h"
 
 namespace {
@@ -54,6 +55,9 @@ QString ReflectorPositionText(double hz, double v, double distance) {
 
 // "%0.1f°C", with a real degree sign.
 QString TemperatureText(double celsius) {
+    if (!check::InRange(check::Quantity::Temperature, celsius)) {
+        return QString::fromLatin1(kNoWeatherValue);
+    }
     FixedText<1, 1> text;
     text << celsius
          << "\xB0"
@@ -62,12 +66,18 @@ QString TemperatureText(double celsius) {
 }
 
 QString PressureText(double millibar) {
+    if (!check::InRange(check::Quantity::Pressure, millibar)) {
+        return QString::fromLatin1(kNoWeatherValue);
+    }
     FixedText<1, 1> text;
     text << millibar << "mBar";
     return text.Text();
 }
 
 QString HumidityText(double percent) {
+    if (!check::InRange(check::Quantity::Humidity, percent)) {
+        return QString::fromLatin1(kNoWeatherValue);
+    }
     FixedText<1, 1> text;
     text << percent << "%";
     return text.Text();

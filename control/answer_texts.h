@@ -14,6 +14,9 @@ struct MeasurementResult;
 QString MeasurementResultText(const MeasurementResult& result);
 // Note the capital "HZ", against "Hz" in the measurement result.
 QString ReflectorPositionText(double hz, double v, double distance);
+// The weather, one decimal each; a value that is not a finite number within its range
+// (check/value_ranges.h) shows as kNoWeatherValue, as before any measurement arrived.
+inline constexpr const char* kNoWeatherValue = "-";
 QString TemperatureText(double celsius);
 QString PressureText(double millibar);
 QString HumidityText(double percent);

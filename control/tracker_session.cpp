@@ -383,22 +383,23 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
 
     // The texts wait for the display refresh; what decides the next step does not.
     m_live.SetMeasurement(m_result);
-    const auto notFinite = check::NonFiniteValue(m_result);
-    m_view.SetStatusText(notFinite ? QStringLiteral("Measurement not usable")
-                                   : QStringLiteral("Measurement Done!"));
+    const auto unusable = check::UnusableValue(m_result);
+    m_view.SetStatusText(unusable ? QStringLiteral("Measurement not usable")
+                                  : QStringLiteral("Measurement Done!"));
     // Writing made-up settings to the tracker would be worse than leaving value 6 as it is:
     // without a GetSystemSettings answer the record holds no values of the tracker's.
     if (m_systemSettingsKnown) {
         m_systemSettings.value[kMeasurementSettingIndex] = 1;
         m_receive.m_followUp.SetSystemSettings(m_systemSettings);
     }
-    // A value that is not a number is never stored: Store stays off, the operator is told.
-    m_state.measurementWaiting = !notFinite;
+    // A value that is not a number, or none a tracker sends, is never stored: Store stays
+    // off, the operator is told.
+    m_state.measurementWaiting = !unusable;
     m_state.measureReady = true;
     Refresh();
     m_live.SetWeather(p.temperature, p.pressure, p.humidity);
-    if (notFinite) {
-        platform::TheDesktop().MessageBox(QString::fromStdString(notFinite->Message()));
+    if (unusable) {
+        platform::TheDesktop().MessageBox(QString::fromStdString(unusable->Message()));
     }
 }
 

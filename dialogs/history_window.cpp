@@ -453,7 +453,7 @@ bool HistoryWindow::SaveCertificate(int row, const QString& path) {
         return false;
     }
     std::string reason;
-    const std::optional<CertificateInput> certificate = StoredCertificate(*detail, &reason);
+    const std::optional<CertificateInput> certificate = StoredCertificate(*detail, &reason, UserCertificateFrame());
     if (!certificate ||
         !WriteCertificate(QFile::encodeName(path).toStdString(), *certificate, &reason)) {
         platform::TheDesktop().MessageBox(

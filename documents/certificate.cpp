@@ -1,6 +1,7 @@
 #include "documents/certificate.h"
 
 #include "platform/dejavu_font.h"
+#include "platform/remembered_entries.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -10,16 +11,18 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QSettings>
 #include <QtMath>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "check/geometry.h"
 #include "check/number_format.h"
-#include "check/report_file.h"
+#include "check/report_target.h"
 
 namespace records {
 namespace {
@@ -29,6 +32,9 @@ constexpr int kResolution = 600;
 constexpr double kPageWidth = 210;
 constexpr double kPageHeight = 297;
 constexpr double kMargin = 14;
+// Top and bottom: the footer stands in the bottom margin.
+constexpr double kTop = 11;
+constexpr double kBottom = 12;
 constexpr double kWidth = kPageWidth - 2 * kMargin;
 
 const QColor kInk(0x20, 0x28, 0x30);
@@ -101,32 +107,57 @@ class Sheet {
     }
     void Heading(const QString& title) {
         Room(14);
-        m_y += 1.8;
+        m_y += 1.2;
         m_y += Text(kMargin, m_y, kWidth, title, Font(10, true));
         Line(kMargin, m_y + 0.3, kMargin + kWidth, m_y + 0.3, 0.25, kRule);
-        m_y += 1.3;
+        m_y += 1.1;
     }
 
     double Y() const { return m_y; }
     void Down(double mm) { m_y += mm; }
-    // Starts a new page when less than height mm remain on this one; a later page opens
-    // with a line saying which check it continues.
+    // Starts a new page when less than height mm remain on this one (above the footer); a
+    // later page opens with a line saying which check it continues.
     void Room(double height) {
-        if (m_y + height > kPageHeight - kMargin) {
+        if (m_y + height > kPageHeight - kBottom) {
+            Footer();
             m_writer.newPage();
-            m_y = kMargin;
+            ++m_page;
+            m_y = kTop;
             Paragraph(m_continued, Font(8), kFaint);
             Line(kMargin, m_y + 0.8, kMargin + kWidth, m_y + 0.8, 0.25, kRule);
             m_y += 3;
         }
     }
     void SetContinuation(const QString& text) { m_continued = text; }
+    // The footer of every page: the certificate's number and "Page N of M", M as the first
+    // drawing of the same certificate counted (0 while it counts).
+    void SetFooter(const QString& text, int pages) {
+        m_footer = text;
+        m_pages = pages;
+    }
+    // Ends the last page; gives the number of pages drawn.
+    int Finish() {
+        Footer();
+        return m_page;
+    }
 
   private:
+    void Footer() {
+        const double y = kPageHeight - kBottom + 3;
+        Line(kMargin, y - 0.8, kMargin + kWidth, y - 0.8, 0.25, kRule);
+        Text(kMargin, y, kWidth - 40, m_footer, Font(7.5), Qt::AlignLeft, kFaint);
+        Text(kMargin + kWidth - 40, y, 40,
+             QStringLiteral("Page %1 of %2").arg(m_page).arg(m_pages > 0 ? m_pages : m_page),
+             Font(7.5), Qt::AlignRight, kFaint);
+    }
+
     QPdfWriter& m_writer;
     QPainter m_painter;
-    double m_y = kMargin;
+    double m_y = kTop;
     QString m_continued;
+    QString m_footer;
+    int m_page = 1;
+    int m_pages = 0;
 };
 
 using Rows = std::vector<std::pair<QString, QString>>;
@@ -139,7 +170,7 @@ double LabelledRows(Sheet& sheet, double x, double y, double width, double label
         const double valueHeight = sheet.TextHeight(value, Font(points), width - labelWidth, 0);
         sheet.Text(x, y + height, labelWidth, label, Font(points), Qt::AlignLeft, kFaint);
         sheet.Text(x + labelWidth, y + height, width - labelWidth, value, Font(points));
-        height += std::max(valueHeight, 3.9);
+        height += std::max(valueHeight, 3.7);
     }
     return height;
 }
@@ -150,16 +181,74 @@ double ColumnBlock(Sheet& sheet, double x, double y, double width, const QString
     return titleHeight + 0.8 + LabelledRows(sheet, x, y + titleHeight + 0.8, width, 34, rows);
 }
 
+QString Given(const std::string& text) {
+    return text.empty() ? QStringLiteral("not given") : Q(text);
+}
+
+// A moment with its offset from UTC, so that a reader elsewhere reads the same moment:
+// "2026-12-31 14:05 UTC+01:00".
+QString DateText(const QDateTime& moment) {
+    const int offset = moment.offsetFromUtc() / 60;
+    const int size = std::abs(offset);
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+           QStringLiteral(" UTC%1%2:%3")
+               .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+               .arg(size / 60, 2, 10, QLatin1Char('0'))
+               .arg(size % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A weather value as a number with its unit, or "not given": the number where it is known,
+// otherwise the display text's leading number with the unit the text gives. A value that is
+// not finite or lies outside [low, high] was not measured.
+QString MeteoText(const std::optional<double>& number, const std::string& text, const char* unit,
+                  double low, double high) {
+    const QString notGiven = QStringLiteral("not given");
+    if (number) {
+        if (!std::isfinite(*number) || *number < low || *number > high) {
+            return notGiven;
+        }
+        return Q(check::FormatFixed(*number, 1)) + QLatin1Char(' ') + QString::fromUtf8(unit);
+    }
+    const std::string shown = Q(text).trimmed().toStdString();
+    double value = 0;
+    const auto [end, error] = std::from_chars(shown.data(), shown.data() + shown.size(), value);
+    if (error != std::errc() || !std::isfinite(value) || value < low || value > high) {
+        return notGiven;
+    }
+    const std::size_t digits = static_cast<std::size_t>(end - shown.data());
+    const QString rest = QString::fromStdString(shown.substr(digits)).trimmed();
+    return QString::fromStdString(shown.substr(0, digits)) + QLatin1Char(' ') +
+           (rest.isEmpty() ? QString::fromUtf8(unit) : rest);
+}
+
 void Header(Sheet& sheet, const CertificateInput& in) {
+    const CertificateFrame& frame = in.frame;
     const double y = sheet.Y();
-    sheet.Text(kMargin + kWidth - 50, y + 1.5, 50,
+    const double right = 70;
+    // The issuer on the left, the certificate's number on the right, above the title.
+    QString issuer = QStringLiteral("Laboratory: ") + Given(frame.laboratory);
+    if (!frame.address.empty()) {
+        issuer += QStringLiteral(", ") + Q(frame.address);
+    }
+    issuer += QStringLiteral(" \u00b7 Customer: ") + Given(frame.customer);
+    const double left = sheet.Text(kMargin, y, kWidth - right - 4, issuer, Font(8.5, true));
+    const double number = sheet.Text(
+        kMargin + kWidth - right, y, right,
+        QStringLiteral("Certificate No. ") + (in.number ? Q(*in.number) : QStringLiteral("none")) +
+            (in.reissue ? QStringLiteral(" \u00b7 Re-issue") : QString()),
+        Font(8.5, true), Qt::AlignRight);
+    sheet.Down(std::max(left, number) + 1.5);
+    const double title = sheet.Y();
+    sheet.Text(kMargin + kWidth - 50, title + 1.5, 50,
                QStringLiteral("Morvane ") + Q(in.softwareVersion), Font(8), Qt::AlignRight, kFaint);
-    sheet.Down(sheet.Text(kMargin, y, kWidth - 50,
+    sheet.Down(sheet.Text(kMargin, title, kWidth - 50,
                           QStringLiteral("Additive-constant check certificate"), Font(17, true)));
     sheet.Paragraph(QStringLiteral("Additive constant (compensation) of a laser tracker's "
                                    "distance meter, checked on two targets from two or three "
-                                   "stands"),
-                    Font(8.5), kFaint);
+                                   "stands \u00b7 procedure ") +
+                        Q(frame.procedure) + QStringLiteral(", version ") +
+                        Q(frame.procedureVersion),
+                    Font(8), kFaint);
     sheet.Down(1.5);
     sheet.Line(kMargin, sheet.Y(), kMargin + kWidth, sheet.Y(), 0.5, kInk);
     sheet.Down(3);
@@ -176,18 +265,25 @@ void Identification(Sheet& sheet, const CertificateInput& in) {
     left += 2;
     left += ColumnBlock(sheet, kMargin, y + left, column, QStringLiteral("Target"),
                         {{QStringLiteral("Target"), Q(t.target)},
-                         {QStringLiteral("Serial number"), Q(t.targetSerial)}});
+                         {QStringLiteral("Serial number"), Q(t.targetSerial)},
+                         {QStringLiteral("Measurements"), QString::number(in.series.Count())}});
+    // The measurement date where the data has one; otherwise the evaluation's, said so.
+    const Rows check = {
+        in.measuredAt ? std::pair{QStringLiteral("Measured"), DateText(*in.measuredAt)}
+                      : std::pair{QStringLiteral("Evaluated on"), DateText(in.evaluatedAt)},
+        {in.reissue ? QStringLiteral("Re-issued") : QStringLiteral("Issued"),
+         DateText(in.issuedAt)},
+    };
     const double x = kMargin + column + 8;
-    double right = ColumnBlock(
-        sheet, x, y, column, QStringLiteral("Check"),
-        {{QStringLiteral("Date and time"), Q(in.time)},
-         {QStringLiteral("Measurements"), QString::number(in.series.Count())},
-         {QStringLiteral("Software"), QStringLiteral("Morvane ") + Q(in.softwareVersion)}});
+    double right = ColumnBlock(sheet, x, y, column, QStringLiteral("Check"), check);
     right += 2;
-    right += ColumnBlock(sheet, x, y + right, column, QStringLiteral("Meteo data"),
-                         {{QStringLiteral("Temperature"), Q(t.temperature)},
-                          {QStringLiteral("Humidity"), Q(t.humidity)},
-                          {QStringLiteral("Pressure"), Q(t.pressure)}});
+    right += ColumnBlock(
+        sheet, x, y + right, column, QStringLiteral("Meteo data"),
+        {{QStringLiteral("Temperature"),
+          MeteoText(in.meteo.temperature, t.temperature, "\u00b0C", -60, 100)},
+         {QStringLiteral("Humidity"), MeteoText(in.meteo.humidity, t.humidity, "%", 0, 100)},
+         {QStringLiteral("Pressure"),
+          MeteoText(in.meteo.pressure, t.pressure, "mbar", 300, 1300)}});
     sheet.Down(std::max(left, right) + 2);
 }
 
@@ -390,7 +486,7 @@ void Stands(Sheet& sheet, const CertificateInput& in) {
         sheet, x[1], lineY,
         second ? QStringLiteral("First and second inside stand") : QStringLiteral("Inside stand"));
     DrawTracker(sheet, x[3], lineY, QStringLiteral("Outside stand"));
-    sheet.Down(29);
+    sheet.Down(27.5);
     sheet.Paragraph(
         QStringLiteral("Sights numbered by measurement, with their horizontal distance "
                        "D\u00b7sin V") +
@@ -410,7 +506,7 @@ void Measurements(Sheet& sheet, const CertificateInput& in) {
     const Column columns[] = {{"No.", 12},          {"Hz [gon]", 28},       {"\u03c3 Hz [gon]", 24},
                               {"V [gon]", 28},      {"\u03c3 V [gon]", 24}, {"D [mm]", 34},
                               {"\u03c3 D [mm]", 24}};
-    const double rowHeight = 3.8;
+    const double rowHeight = 3.5;
     auto row = [&](const std::array<QString, 7>& cells, bool bold) {
         sheet.Room(rowHeight);
         double x = kMargin;
@@ -499,9 +595,19 @@ void Model(Sheet& sheet) {
         Font(7.5), kFaint);
 }
 
+// What a lab signs for besides the numbers: where traceability comes from and what the
+// results are about.
+void Statements(Sheet& sheet, const CertificateInput& in) {
+    sheet.Room(8);
+    sheet.Down(0.8);
+    sheet.Paragraph(QStringLiteral("Traceability: ") + Q(in.frame.traceability) +
+                        QStringLiteral(" The results relate only to the item checked."),
+                    Font(7.5), kFaint);
+}
+
 void Signatures(Sheet& sheet) {
-    sheet.Room(15);
-    sheet.Down(5.5);
+    sheet.Room(13);
+    sheet.Down(3);
     const double y = sheet.Y();
     const struct {
         const char* label;
@@ -512,7 +618,14 @@ void Signatures(Sheet& sheet) {
         sheet.Text(kMargin + field.x, y + 5.6, field.width, QString::fromUtf8(field.label), Font(8),
                    Qt::AlignLeft, kFaint);
     }
-    sheet.Down(10);
+    sheet.Down(9);
+}
+
+// The end mark: nothing after it belongs to the certificate.
+void EndMark(Sheet& sheet) {
+    sheet.Room(5);
+    sheet.Down(1);
+    sheet.Paragraph(QStringLiteral("\u2014 End of certificate \u2014"), Font(8, true));
 }
 
 }  // namespace
@@ -531,7 +644,44 @@ Decision Decide(const check::Evaluation& e) {
     return d;
 }
 
-QByteArray CertificatePdf(const CertificateInput& input) {
+namespace {
+
+// Draws the whole certificate; pages is the count that "Page N of M" gives (0 while the
+// first drawing counts them). Returns the pages drawn, 0 when the writer cannot paint.
+int Draw(QPdfWriter& writer, const CertificateInput& input, int pages) {
+    Sheet sheet(writer);
+    if (!sheet.Active()) {
+        return 0;
+    }
+    const Decision decision = Decide(input.evaluation);
+    sheet.SetContinuation(QStringLiteral("Additive-constant check certificate, continued: ") +
+                          Q(input.texts.productName) + QStringLiteral(" ") +
+                          Q(input.texts.serialNumber) + QStringLiteral(", ") + Q(input.time));
+    // The footer ties every page to the certificate and to the text report it goes with.
+    sheet.SetFooter(QStringLiteral("Certificate No. ") +
+                        (input.number ? Q(*input.number) : QStringLiteral("none")) +
+                        (input.reissue ? QStringLiteral(" (re-issue)") : QString()) +
+                        QStringLiteral(" \u00b7 text report of ") + Q(input.time),
+                    pages);
+    Header(sheet, input);
+    Identification(sheet, input);
+    Verdict(sheet, input, decision);
+    DecisionRule(sheet, input, decision);
+    if (input.series.Count() >= check::kEvaluatedEntries) {
+        Stands(sheet, input);
+    }
+    Measurements(sheet, input);
+    if (input.series.Count() >= check::kEvaluatedEntries) {
+        Geometry(sheet, input);
+    }
+    Model(sheet);
+    Statements(sheet, input);
+    Signatures(sheet);
+    EndMark(sheet);
+    return sheet.Finish();
+}
+
+QByteArray Drawn(const CertificateInput& input, int pages, int* drawn) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -542,29 +692,52 @@ QByteArray CertificatePdf(const CertificateInput& input) {
                                          QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("Additive-constant check certificate"));
         writer.setCreator(QStringLiteral("Morvane ") + Q(input.softwareVersion));
-        Sheet sheet(writer);
-        if (!sheet.Active()) {
-            return {};
-        }
-        const Decision decision = Decide(input.evaluation);
-        sheet.SetContinuation(QStringLiteral("Additive-constant check certificate, continued: ") +
-                              Q(input.texts.productName) + QStringLiteral(" ") +
-                              Q(input.texts.serialNumber) + QStringLiteral(", ") + Q(input.time));
-        Header(sheet, input);
-        Identification(sheet, input);
-        Verdict(sheet, input, decision);
-        DecisionRule(sheet, input, decision);
-        if (input.series.Count() >= check::kEvaluatedEntries) {
-            Stands(sheet, input);
-        }
-        Measurements(sheet, input);
-        if (input.series.Count() >= check::kEvaluatedEntries) {
-            Geometry(sheet, input);
-        }
-        Model(sheet);
-        Signatures(sheet);
+        *drawn = Draw(writer, input, pages);
     }
-    return bytes;
+    return *drawn > 0 ? bytes : QByteArray();
+}
+
+}  // namespace
+
+QByteArray CertificatePdf(const CertificateInput& input) {
+    // Drawn twice: the first drawing counts the pages that the second one numbers.
+    int pages = 0;
+    Drawn(input, 0, &pages);
+    if (pages == 0) {
+        return {};
+    }
+    int drawn = 0;
+    return Drawn(input, pages, &drawn);
+}
+
+CertificateFrame FrameFromSettings(const QString& iniFile) {
+    CertificateFrame frame;
+    if (iniFile.isEmpty()) {
+        return frame;
+    }
+    const QSettings settings(iniFile, QSettings::IniFormat);
+    auto read = [&settings](const char* key, std::string& into) {
+        const QString value = settings.value(QLatin1String(key)).toString().trimmed();
+        if (!value.isEmpty()) {
+            into = value.toStdString();
+        }
+    };
+    read("lab/name", frame.laboratory);
+    read("lab/address", frame.address);
+    read("lab/customer", frame.customer);
+    read("lab/certificate_prefix", frame.numberPrefix);
+    read("lab/procedure", frame.procedure);
+    read("lab/procedure_version", frame.procedureVersion);
+    read("lab/traceability", frame.traceability);
+    return frame;
+}
+
+CertificateFrame UserCertificateFrame() {
+    return FrameFromSettings(platform::RememberedEntries::UserSettings().File());
+}
+
+std::string CertificateNumber(const CertificateFrame& frame, qint64 checkId) {
+    return frame.numberPrefix + std::to_string(checkId);
 }
 
 std::string CertificatePathBeside(const std::string& reportPath) {
@@ -586,7 +759,7 @@ bool WriteCertificate(const std::string& path, const CertificateInput& input, st
         }
         return false;
     }
-    return check::ReplaceFile(path, std::string_view(pdf.constData(), pdf.size()), reason);
+    return check::WriteNamedFile(path, std::string_view(pdf.constData(), pdf.size()), reason);
 }
 
 }  // namespace records

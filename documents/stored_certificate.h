@@ -12,6 +12,9 @@ namespace records {
 // Composed again from the check's stored measurements, texts and time line, so it carries the
 // numbers of its stored report, and the version of the program that made the check. nullopt
 // with a reason when the check cannot be composed again (a check stored without its texts).
-std::optional<CertificateInput> StoredCertificate(const CheckDetail& check, std::string* refusal);
+// It is a re-issue: it carries the check's number under frame, the check's own date as the
+// measurement date, and today as its issue date.
+std::optional<CertificateInput> StoredCertificate(const CheckDetail& check, std::string* refusal,
+                                                  const CertificateFrame& frame = {});
 
 }  // namespace records

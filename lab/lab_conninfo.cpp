@@ -5,12 +5,16 @@
 #include <QByteArray>
 #include <QLibrary>
 #include <QMap>
+#include <QSqlDriver>
+#include <QVariant>
 #include <memory>
+
+#include "lab/driver_noise.h"
 
 namespace records {
 namespace {
 
-// The four functions of libpq used here. Where libpq is a shared library it is loaded on first
+// The functions of libpq used here. Where libpq is a shared library it is loaded on first
 // use instead of linked: the dialog then starts without it and the two dozen libraries it
 // brings (TLS, Kerberos, LDAP), and only a laptop with a lab database loads them. A build with
 // a static libpq (Windows) has them linked.
@@ -19,6 +23,7 @@ struct Libpq {
     decltype(&PQconninfoFree) conninfoFree = nullptr;
     decltype(&PQfreemem) freemem = nullptr;
     decltype(&PQping) ping = nullptr;
+    decltype(&PQsetNoticeProcessor) setNoticeProcessor = nullptr;  // optional
     QString error;  // why it could not be loaded; empty when loaded
 };
 
@@ -30,6 +35,7 @@ const Libpq& TheLibpq() {
         l.conninfoFree = &PQconninfoFree;
         l.freemem = &PQfreemem;
         l.ping = &PQping;
+        l.setNoticeProcessor = &PQsetNoticeProcessor;
 #else
         QLibrary library(QStringLiteral("pq"), 5);  // stays loaded: never unloaded
         if (!library.load()) {
@@ -43,6 +49,8 @@ const Libpq& TheLibpq() {
             reinterpret_cast<decltype(&PQconninfoFree)>(library.resolve("PQconninfoFree"));
         l.freemem = reinterpret_cast<decltype(&PQfreemem)>(library.resolve("PQfreemem"));
         l.ping = reinterpret_cast<decltype(&PQping)>(library.resolve("PQping"));
+        l.setNoticeProcessor = reinterpret_cast<decltype(&PQsetNoticeProcessor)>(
+            library.resolve("PQsetNoticeProcessor"));
         if (!l.conninfoParse || !l.conninfoFree || !l.freemem || !l.ping) {
             l = Libpq{};
             l.error =
@@ -169,6 +177,27 @@ bool IsLostConnection(const QSqlError& error) {
     const QString state = error.nativeErrorCode();
     return state.isEmpty() || state.startsWith(QLatin1String("08")) ||
            state.startsWith(QLatin1String("57P"));
+}
+
+void RouteServerNotices(const QSqlDatabase& db) {
+    const Libpq& libpq = TheLibpq();
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    // Qt names the driver's handle by the struct behind libpq's typedef.
+    if (!libpq.setNoticeProcessor || !handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 &&
+         qstrcmp(handle.typeName(), "PGconn*") != 0)) {
+        return;
+    }
+    PGconn* const connection = *static_cast<PGconn* const*>(handle.constData());
+    if (connection == nullptr) {
+        return;
+    }
+    libpq.setNoticeProcessor(
+        connection,
+        [](void*, const char* message) {
+            qCDebug(LabDriverCategory, "%s", QByteArray(message).trimmed().constData());
+        },
+        nullptr);
 }
 
 }  // namespace records

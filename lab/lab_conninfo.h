@@ -7,6 +7,7 @@
 // host and port.
 #pragma once
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 #include <optional>
@@ -39,5 +40,10 @@ LabReachability ProbeLab(const LabConnInfo& info);
 // shutting down or was stopped) rather than that the lab refused it: the first is tried again
 // later, the second needs a person.
 bool IsLostConnection(const QSqlError& error);
+
+// Sends what the server tells an open connection besides its answers ("WARNING: terminating
+// connection due to immediate shutdown command") to the category morvane.lab.driver instead
+// of standard error, where libpq writes it unless told otherwise (lab/driver_noise.h).
+void RouteServerNotices(const QSqlDatabase& db);
 
 }  // namespace records

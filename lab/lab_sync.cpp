@@ -348,6 +348,7 @@ bool Connect(const LabConnInfo& info, LabConnection& connection, PushResult* res
         return refused(QStringLiteral("%1 refused the connection: %2")
                            .arg(info.label, Describe(db.lastError())));
     }
+    RouteServerNotices(db);
     QString message;
     switch (EnsureLabSchema(db, &message)) {
         case LabSchemaState::kReady:

@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    // Recorded with every check in the register and the lab, as the window does.
+    QCoreApplication::setApplicationVersion(cli::Version());
     StartLinkTrace(options.trace);
     // Opened before the demo changes into its working directory, so that a relative FILE
     // lands where the demo was started.

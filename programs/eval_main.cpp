@@ -24,7 +24,9 @@
 #include "check/number_format.h"
 #include "check/protocol_report.h"
 #include "check/report_file.h"
+#include "check/report_target.h"
 #include "check/series_csv.h"
+#include "check/value_ranges.h"
 #include "cli/command_line.h"
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
@@ -65,7 +67,7 @@ int Refuse(const QString& reason) {
 int Written(const check::ComposedReport& report, const QString& outFile,
             const records::CertificateInput& certificate, const QString& pdfFile) {
     std::string error;
-    if (!check::ReplaceFile(QFile::encodeName(outFile).toStdString(), report.bytes, &error)) {
+    if (!check::WriteNamedFile(QFile::encodeName(outFile).toStdString(), report.bytes, &error)) {
         std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
         return kNotWritten;
     }
@@ -140,7 +142,7 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
         return Refuse(QString::fromStdString(refusal));
     }
     const std::optional<records::CertificateInput> certificate =
-        records::StoredCertificate(again->check, &refusal);
+        records::StoredCertificate(again->check, &refusal, records::UserCertificateFrame());
     if (!certificate) {
         return Refuse(QString::fromStdString(refusal));
     }
@@ -219,9 +221,18 @@ int main(int argc, char* argv[]) {
             "Evaluates an additive-constant check series and writes its protocol report.\n"
             "SERIES.csv: the header line distance,distance_sd,hz,hz_sd,v,v_sd, then one line per\n"
             "measurement in storing order (mm and gon); lines starting with # are comments.\n"
+            "Four to %1 measurements; a line at most %2 bytes, the file at most %3 bytes.\n"
+            "Refused values: a distance outside 1 to 200000 mm, Hz outside -800 to 800 gon, V\n"
+            "outside 0 to 400 gon, a negative standard deviation.\n"
+            "--out (and --pdf) replace a regular file whole, follow a symbolic link (one to no\n"
+            "file is refused), write through to a character device or a FIFO that is read, and\n"
+            "refuse anything else.\n"
             "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
             "(nothing written), 3 report or certificate not written, 4 the stored check's\n"
-            "report differs from its re-evaluation."));
+            "report differs from its re-evaluation.")
+            .arg(check::kMaxSeriesEntries)
+            .arg(check::kMaxSeriesLineBytes)
+            .arg(check::kMaxSeriesFileBytes));
     for (const TextOption& option : kTextOptions) {
         line.Add(QCommandLineOption(QString::fromLatin1(option.name),
                                     QString::fromUtf8(option.description), QStringLiteral("TEXT")));
@@ -320,7 +331,8 @@ int main(int argc, char* argv[]) {
         return Refuse(*clash);
     }
     std::string error;
-    const std::optional<MeasurementSeries> series = check::ReadSeriesCsv(in, &error);
+    const std::optional<MeasurementSeries> series =
+        check::ReadSeriesCsv(in, &error, check::OutOfRange);
     if (!series) {
         return Refuse(seriesPath + QStringLiteral(": ") + QString::fromStdString(error));
     }
@@ -331,6 +343,9 @@ int main(int argc, char* argv[]) {
     if (!report) {
         return Refuse(QString::fromStdString(refusal));
     }
-    return Written(*report, parser.value(out), records::CertificateOf(*report, texts, *series),
-                   parser.value(pdf));
+    // A series from a file is in no register: its certificate has no number, and without a
+    // measurement date in the data it is dated by the evaluation.
+    records::CertificateInput certificate = records::CertificateOf(*report, texts, *series);
+    certificate.frame = records::UserCertificateFrame();
+    return Written(*report, parser.value(out), certificate, parser.value(pdf));
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "cli/command_line.h"
+#include "lab/driver_noise.h"
 #include "lab/lab_conninfo.h"
 #include "lab/lab_sync.h"
 
@@ -47,6 +48,9 @@ QString Kept(const records::PushResult& result) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("morvane-sync"));
+    // When the lab goes away mid-push this program's own line says so; the SQL driver's
+    // lines about the closed connection would only stand beside it, in the driver's words.
+    const records::QuietLabDriver quiet;
 
     cli::CommandLine line(
         QStringLiteral("morvane-sync"),

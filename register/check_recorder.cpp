@@ -106,6 +106,7 @@ void CheckRecorder::Protocolled(const MeasurementSeries& series, const check::Re
     }
     m_seriesProtocolled = true;
     ++m_checksKept;
+    m_lastCheckId = recorded.Value();
 }
 
 void CheckRecorder::Removed(std::size_t entry) {

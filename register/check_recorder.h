@@ -27,6 +27,8 @@ class CheckRecorder final : public check::ICheckJournal {
     qint64 SeriesId() const { return m_seriesId; }
     // The checks this recorder has kept since it was made.
     int ChecksKept() const { return m_checksKept; }
+    // The register's id of the last check kept (0: none yet).
+    qint64 LastCheckId() const { return m_lastCheckId; }
 
     // The open series a program that ended unexpectedly left, to be offered for resuming;
     // one without measurements is put aside here without asking.
@@ -54,6 +56,7 @@ class CheckRecorder final : public check::ICheckJournal {
     qint64 m_seriesId = 0;
     bool m_seriesProtocolled = false;
     int m_checksKept = 0;
+    qint64 m_lastCheckId = 0;
 };
 
 }  // namespace records

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "check/evaluation.h"
+#include "check/value_ranges.h"
 #include "register/register_schema.h"
 
 namespace records {
@@ -422,6 +423,12 @@ Status Register::Storable(const StoredMeasurement& measurement) const {
                 QStringLiteral("A measurement with a value that is not a number is "
                                "not stored."));
         }
+    }
+    // The same ranges the window judges an arriving measurement by: a register never holds
+    // a value no tracker sends, whoever writes it.
+    if (const std::optional<std::string> finding = check::OutOfRange(m)) {
+        return Refusal(QStringLiteral("A measurement in which %1 is not stored.")
+                           .arg(QString::fromStdString(*finding)));
     }
     return Done{};
 }

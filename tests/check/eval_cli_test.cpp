@@ -5,12 +5,20 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "check/report_file.h"
+#include "check/series_csv.h"
 #include "comma_locale.h"
 #include "example_series.h"
 #include "report_lines.h"
@@ -197,6 +205,236 @@ TEST(EvalCli, SeriesFilesAreEvaluated) {
     }
 }
 
+// Values no tracker sends, and more rows than the check takes, are refused where they
+// stand: exit 2, the line named, no report.
+TEST(EvalCli, ImpossibleValuesAndExtraRowsAreRefusedNamingTheLine) {
+    const QStringList comp = {"--compensation", "0.0150"};
+    std::string manyRows = SeriesCsv(check_test::kSixEntries, 6);
+    for (int i = 0; i < 100000; ++i) {
+        manyRows += "2512.3456,0.0021,12.3456,0.0003,100.0123,0.0004\n";
+    }
+    const CliCase rows[] = {
+        {"a negative distance",
+         SeriesCsv(Changed([](auto& e) { e[3].distance = -2250.0; }), 6),
+         comp,
+         2,
+         "series.csv: line 6: the distance is -2250 mm; a distance is from 1 to 200000 mm",
+         {}},
+        {"the smallest positive distance",
+         "distance,distance_sd,hz,hz_sd,v,v_sd\n5e-324,0.0021,12.3456,0.0003,100.0123,0.0004\n",
+         comp,
+         2,
+         "series.csv: line 2: the distance is 5e-324 mm",
+         {}},
+        {"all six values astronomical",
+         "distance,distance_sd,hz,hz_sd,v,v_sd\n1e308,1e308,1e308,1e308,1e308,1e308\n",
+         comp,
+         2,
+         "series.csv: line 2: the distance is 1e+308 mm",
+         {}},
+        {"a negative standard deviation",
+         SeriesCsv(Changed([](auto& e) { e[1].distanceSigma = -0.002; }), 6),
+         comp,
+         2,
+         "series.csv: line 4: the distance deviation is -0.002 mm; a standard deviation is 0 or "
+         "more",
+         {}},
+        {"a zenith angle beyond its turn",
+         SeriesCsv(Changed([](auto& e) { e[5].v = 412.5; }), 6),
+         comp,
+         2,
+         "series.csv: line 8: the V is 412.5 gon",
+         {}},
+        {"a seventh row",
+         SeriesCsv(Changed([](auto&) {}), 6) + "2512.3456,0.0021,12.3456,0.0003,100.0123,0.0004\n",
+         comp,
+         2,
+         "series.csv: line 9: measurement 7: a check takes at most 6 measurements",
+         {}},
+        {"a hundred thousand rows more",
+         manyRows,
+         comp,
+         2,
+         "series.csv: line 9: measurement 7: a check takes at most 6 measurements",
+         {}},
+        {"a line beyond its bound",
+         SeriesCsv(check_test::kSixEntries, 6) + std::string(5000, '#'),
+         comp,
+         2,
+         "series.csv: line 9: longer than 1024 bytes",
+         {}},
+    };
+    for (const CliCase& row : rows) {
+        TempDir dir;
+        Put(dir / "series.csv", row.csv);
+        const EvalRun run = RunEval(dir, QStringList{"series.csv"} + row.args);
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.name << "\n" << run.err;
+        EXPECT_NE(run.err.find(row.printed), std::string::npos) << row.name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << row.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName)) << row.name;
+    }
+}
+
+// Devices, FIFOs and the links to them are a POSIX system's; on Windows every --out is a file.
+#ifndef _WIN32
+// A device that never ends is read up to the first bound, not on and on.
+TEST(EvalCli, AnEndlessDeviceAsTheSeriesEndsAtOnce) {
+    TempDir dir;
+    const EvalRun run = RunEval(dir, {"/dev/zero", "--compensation", "0.0150"});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err,
+              "morvane-eval: /dev/zero: line 1: longer than 1024 bytes; a series file is not read "
+              "on\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));
+}
+
+// What --out names decides how the report gets there. Devices are met only through links in
+// the test's own folder, so that a program that replaced what the name names would replace
+// the link, never the device.
+struct OutKind {
+    const char* name;
+    std::function<std::string(const std::filesystem::path&)> make;  // gives --out
+    int exitCode;
+    const char* told;  // in standard error; empty when nothing is said
+    std::function<void(const std::filesystem::path&, const EvalRun&)> after;
+};
+
+bool IsLink(const std::filesystem::path& path) {
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path));
+}
+
+TEST(EvalCli, OutReplacesOnlyAFileAndWritesThroughADeviceOrFifo) {
+    const std::string old = "an older report\r\n";
+    const auto reportIn = [](const std::filesystem::path& file, const char* name) {
+        ExpectLines(Contents(file), kSixEntryLines, name);
+    };
+    const OutKind rows[] = {
+        {"a regular file: replaced whole, as a new file",
+         [&](const std::filesystem::path& dir) {
+             Put(dir / "r.txt", old);
+             return std::string("r.txt");
+         },
+         0, "",
+         [&](const std::filesystem::path& dir, const EvalRun&) {
+             EXPECT_TRUE(std::filesystem::is_regular_file(dir / "r.txt"));
+             reportIn(dir / "r.txt", "regular");
+             // Written beside and renamed over it: no temporary file is left.
+             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                                     std::filesystem::directory_iterator()),
+                       2);
+         }},
+        {"nothing yet: made", [](const std::filesystem::path&) { return std::string("new.txt"); },
+         0, "",
+         [&](const std::filesystem::path& dir, const EvalRun&) {
+             reportIn(dir / "new.txt", "missing");
+         }},
+        {"a directory: refused",
+         [](const std::filesystem::path& dir) {
+             std::filesystem::create_directory(dir / "folder");
+             return std::string("folder");
+         },
+         3, "report not written: folder: cannot replace",
+         [](const std::filesystem::path& dir, const EvalRun& run) {
+             EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+             EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+             EXPECT_EQ(run.out, "");
+         }},
+        {"a FIFO nobody reads: refused at once, not waited on",
+         [](const std::filesystem::path& dir) {
+             EXPECT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+             return std::string("fifo");
+         },
+         3, "report not written: fifo: a FIFO that nobody reads; nothing written",
+         [](const std::filesystem::path& dir, const EvalRun&) {
+             EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+         }},
+        {"a link to /dev/null: written through, the device and the link stay",
+         [](const std::filesystem::path& dir) {
+             std::filesystem::create_symlink("/dev/null", dir / "null");
+             return std::string("null");
+         },
+         0, "",
+         [](const std::filesystem::path& dir, const EvalRun& run) {
+             EXPECT_TRUE(IsLink(dir / "null"));
+             EXPECT_EQ(std::filesystem::read_symlink(dir / "null"), "/dev/null");
+             EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+             EXPECT_EQ(run.out, "RESULT:----Check is OK----\nDeviation: -0.0010mm\n");
+         }},
+        {"a link to /dev/full: the device's refusal is told",
+         [](const std::filesystem::path& dir) {
+             std::filesystem::create_symlink("/dev/full", dir / "full");
+             return std::string("full");
+         },
+         3, "report not written: full: cannot write: No space left on device",
+         [](const std::filesystem::path& dir, const EvalRun&) {
+             EXPECT_TRUE(IsLink(dir / "full"));
+             EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+         }},
+        {"a link to a file: followed, the file replaced, the link kept",
+         [&](const std::filesystem::path& dir) {
+             std::filesystem::create_directory(dir / "reports");
+             Put(dir / "reports" / "r.txt", old);
+             std::filesystem::create_symlink("reports/r.txt", dir / "link.txt");
+             return std::string("link.txt");
+         },
+         0, "",
+         [&](const std::filesystem::path& dir, const EvalRun&) {
+             EXPECT_TRUE(IsLink(dir / "link.txt"));
+             EXPECT_EQ(std::filesystem::read_symlink(dir / "link.txt"), "reports/r.txt");
+             reportIn(dir / "reports" / "r.txt", "link");
+         }},
+        {"a link to nothing: refused, nothing made where it points",
+         [](const std::filesystem::path& dir) {
+             std::filesystem::create_symlink("elsewhere.txt", dir / "dangling.txt");
+             return std::string("dangling.txt");
+         },
+         3, "report not written: dangling.txt: a symbolic link to a file that does not exist",
+         [](const std::filesystem::path& dir, const EvalRun&) {
+             EXPECT_TRUE(IsLink(dir / "dangling.txt"));
+             EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.txt"));
+         }},
+    };
+    for (const OutKind& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        Put(dir / "series.csv", SeriesCsv(check_test::kSixEntries, 6));
+        const std::string out = row.make(dir.Path());
+        const EvalRun run = RunEval(
+            dir, {"series.csv", "--compensation", "0.0150", "--out", QString::fromStdString(out)});
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+        if (*row.told == '\0') {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err.find(row.told), std::string::npos) << run.err;
+        }
+        row.after(dir.Path(), run);
+        EXPECT_FALSE(std::filesystem::exists(dir / check::kReportFileName));
+    }
+}
+
+// A FIFO with a reader gets the report's bytes, as a pipe to another program would.
+TEST(EvalCli, OutWritesThroughAFifoThatIsRead) {
+    TempDir dir;
+    Put(dir / "series.csv", SeriesCsv(check_test::kSixEntries, 6));
+    const std::filesystem::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opened for reading first and without waiting, so that the writer finds a reader; the
+    // report is far smaller than the pipe's buffer.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const EvalRun run = RunEval(dir, {"series.csv", "--compensation", "0.0150", "--out", "fifo"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(reader);
+    ExpectLines(received, kSixEntryLines, "fifo");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+#endif
+
 TEST(EvalCli, OutChoosesTheFileAndAFailedWriteIsReported) {
     TempDir dir;
     Put(dir / "series.csv", SeriesCsv(check_test::kSixEntries, 6));
@@ -283,6 +521,19 @@ TEST(EvalCli, HelpNamesTheOptions) {
     for (const char* option :
          {"--compensation", "--target-serial", "--out", "--pdf", "SERIES.csv"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(EvalCli, HelpStatesTheBoundsAndRanges) {
+    TempDir dir;
+    const EvalRun run = RunEval(dir, {"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const std::string& said :
+         {"Four to " + std::to_string(check::kMaxSeriesEntries) + " measurements",
+          "a line at most " + std::to_string(check::kMaxSeriesLineBytes) + " bytes",
+          "the file at most " + std::to_string(check::kMaxSeriesFileBytes) + " bytes",
+          std::string("a distance outside 1 to 200000 mm"), std::string("a symbolic link")}) {
+        EXPECT_NE(run.out.find(said), std::string::npos) << said << "\n" << run.out;
     }
 }
 

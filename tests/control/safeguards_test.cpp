@@ -62,6 +62,99 @@ TEST(EnableStates, ConnectingAndAStoredSeries) {
     }
 }
 
+// Finite but impossible: no "Measurement Done!", no Store, and the box says what was wrong.
+TEST_F(Safeguards, AnImpossibleMeasurementIsNeverOffered) {
+    struct Impossible {
+        double MeasurementResult::*value;
+        double bad;
+        const char* says;
+    };
+    const Impossible rows[] = {
+        {&MeasurementResult::distance, 1e308, "the distance is 1e+308 mm"},
+        {&MeasurementResult::distance, -2500.0, "the distance is -2500 mm"},
+        {&MeasurementResult::distance, 5e-324, "the distance is 5e-324 mm"},
+        {&MeasurementResult::distanceSigma, -0.002, "the distance deviation is -0.002 mm"},
+        {&MeasurementResult::hz, 1e6, "the Hz is 1000000 gon"},
+        {&MeasurementResult::hzSigma, -0.0003, "the Hz deviation is -0.0003 gon"},
+        {&MeasurementResult::v, 450.0, "the V is 450 gon"},
+        {&MeasurementResult::vSigma, -0.0004, "the V deviation is -0.0004 gon"},
+    };
+    Connect();
+    for (const Impossible& row : rows) {
+        SCOPED_TRACE(row.says);
+        m_desktop.messages.clear();
+        MeasurementResult m = kSixEntries[0];
+        m.*row.value = row.bad;
+        ASSERT_NO_FATAL_FAILURE(Arrives(m));
+        EXPECT_EQ(m_host.view.status, QStringLiteral("Measurement not usable"));
+        EXPECT_FALSE(Shown().store);
+        EXPECT_TRUE(Shown().measure);
+        ASSERT_EQ(m_desktop.messages.size(), 1);
+        EXPECT_TRUE(m_desktop.messages.front().contains(QString::fromLatin1(row.says)))
+            << m_desktop.messages.front().toStdString();
+        m_host.session.Store();
+        EXPECT_EQ(Stored(), 0u);
+    }
+    // All six values astronomical: the same.
+    m_desktop.messages.clear();
+    ASSERT_NO_FATAL_FAILURE(Arrives({1e308, 1e308, 1e308, 1e308, 1e308, 1e308}));
+    EXPECT_EQ(m_host.view.status, QStringLiteral("Measurement not usable"));
+    EXPECT_FALSE(Shown().store);
+    m_host.session.Store();
+    EXPECT_EQ(Stored(), 0u);
+    ASSERT_NO_FATAL_FAILURE(Arrives(kSixEntries[0]));
+    EXPECT_EQ(m_host.view.status, QStringLiteral("Measurement Done!"));
+    EXPECT_TRUE(Shown().store);
+}
+
+// Weather that is no finite number in its range shows as "-", as when none arrived, and the
+// report writes what is shown; the measurement itself is usable.
+TEST_F(Safeguards, ImpossibleWeatherShowsAndWritesADash) {
+    WorkingDirectory dir;
+    ASSERT_TRUE(dir.Valid());
+    Connect();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Weather {
+        double celsius, millibar, percent;
+        const char* temperature;
+        const char* pressure;
+        const char* humidity;
+    };
+    const Weather rows[] = {
+        {nan, inf, 1e308, "-", "-", "-"},
+        {-inf, -1.0, -0.5, "-", "-", "-"},
+        {500.0, 1e5, 100.5, "-", "-", "-"},
+        {21.54, 1013.26, 45.0, "21.5\u00B0C", "1013.3mBar", "45.0%"},
+    };
+    for (const Weather& row : rows) {
+        SCOPED_TRACE(row.temperature);
+        const MeasurementResult& m = kSixEntries[0];
+        ASSERT_TRUE(m_host.Deliver(trackerpackets::SingleMeasurement(
+            {m.hz, m.hzSigma, m.v, m.vSigma, m.distance, m.distanceSigma, row.celsius, row.millibar,
+             row.percent})));
+        m_host.session.ShowStreamedValuesNow();
+        EXPECT_EQ(m_host.view.status, QStringLiteral("Measurement Done!"));
+        EXPECT_EQ(m_host.view.LabelText(control::Label::Temperature),
+                  QString::fromUtf8(row.temperature));
+        EXPECT_EQ(m_host.view.LabelText(control::Label::Pressure), QString::fromUtf8(row.pressure));
+        EXPECT_EQ(m_host.view.LabelText(control::Label::Humidity), QString::fromUtf8(row.humidity));
+    }
+    // A series stored, then a measurement with impossible weather: the report's meteo lines
+    // are what the window shows.
+    m_host.view.stabilityControl = false;
+    ASSERT_NO_FATAL_FAILURE(StoreExample(4));
+    ASSERT_TRUE(m_host.Deliver(trackerpackets::SingleMeasurement(
+        {12.3456, 0.0003, 100.0123, 0.0004, 2512.3456, 0.0021, nan, inf, 1e308})));
+    m_host.session.ShowStreamedValuesNow();
+    m_host.session.Protocol();
+    QFile report(QString::fromLatin1(check::kReportFileName));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray bytes = report.readAll();
+    EXPECT_TRUE(bytes.contains("\r\nTemperature:-\r\nHumidity:-\r\nPressure:-\r\n"))
+        << bytes.toStdString();
+}
+
 // ---- Plausibility before Store.
 
 TEST_F(Safeguards, StoreRefusesAForgottenRotateAndTheSameTargetTwice) {

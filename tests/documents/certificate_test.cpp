@@ -3,9 +3,12 @@
 // A4 page (pdfinfo); steep sights are warned about. And the decision beside the verdict.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QStringList>
 #include <cmath>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "check/number_format.h"
@@ -220,6 +223,97 @@ TEST(Certificate, DecisionShowsHowCloseTheVerdictWas) {
         EXPECT_EQ(d.ok, row.ok) << row.k;
         EXPECT_NEAR(d.expandedUncertainty, row.u, 1e-12) << row.k;
         EXPECT_EQ(d.closeCall, row.closeCall) << row.k << " +- " << d.expandedUncertainty;
+    }
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// What a lab signs: who issues it and for whom, under which procedure, its number and pages,
+// when the check was measured and when the certificate was issued, traceability, and an end.
+TEST(Certificate, CarriesTheFrameALabSignsOnEveryPage) {
+    MORVANE_READS_PDF_BACK();
+    TempDir dir;
+    const QString ini = QString::fromStdString((dir / "morvane.ini").string());
+    {
+        std::ofstream settings((dir / "morvane.ini").string());
+        settings << "[lab]\nname=Calibration Lab North\naddress=\"Hall 3, 12345 Sometown\"\n"
+                    "customer=Plant 7\ncertificate_prefix=CLN-\nprocedure=QP-17\n"
+                    "procedure_version=4\n";
+    }
+    records::CertificateFrame frame = records::FrameFromSettings(ini);
+    EXPECT_EQ(frame.laboratory, "Calibration Lab North");
+    EXPECT_EQ(frame.address, "Hall 3, 12345 Sometown");
+    EXPECT_EQ(frame.traceability, records::kDefaultTraceability);  // not set: the default
+    EXPECT_EQ(records::CertificateNumber(frame, 42), "CLN-42");
+    EXPECT_EQ(records::FrameFromSettings(QString()).procedure, records::kDefaultProcedure);
+
+    // 46 measurements take a second page.
+    Check check =
+        Composed(check_test::SeriesOf(check_test::kSixEntries, 46), TrackerTexts("0.0150"));
+    check.input.frame = frame;
+    check.input.number = records::CertificateNumber(frame, 42);
+    check.input.reissue = true;
+    const QDateTime measured(QDate(2026, 12, 20), QTime(9, 30), Qt::OffsetFromUTC, 3600);
+    check.input.measuredAt = measured;
+    check.input.issuedAt =
+        QDateTime(QDate(2026, 12, 31), QTime(16, 5), Qt::OffsetFromUTC, -5 * 3600);
+    const ReadBack pdf = WriteAndRead(check.input);
+    EXPECT_NE(pdf.info.find("Pages:           2\n"), std::string::npos) << pdf.info;
+    for (const char* text :
+         {"Page 1 of 2", "Page 2 of 2", "Calibration Lab North", "Hall 3, 12345 Sometown",
+          "Customer: Plant 7", "procedure QP-17, version 4", "Re-issue",
+          "2026-12-20 09:30 UTC+01:00", "2026-12-31 16:05 UTC-05:00",
+          "The results relate only to the item checked.", "traceability rests on the"}) {
+        EXPECT_NE(pdf.text.find(text), std::string::npos) << text;
+    }
+    // The number in the head and in the footer of both pages; one end, after the last row.
+    EXPECT_EQ(Occurrences(pdf.text, "Certificate No. CLN-42"), 3u) << pdf.text;
+    EXPECT_EQ(Occurrences(pdf.text, "End of certificate"), 1u);
+    EXPECT_GT(pdf.text.find("End of certificate"), pdf.text.find("Page 1 of 2"));
+    EXPECT_EQ(pdf.text.find("Evaluated on"), std::string::npos);
+
+    // From a file without a register: no number, and dated by its evaluation, said so.
+    Check plain =
+        Composed(check_test::SeriesOf(check_test::kSixEntries, 6), TrackerTexts("0.0150"));
+    const std::string text = WriteAndRead(plain.input).text;
+    EXPECT_NE(text.find("Certificate No. none"), std::string::npos);
+    EXPECT_NE(text.find("Evaluated on"), std::string::npos);
+    EXPECT_NE(text.find("Page 1 of 1"), std::string::npos);
+    EXPECT_EQ(text.find("Re-issue"), std::string::npos);
+}
+
+// Weather as a number with its unit, or "not given" where nothing sound arrived.
+TEST(Certificate, MeteoValuesAreNumbersWithUnitsOrNotGiven) {
+    MORVANE_READS_PDF_BACK();
+    struct MeteoCase {
+        const char* temperature;
+        std::optional<double> number;
+        const char* shown;
+    };
+    const MeteoCase rows[] = {
+        {"20.1\u00B0C", std::nullopt, "20.1 \u00B0C"},
+        {"-", std::nullopt, "not given"},
+        {"nan\u00B0C", std::nullopt, "not given"},
+        {"1e308\u00B0C", std::nullopt, "not given"},
+        {"-", 21.04, "21.0 \u00B0C"},
+        {"20.1\u00B0C", std::numeric_limits<double>::infinity(), "not given"},
+    };
+    for (const MeteoCase& row : rows) {
+        check::ReportTexts texts = TrackerTexts("0.0150");
+        texts.temperature = row.temperature;
+        Check check = Composed(check_test::SeriesOf(check_test::kSixEntries, 6), texts);
+        check.input.meteo.temperature = row.number;
+        // Nothing else of this certificate is "not given".
+        check.input.frame.laboratory = "Lab";
+        check.input.frame.customer = "Plant 7";
+        const std::string text = WriteAndRead(check.input).text;
+        EXPECT_EQ(Occurrences(text, row.shown), 1u) << row.temperature << ":\n" << text;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <regex>
 
 #include "documents/stored_certificate.h"
 #include "tests/check/report_lines.h"
@@ -45,6 +46,12 @@ class StoredCertificateTest : public ::testing::Test {
     qint64 m_notOk = 0;
 };
 
+// The text without its date lines ("2026-12-31 14:05 UTC+01:00").
+std::string WithoutDates(const std::string& text) {
+    static const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d UTC[+-]\d\d:\d\d\n)");
+    return std::regex_replace(text, date, "");
+}
+
 TEST_F(StoredCertificateTest, CarriesTheStoredReportsNumbersInProcessAndFromMorvaneEval) {
     MORVANE_READS_PDF_BACK();
     struct Case {
@@ -74,7 +81,8 @@ TEST_F(StoredCertificateTest, CarriesTheStoredReportsNumbersInProcessAndFromMorv
                     "--out", Path("again.txt"), "--pdf", evaluated});
         ASSERT_TRUE(eval.waitForFinished(30000));
         EXPECT_EQ(eval.exitCode(), c.exitCode) << eval.readAllStandardError().toStdString();
-        EXPECT_EQ(records_test::PdfText(evaluated), text);
+        // The same certificate but for the minute it was issued in.
+        EXPECT_EQ(WithoutDates(records_test::PdfText(evaluated)), WithoutDates(text));
     }
 }
 

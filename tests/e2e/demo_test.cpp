@@ -6,10 +6,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/simulator_process.h"
 
@@ -70,6 +74,32 @@ TEST(Demo, RunsAWholeCheckAndPrintsTheProtocolItWrote) {
     written.replace("\r\n", "\n");
     EXPECT_EQ(written.count('\n'), 29);
     EXPECT_TRUE(run.out.contains("=====\n" + written + "=====\n")) << run.out.toStdString();
+}
+
+// The check it keeps names the program that made it, as the window's checks do; the lab
+// takes the same row from the register.
+TEST(Demo, RecordsItsVersionWithTheCheck) {
+    SimulatorProcess sim({"--additive-error", "0.002", "--seed", "1", "--measure-time", "40"});
+    ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString registerPath = dir.filePath(QStringLiteral("register.sqlite"));
+    const DemoRun run = RunDemo({"--address", sim.Address(), "--expected-error", "0.002",
+                                 "--workdir", dir.path(), "--register", registerPath});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    std::vector<std::string> versions;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo-register"));
+        db.setDatabaseName(registerPath);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery query(QStringLiteral("SELECT program_version FROM checks"), db);
+        while (query.next()) {
+            versions.push_back(query.value(0).toString().toStdString());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("demo-register"));
+    EXPECT_EQ(versions, std::vector<std::string>{MORVANE_VERSION});
 }
 
 struct EndCase {

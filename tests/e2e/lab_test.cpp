@@ -41,7 +41,8 @@ class TwoLaptopsTest : public LabTest {
         m_passFile = TempPath(QStringLiteral("pgpass"));
         QFile pass(m_passFile);
         ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
-        for (const char* laptop : {"laptop_a", "laptop_b"}) {
+        for (const char* name : {"laptop_a", "laptop_b"}) {
+            const QString laptop = Role(QString::fromLatin1(name));
             Admin({QStringLiteral("-c"),
                    QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pass of %1'").arg(laptop)});
             Admin({QStringLiteral("-v"), QStringLiteral("laptop=%1").arg(laptop),
@@ -71,7 +72,7 @@ class TwoLaptopsTest : public LabTest {
         demo.setProcessEnvironment(env);
         demo.start(QStringLiteral(MORVANE_DEMO_PATH),
                    {"--address", sim.Address(), "--workdir", TempPath(name), "--register",
-                    RegisterOf(name), "--lab", Lab(QStringLiteral("laptop_") + name)});
+                    RegisterOf(name), "--lab", Lab(Role(QStringLiteral("laptop_") + name))});
         DemoRun run;
         if (!demo.waitForFinished(120000)) {
             demo.kill();
@@ -124,7 +125,7 @@ TEST_F(TwoLaptopsTest, EachChecksReachesTheLabOnceAndTheHistoryShowsBoth) {
             Cluster().Stop();
         }
     };
-    const QString asB = Lab(QStringLiteral("laptop_b"));
+    const QString asB = Lab(Role(QStringLiteral("laptop_b")));
     const records::PushResult cut = records::PushRegister(RegisterOf("b"), asB, stopping);
     EXPECT_EQ(cut.status, records::PushStatus::kUnreachable) << cut.message.toStdString();
     Restart();
@@ -134,7 +135,7 @@ TEST_F(TwoLaptopsTest, EachChecksReachesTheLabOnceAndTheHistoryShowsBoth) {
     EXPECT_EQ(done.pushed.checks, 1);
     for (const char* name : {"a", "b"}) {
         const records::PushResult again =
-            records::PushRegister(RegisterOf(name), Lab(QStringLiteral("laptop_") + name));
+            records::PushRegister(RegisterOf(name), Lab(Role(QStringLiteral("laptop_") + name)));
         EXPECT_EQ(again.status, records::PushStatus::kUpToDate);
         EXPECT_EQ(again.pushed.series + again.pushed.measurements + again.pushed.checks +
                       again.pushed.checkMeasurements + again.pushed.events,
@@ -151,7 +152,7 @@ TEST_F(TwoLaptopsTest, EachChecksReachesTheLabOnceAndTheHistoryShowsBoth) {
         SCOPED_TRACE(name);
         const QVariantList report =
             Column(QStringLiteral("SELECT report FROM morvane.checks WHERE pushed_by = ?"),
-                   {QStringLiteral("laptop_") + name});
+                   {Role(QStringLiteral("laptop_") + name)});
         ASSERT_EQ(report.size(), 1);
         EXPECT_FALSE(ReportOf(name).isEmpty());
         EXPECT_EQ(report.front().toByteArray(), ReportOf(name));
@@ -160,8 +161,9 @@ TEST_F(TwoLaptopsTest, EachChecksReachesTheLabOnceAndTheHistoryShowsBoth) {
     // The history on laptop A: both laptops' checks of the tracker, from the lab.
     auto local = records::Register::Open(RegisterOf("a"));
     ASSERT_TRUE(local);
-    const std::unique_ptr<records::CheckSource> source = records::HistorySource(
-        *local.Value(), Lab(QStringLiteral("laptop_a")), LabLabel(), records::LabContact::kReached);
+    const std::unique_ptr<records::CheckSource> source =
+        records::HistorySource(*local.Value(), Lab(Role(QStringLiteral("laptop_a"))), LabLabel(),
+                               records::LabContact::kReached);
     records::HistoryWindow window(*source, QStringLiteral("540123"));
     EXPECT_EQ(
         window.SourceText(),

@@ -33,7 +33,9 @@ class LabCliTest : public LabTest {
         const QString path = TempPath(QStringLiteral("pgpass"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("*:*:*:laptop_a:laptop a's pass\\:word\n");
+        file.write(QStringLiteral("*:*:*:%1:laptop a's pass\\:word\n")
+                       .arg(Role(QStringLiteral("laptop_a")))
+                       .toUtf8());
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         return path;
     }
@@ -86,12 +88,13 @@ TEST_F(LabCliTest, ExitStatusAndMessageForEachOutcome) {
     TestRegister laptop(RegisterPath(QStringLiteral("a.sqlite")));
     laptop.WholeCheck({}, 6, ReportBytes(1));
     const QString reg = laptop.Path();
-    const QString asLaptop = Lab(QStringLiteral("laptop_a"));
-    const QString pass = PassFile();
-    const QString nowhere =
-        QStringLiteral("host=127.0.0.1 port=%1 dbname=lab user=laptop_a").arg(UnusedLoopbackPort());
     // The role exists from the start; the lab's tables and its rights come with the steps.
-    AdminSql(QStringLiteral("CREATE ROLE laptop_a LOGIN PASSWORD 'laptop a''s pass:word'"));
+    const QString laptopA = MakeRole(QStringLiteral("laptop_a"), "laptop a's pass:word");
+    const QString asLaptop = Lab(laptopA);
+    const QString pass = PassFile();
+    const QString nowhere = QStringLiteral("host=127.0.0.1 port=%1 dbname=lab user=%2")
+                                .arg(UnusedLoopbackPort())
+                                .arg(laptopA);
 
     struct Step {
         const char* what;
@@ -121,7 +124,7 @@ TEST_F(LabCliTest, ExitStatusAndMessageForEachOutcome) {
          1,
          "permission denied"},
         {"rights given, the password from the password file",
-         [&] { RunRolesScript(QStringLiteral("laptop_a")); },
+         [&] { RunRolesScript(laptopA); },
          {"--register", reg, "--lab", asLaptop},
          pass,
          0,
@@ -186,7 +189,7 @@ TEST_F(LabCliTest, ExitStatusAndMessageForEachOutcome) {
     }
     EXPECT_EQ(Count(QStringLiteral("checks")), 1);
     EXPECT_EQ(Column(QStringLiteral("SELECT DISTINCT pushed_by FROM morvane.checks")),
-              QVariantList{QStringLiteral("laptop_a")});
+              QVariantList{laptopA});
 }
 
 TEST_F(LabCliTest, PushesFromSeveralProcessesAtOnceLeaveEachRowOnce) {
@@ -216,13 +219,11 @@ TEST_F(LabCliTest, ALaptopRoleAddsAndReadsButNoRoleChangesOrRemovesACheck) {
     TestRegister laptop(RegisterPath(QStringLiteral("a.sqlite")));
     laptop.WholeCheck({}, 6, ReportBytes(1));
     ASSERT_EQ(Sync({"--setup-lab", "--lab", Lab()}).exitCode, 0);
-    AdminSql(QStringLiteral("CREATE ROLE laptop_a LOGIN PASSWORD 'laptop a''s pass:word'"));
-    RunRolesScript(QStringLiteral("laptop_a"));
-    RunRolesScript(QStringLiteral("laptop_a"));  // run again after an upgrade: no harm
+    const QString laptopA = MakeRole(QStringLiteral("laptop_a"), "laptop a's pass:word");
+    RunRolesScript(laptopA);
+    RunRolesScript(laptopA);  // run again after an upgrade: no harm
     const QString pass = PassFile();
-    ASSERT_EQ(Sync({"--register", laptop.Path(), "--lab", Lab(QStringLiteral("laptop_a"))}, pass)
-                  .exitCode,
-              0);
+    ASSERT_EQ(Sync({"--register", laptop.Path(), "--lab", Lab(laptopA)}, pass).exitCode, 0);
 
     const char* const changes[] = {
         "UPDATE morvane.checks SET report = '\\x00'::bytea",
@@ -237,7 +238,7 @@ TEST_F(LabCliTest, ALaptopRoleAddsAndReadsButNoRoleChangesOrRemovesACheck) {
         QString user;
         QString refusal;  // SQLSTATE
     };
-    const Role roles[] = {{QStringLiteral("laptop_a"), QStringLiteral("42501")},
+    const Role roles[] = {{laptopA, QStringLiteral("42501")},
                           {QString::fromLatin1(PgCluster::kSuperuser), QStringLiteral("23001")}};
     qputenv("PGPASSFILE", pass.toLocal8Bit());
     for (const Role& role : roles) {

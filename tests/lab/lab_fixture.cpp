@@ -71,6 +71,33 @@ void LabTest::TearDown() {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
     }
+    // The test's roles go with it (a server the test left stopped takes them with its
+    // folder). Their rights are the group's, so nothing else holds on to them.
+    if (s_cluster && !m_dbname.isEmpty()) {
+        QString output;
+        const QString pattern = QStringLiteral("%\\_") + m_dbname;
+        s_cluster->Psql(QStringLiteral("postgres"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("DO $$ DECLARE r text; BEGIN FOR r IN SELECT rolname "
+                                        "FROM pg_roles WHERE rolname LIKE '%1' LOOP "
+                                        "EXECUTE format('DROP ROLE %I', r); END LOOP; END $$")
+                             .arg(pattern)},
+                        &output);
+    }
+}
+
+QString LabTest::MakeRole(const QString& base, const QString& password) {
+    const QString role = Role(base);
+    QString quoted = password;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    QString output;
+    EXPECT_TRUE(
+        s_cluster->Psql(QStringLiteral("postgres"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, quoted)},
+                        &output))
+        << output.toStdString();
+    return role;
 }
 
 QVariantList LabTest::Column(const QString& sql, const QVariantList& values) {

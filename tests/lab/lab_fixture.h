@@ -1,6 +1,7 @@
 // The fixture of the lab register's tests: one PostgreSQL cluster per test program (started
 // on first use, stopped at the end), a fresh database per test, laptop registers in a
-// temporary folder, and a superuser connection to read what the lab holds.
+// temporary folder, login roles of each test's own, and a superuser connection to read what
+// the lab holds.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +34,12 @@ class LabTest : public testing::Test {
         return s_cluster->ConnInfo(m_dbname, user);
     }
     QString DbName() const { return m_dbname; }
+    // The name of this test's own role called base: roles belong to the whole cluster, which
+    // every test of the program shares, so each test's roles carry its database's name.
+    QString Role(const QString& base) const { return base + QLatin1Char('_') + m_dbname; }
+    // Makes the login role Role(base) with this password; its name. Every role of this test
+    // (also one lab_roles.sql made) is dropped after it.
+    QString MakeRole(const QString& base, const QString& password);
     // A path for a laptop's register file.
     QString RegisterPath(const QString& name) const { return m_dir.filePath(name); }
     QString TempPath(const QString& name) const { return m_dir.filePath(name); }

@@ -250,6 +250,65 @@ TEST_F(LabSyncTest, AChecksMeasurementsGoWithItOrWithTheNextPushWhereTheLabLacks
     EXPECT_EQ(PushRegister(path, Lab()).pushed.checkMeasurements, 0);
 }
 
+// A check's id is its own, not its series': discarded series have none, a series protocolled
+// twice has two. Each check's measurements go with it, in its series' push.
+TEST_F(LabSyncTest, EachCheckTakesTheMeasurementsItEvaluatedWhateverItsId) {
+    TestRegister laptop(RegisterPath(QStringLiteral("a.sqlite")));
+    for (int i = 0; i < 2; ++i) {
+        const qint64 discarded = laptop.StartSeries();
+        laptop.Store(discarded);
+        laptop.Discard(discarded);
+    }
+    const qint64 twice = laptop.StartSeries();
+    for (int i = 0; i < 4; ++i) {
+        laptop.Store(twice);
+    }
+    laptop.Protocol(twice, ReportBytes(1));
+    laptop.Store(twice);
+    laptop.Store(twice);
+    laptop.Protocol(twice, ReportBytes(2));
+    laptop.WholeCheck({}, 6, ReportBytes(3));
+
+    records_test::SecondConnection local(laptop.Path());
+    // The point of the test: no check has the id of its series.
+    ASSERT_EQ(local.One(QStringLiteral("SELECT count(*) FROM checks WHERE id = series_id")).toInt(),
+              0);
+    const QString localSql = QStringLiteral(
+        "SELECT cm.uuid, c.uuid, s.uuid, cm.entry, m.uuid FROM check_measurements cm"
+        " JOIN checks c ON c.id = cm.check_id JOIN series s ON s.id = c.series_id"
+        " JOIN measurements m ON m.id = cm.measurement_id");
+    QStringList kept;
+    for (const QVariantList& row : local.Rows(localSql)) {
+        QStringList fields;
+        for (const QVariant& field : row) {
+            fields << field.toString().toLower();
+        }
+        kept << fields.join(QLatin1Char('|'));
+    }
+    kept.sort();
+    ASSERT_EQ(kept.size(), 4 + 6 + 6);
+
+    const records::PushResult result = PushRegister(laptop.Path(), Lab());
+    ASSERT_EQ(result.status, PushStatus::kUpToDate) << Describe(result);
+    EXPECT_EQ(result.pushed.checks, 3);
+    EXPECT_EQ(result.pushed.checkMeasurements, 4 + 6 + 6);
+    QStringList arrived =
+        Rows(QStringLiteral("SELECT cm.uuid, c.uuid, c.series_uuid, cm.entry, cm.measurement_uuid"
+                            " FROM morvane.check_measurements cm"
+                            " JOIN morvane.checks c ON c.uuid = cm.check_uuid"));
+    arrived.sort();
+    EXPECT_EQ(arrived, kept);
+    // Each check evaluated measurements of its own series.
+    EXPECT_EQ(Column(QStringLiteral("SELECT count(*) FROM morvane.check_measurements cm"
+                                    " JOIN morvane.checks c ON c.uuid = cm.check_uuid"
+                                    " JOIN morvane.measurements m ON m.uuid = cm.measurement_uuid"
+                                    " WHERE m.series_uuid <> c.series_uuid"))
+                  .front()
+                  .toInt(),
+              0);
+    EXPECT_EQ(LabRows(laptop.Uuid()), LocalRows(laptop.Path()));
+}
+
 // Where the server goes away: inside a series' transaction (its rows written, not committed)
 // or just after a series was committed.
 class LabStoppedDuringPush : public LabSyncTest, public testing::WithParamInterface<bool> {};

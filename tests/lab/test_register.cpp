@@ -15,7 +15,7 @@ const char* const kSchema[] = {
     "PRAGMA journal_mode=WAL",
     "PRAGMA foreign_keys=ON",
     "CREATE TABLE schema_version (version INTEGER NOT NULL)",
-    "INSERT INTO schema_version VALUES (1)",
+    "INSERT INTO schema_version VALUES (2)",
     "CREATE TABLE register_info (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
     "CREATE TABLE series (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL UNIQUE,"
     " started_at TEXT NOT NULL, tracker_address TEXT NOT NULL, product_name TEXT NOT NULL,"
@@ -40,6 +40,10 @@ const char* const kSchema[] = {
     " kind TEXT NOT NULL CHECK (kind IN"
     " ('started','stored','removed','protocolled','discarded','resumed')),"
     " measurement_uuid TEXT, check_uuid TEXT)",
+    // Version 2: which measurements each check evaluated.
+    "CREATE TABLE check_measurements (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL UNIQUE,"
+    " check_id INTEGER NOT NULL REFERENCES checks(id), entry INTEGER NOT NULL,"
+    " measurement_id INTEGER NOT NULL REFERENCES measurements(id), UNIQUE (check_id, entry))",
 };
 
 QString NewUuid() {
@@ -146,6 +150,24 @@ QString TestRegister::Protocol(qint64 series, const QByteArray& report) {
           0.014 + k / 3e4, -20.0 / (k + 2), series % 2 ? QVariant(-0.0001 * k) : QVariant(),
           series % 3 ? QStringLiteral("OK") : QStringLiteral("NOT OK"), report,
           QStringLiteral("1.0.0")});
+    // The check evaluated the series' live measurements, entry by entry.
+    const QVariant checkId = Exec(QStringLiteral("SELECT id FROM checks WHERE uuid = ?"), {uuid});
+    QSqlQuery live(QSqlDatabase::database(m_connection, false));
+    live.prepare(
+        QStringLiteral("SELECT id FROM measurements WHERE series_id = ?"
+                       " AND removed_at IS NULL ORDER BY entry"));
+    live.addBindValue(series);
+    EXPECT_TRUE(live.exec()) << live.lastError().text().toStdString();
+    QVariantList measurements;
+    while (live.next()) {
+        measurements << live.value(0);
+    }
+    live.finish();
+    for (int entry = 1; entry <= measurements.size(); ++entry) {
+        Exec(QStringLiteral("INSERT INTO check_measurements (uuid, check_id, entry,"
+                            " measurement_id) VALUES (?, ?, ?, ?)"),
+             {NewUuid(), checkId, entry, measurements[entry - 1]});
+    }
     Exec(QStringLiteral("UPDATE series SET state = 'protocolled', ended_at = ? WHERE id = ?"),
          {Now(), series});
     Event(series, QStringLiteral("protocolled"), {}, uuid);

@@ -1,5 +1,6 @@
 // A laptop's check register for tests: an SQLite file with the register's tables, filled the
-// way the dialog fills it (every change also an event).
+// way the dialog fills it (every change also an event, every check with the measurements it
+// evaluated).
 #pragma once
 
 #include <QByteArray>
@@ -33,7 +34,7 @@ class TestRegister {
     // last bit); the measurement's uuid.
     QString Store(qint64 series);
     void Remove(qint64 series, const QString& measurementUuid);
-    // The check's uuid.
+    // A check of the series' live measurements; its uuid.
     QString Protocol(qint64 series, const QByteArray& report);
     void Discard(qint64 series);
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include "register/register.h"
 #include "tests/check/dialog_fixture.h"
 #include "tests/check/report_lines.h"
+#include "tests/documents/pdf_text.h"
 #include "tests/register/known_register.h"
 
 namespace {
@@ -83,6 +85,16 @@ TEST_F(RegisterDialogTest, EveryStoreIsInTheFileBeforeItsLineAppears) {
     EXPECT_EQ(other.One("SELECT program_version FROM checks").toString(),
               QCoreApplication::applicationVersion());
     EXPECT_TRUE(d.desktop.questions.isEmpty());
+#ifndef _WIN32
+    // The certificate beside the report is numbered by the check the register kept.
+    const std::string certificate = records_test::Poppler(
+        "pdftotext",
+        {QDir::current().filePath(QStringLiteral("protocol_file.pdf")), QStringLiteral("-")});
+    EXPECT_NE(certificate.find("Certificate No. " +
+                               other.One("SELECT id FROM checks").toString().toStdString()),
+              std::string::npos)
+        << certificate;
+#endif
 }
 
 TEST_F(RegisterDialogTest, RemoveLastAndNewSeriesAreKept) {

@@ -97,6 +97,47 @@ TEST_F(RegisterTest, EachStoreIsCommittedWhenItReturns) {
               3);
 }
 
+// The register takes no value a tracker cannot send, whoever asks it to store one: each
+// write refuses, says what was wrong and leaves nothing behind.
+TEST_F(RegisterTest, AnImpossibleValueIsNotStored) {
+    auto reg = OpenOrFail(Path());
+    ASSERT_TRUE(reg);
+    SecondConnection other(Path());
+    struct Impossible {
+        double MeasurementResult::*value;
+        double bad;
+        const char* says;
+    };
+    const Impossible rows[] = {
+        {&MeasurementResult::distance, 1e308, "the distance is 1e+308 mm"},
+        {&MeasurementResult::distance, -2500.0, "the distance is -2500 mm"},
+        {&MeasurementResult::distance, 5e-324, "the distance is 5e-324 mm"},
+        {&MeasurementResult::distanceSigma, -0.002, "the distance deviation is -0.002 mm"},
+        {&MeasurementResult::hz, -1e300, "the Hz is -1e+300 gon"},
+        {&MeasurementResult::v, 400.0001, "the V is 400.0001 gon"},
+        {&MeasurementResult::vSigma, -1e-9, "the V deviation is -0.000000001 gon"},
+    };
+    const auto series =
+        reg->StartSeriesWith(records_test::ExampleStart(), 1, Stored(kSixEntries[0]));
+    ASSERT_TRUE(series) << series.Error().message.toStdString();
+    for (const Impossible& row : rows) {
+        SCOPED_TRACE(row.says);
+        records::StoredMeasurement m = Stored(kSixEntries[1]);
+        m.values.*row.value = row.bad;
+        const records::Status stored = reg->StoreMeasurement(series.Value(), 2, m);
+        ASSERT_FALSE(stored);
+        EXPECT_EQ(stored.Error().fault, Fault::Refused);
+        EXPECT_TRUE(stored.Error().message.contains(QString::fromLatin1(row.says)))
+            << stored.Error().message.toStdString();
+        const auto started = reg->StartSeriesWith(records_test::ExampleStart(), 1, m);
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.Error().fault, Fault::Refused);
+    }
+    EXPECT_EQ(other.One("SELECT count(*) FROM series").toInt(), 1);
+    EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 1);
+    EXPECT_TRUE(reg->StoreMeasurement(series.Value(), 2, Stored(kSixEntries[1])));
+}
+
 // The first Store of a series starts it in the same write: both are there, or neither.
 TEST_F(RegisterTest, FirstStoreStartsItsSeriesInOneWrite) {
     auto reg = OpenOrFail(Path());
