@@ -183,9 +183,11 @@ std::vector<Row> Rows(const Results& results) {
                                : QLatin1String(mix) == "/mixed"
                                    ? QStringLiteral("stream 1:10: ")
                                    : QStringLiteral("positions only: ");
-        // The continuous-mode stream carries the goals; the mixed one shows what the
-        // reactions to single measurements cost, the positions alone what the way to the
-        // display costs without them.
+        // The continuous-mode stream's packets a second carry a goal; the mixed one shows
+        // what the reactions to single measurements cost, the positions alone what the way
+        // to the display costs without them. The byte rates against a loop that only reads
+        // are for information: what the tool must keep up with is the tracker's rate, whose
+        // CPU cost against the read loop's is the goal below.
         const bool goals = !*mix;
         rows.push_back({legend + "packets/s through the dialog",
                         QStringLiteral("pkt/s"),
@@ -198,9 +200,9 @@ std::vector<Row> Rows(const Results& results) {
                         QStringLiteral("MB/s"),
                         {dialog, QStringLiteral("bytes_per_second"), 1e6},
                         Measure{plain, QStringLiteral("bytes_per_second"), 1e6},
-                        goals ? GoalKind::RatioAtLeast : GoalKind::None,
-                        1.0 / 3,
-                        goals ? QStringLiteral(">= 1/3 plain") : QStringLiteral("(information)")});
+                        GoalKind::None,
+                        0,
+                        QStringLiteral("(information)")});
     }
     rows.push_back({QStringLiteral("stream: byte rate against recv + the follow-up commands"),
                     QStringLiteral("MB/s"),

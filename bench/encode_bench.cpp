@@ -1,12 +1,14 @@
 // Encoding cost: each command the tool sends, built and handed to a SendPacket that only
-// copies the bytes, against a plain memcpy of the same bytes. Both copies take their size at
-// run time, as the transport's does, so the difference is what the encoder adds: building
-// the record and one virtual call.
+// copies the bytes. A command without parameters is measured against a plain memcpy of the
+// same bytes, one with parameters against building the same record and copying it (see
+// AddJustBuilt). Every copy takes its size at run time, as the transport's does, so the
+// difference is what the encoder adds: one virtual call.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "link/tracker_command.h"
 
@@ -65,27 +67,29 @@ void MemcpyJustBuilt(benchmark::State& state) {
     }
 }
 
-// The reference for a record that carries the caller's array of settings (SetUnits,
-// SetSystemSettings): the same record built from a laundered array, then copied. The array is
-// copied into the record at offset 12 with stores that the copy's 16-byte loads straddle, so
-// the loads wait for the stores to reach the cache: a copy of bytes already in memory never
-// pays that, and no encoder that builds such a record before handing it over can avoid it.
-template <typename Record, typename Settings>
-void AddJustBuilt(const std::string& name, Settings settings) {
-    benchmark::RegisterBenchmark(("encode/" + name + "/just-built").c_str(),
-                                 [settings](benchmark::State& state) {
-                                     alignas(64) std::uint8_t target[64];
-                                     std::size_t size = sizeof(Record);
-                                     for (auto _ : state) {
-                                         Settings s = settings;
-                                         benchmark::DoNotOptimize(s);
-                                         const Record packet(s);
-                                         benchmark::DoNotOptimize(size);
-                                         std::memcpy(target, &packet, size);
-                                         benchmark::DoNotOptimize(target);
-                                         benchmark::ClobberMemory();
-                                     }
-                                 });
+// The reference for a command with parameters: the same record built from the same values,
+// laundered so that they arrive as the caller's do (scalars in registers, an array of settings
+// in memory), then copied. The values are stored into the record just before the copy's wide
+// loads read it back across those narrower stores, which the processor cannot forward: the
+// loads wait for the stores to reach the cache. A copy of bytes already in memory never pays
+// that, and no encoder that builds such a record before handing it over can avoid it.
+template <typename Record, typename... Values>
+void AddJustBuilt(const std::string& name, Values... values) {
+    const std::tuple<Values...> given(values...);
+    benchmark::RegisterBenchmark(
+        ("encode/" + name + "/just-built").c_str(), [given](benchmark::State& state) {
+            alignas(64) std::uint8_t target[64];
+            std::size_t size = sizeof(Record);
+            for (auto _ : state) {
+                std::tuple<Values...> laundered = given;
+                std::apply([](auto&... v) { (benchmark::DoNotOptimize(v), ...); }, laundered);
+                const Record packet = std::make_from_tuple<Record>(laundered);
+                benchmark::DoNotOptimize(size);
+                std::memcpy(target, &packet, size);
+                benchmark::DoNotOptimize(target);
+                benchmark::ClobberMemory();
+            }
+        });
 }
 
 // Each op is its own lambda type, so Encode is instantiated per command and the call to the
@@ -120,10 +124,19 @@ bool RegisterAll() {
     Add("SetLongSystemParam", [](Cmd& c) { return c.SetLongSystemParam(5002, 2); });
     Add("GetLongSystemParam", [](Cmd& c) { return c.GetLongSystemParam(5002); });
     Add("GetTrackerInfo", [](Cmd& c) { return c.GetTrackerInfo(); });
-    AddJustBuilt<TrackerApi::SetUnitsCommand>("SetUnits",
-                                              TrackerApi::UnitSettings{{1, 2, 3, 4, 5}});
-    AddJustBuilt<TrackerApi::SetSystemSettingsCommand>(
-        "SetSystemSettings", TrackerApi::SystemSettings{{10, 11, 12, 13, 14, 1, 16, 17, 18}});
+    // Every command with parameters against its record built and copied.
+    namespace T = TrackerApi;
+    AddJustBuilt<T::SetUnitsCommand>("SetUnits", T::UnitSettings{{1, 2, 3, 4, 5}});
+    AddJustBuilt<T::SetMeasurementModeCommand>("SetMeasurementMode", std::int32_t{21});
+    AddJustBuilt<T::SetCoordinateSystemTypeCommand>("SetCoordinateSystemType", std::int32_t{6});
+    AddJustBuilt<T::SetReflectorCommand>("SetReflector", std::int32_t{3});
+    AddJustBuilt<T::SetSystemSettingsCommand>(
+        "SetSystemSettings", T::SystemSettings{{10, 11, 12, 13, 14, 1, 16, 17, 18}});
+    AddJustBuilt<T::PositionRelativeHVCommand>("PositionRelativeHV", 200.0, 0.0);
+    AddJustBuilt<T::FindReflectorCommand>("FindReflector", 0.0001);
+    AddJustBuilt<T::SetLongSystemParamCommand>("SetLongSystemParam", std::int32_t{5002},
+                                               std::int32_t{2});
+    AddJustBuilt<T::GetLongSystemParamCommand>("GetLongSystemParam", std::int32_t{5002});
     benchmark::RegisterBenchmark("memcpy/just-built", MemcpyJustBuilt);
     return true;
 }

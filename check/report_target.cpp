@@ -126,24 +126,25 @@ bool WriteNamedFile(const std::string& path, std::string_view bytes, std::string
         return FailWith(reason, path, "cannot be looked at", errno);
     }
     struct stat followed = named;
-    std::string target = path;
-    if (S_ISLNK(named.st_mode)) {
-        if (::stat(path.c_str(), &followed) != 0) {
-            if (errno == ENOENT) {
-                return Fail(reason, path,
-                            "a symbolic link to a file that does not exist; nothing written");
-            }
-            return FailWith(reason, path, "cannot follow the symbolic link", errno);
+    const bool link = S_ISLNK(named.st_mode);
+    if (link && ::stat(path.c_str(), &followed) != 0) {
+        if (errno == ENOENT) {
+            return Fail(reason, path,
+                        "a symbolic link to a file that does not exist; nothing written");
+        }
+        return FailWith(reason, path, "cannot follow the symbolic link", errno);
+    }
+    if (S_ISREG(followed.st_mode)) {
+        if (!link) {
+            return ReplaceFile(path, bytes, reason);
         }
         // The file the link names is replaced in its own folder; the link itself stays.
         std::error_code error;
-        target = std::filesystem::canonical(path, error).string();
+        const std::filesystem::path target = std::filesystem::canonical(path, error);
         if (error) {
             return Fail(reason, path, "cannot follow the symbolic link: " + error.message());
         }
-    }
-    if (S_ISREG(followed.st_mode)) {
-        return ReplaceFile(target, bytes, reason);
+        return ReplaceFile(target.string(), bytes, reason);
     }
     if (S_ISCHR(followed.st_mode) || S_ISFIFO(followed.st_mode)) {
         return WriteThrough(path, bytes, reason);

@@ -29,6 +29,7 @@
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
 #include "platform/desktop.h"
+#include "platform/file_path.h"
 #include "register/stored_check.h"
 
 namespace records {
@@ -414,7 +415,7 @@ std::optional<CheckDetail> HistoryWindow::Detail(int row) {
 
 bool HistoryWindow::Written(const QString& path, const std::string& bytes, const QString& what) {
     std::string reason;
-    if (!check::ReplaceFile(QFile::encodeName(path).toStdString(), bytes, &reason)) {
+    if (!check::ReplaceFile(platform::Utf8FileName(path), bytes, &reason)) {
         platform::TheDesktop().MessageBox(
             QStringLiteral("The %1 could not be written.\n").arg(what) +
             QString::fromStdString(reason));
@@ -453,9 +454,9 @@ bool HistoryWindow::SaveCertificate(int row, const QString& path) {
         return false;
     }
     std::string reason;
-    const std::optional<CertificateInput> certificate = StoredCertificate(*detail, &reason, UserCertificateFrame());
-    if (!certificate ||
-        !WriteCertificate(QFile::encodeName(path).toStdString(), *certificate, &reason)) {
+    const std::optional<CertificateInput> certificate =
+        StoredCertificate(*detail, &reason, UserCertificateFrame());
+    if (!certificate || !WriteCertificate(platform::Utf8FileName(path), *certificate, &reason)) {
         platform::TheDesktop().MessageBox(
             QStringLiteral("The certificate could not be written.\n") +
             QString::fromStdString(reason));

@@ -1,12 +1,12 @@
 #include "eval/eval_trend.h"
 
 #include <QDate>
-#include <QFile>
 #include <cstdio>
 #include <fstream>
 
 #include "check/drift_io.h"
 #include "check/report_file.h"
+#include "platform/file_path.h"
 
 namespace eval {
 
@@ -16,7 +16,7 @@ check::DayNumber Today() {
 }
 
 std::optional<std::vector<check::DriftPoint>> ReadHistoryFile(const QString& file) {
-    std::ifstream in(QFile::encodeName(file).toStdString(), std::ios::binary);
+    std::ifstream in(platform::FileSystemPath(file), std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "morvane-eval: cannot open %s\n", qPrintable(file));
         return std::nullopt;
@@ -35,8 +35,8 @@ int WriteTrend(const std::vector<check::DriftPoint>& history, int longestInterva
     const check::DayNumber today = Today();
     if (!jsonFile.isEmpty()) {
         std::string error;
-        if (!check::ReplaceFile(QFile::encodeName(jsonFile).toStdString(),
-                                check::DriftJson(model, today), &error)) {
+        if (!check::ReplaceFile(platform::Utf8FileName(jsonFile), check::DriftJson(model, today),
+                                &error)) {
             std::fprintf(stderr, "morvane-eval: trend not written: %s\n", error.c_str());
             return 3;
         }

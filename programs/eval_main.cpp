@@ -7,7 +7,6 @@
 // check composed again differs from its stored report (the new report is written all the same).
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
@@ -31,6 +30,7 @@
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
 #include "eval/eval_trend.h"
+#include "platform/file_path.h"
 #include "register/stored_check.h"
 
 namespace {
@@ -67,13 +67,13 @@ int Refuse(const QString& reason) {
 int Written(const check::ComposedReport& report, const QString& outFile,
             const records::CertificateInput& certificate, const QString& pdfFile) {
     std::string error;
-    if (!check::WriteNamedFile(QFile::encodeName(outFile).toStdString(), report.bytes, &error)) {
+    if (!check::WriteNamedFile(platform::Utf8FileName(outFile), report.bytes, &error)) {
         std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
         return kNotWritten;
     }
     const bool certified =
         pdfFile.isEmpty() ||
-        records::WriteCertificate(QFile::encodeName(pdfFile).toStdString(), certificate, &error);
+        records::WriteCertificate(platform::Utf8FileName(pdfFile), certificate, &error);
     if (!certified) {
         std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
     }
@@ -93,8 +93,8 @@ bool SameFile(const QString& a, const QString& b) {
         return true;
     }
     std::error_code notComparable;
-    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
-                                       QFile::encodeName(b).toStdString(), notComparable);
+    return std::filesystem::equivalent(platform::FileSystemPath(a), platform::FileSystemPath(b),
+                                       notComparable);
 }
 
 // The certificate must not replace a file that another option names: the series, the report
@@ -312,16 +312,15 @@ int main(int argc, char* argv[]) {
     }
 
     const QString seriesPath = positional.front();
-    std::ifstream in(QFile::encodeName(seriesPath).toStdString(), std::ios::binary);
+    std::ifstream in(platform::FileSystemPath(seriesPath), std::ios::binary);
     if (!in) {
         return Refuse(QStringLiteral("cannot open %1").arg(seriesPath));
     }
-    const std::string outPath = QFile::encodeName(parser.value(out)).toStdString();
+    const std::filesystem::path outPath = platform::FileSystemPath(parser.value(out));
     // The same file under another name too (a link, a path through another folder): the
     // report would replace the measurements.
     std::error_code notComparable;
-    if (std::filesystem::equivalent(QFile::encodeName(seriesPath).toStdString(), outPath,
-                                    notComparable)) {
+    if (std::filesystem::equivalent(platform::FileSystemPath(seriesPath), outPath, notComparable)) {
         return Refuse(QStringLiteral("--out %1 is the series file %2 itself; the report would "
                                      "replace the measurements")
                           .arg(parser.value(out), seriesPath));

@@ -246,8 +246,17 @@ std::vector<OptionRow> OptionTable(Options* o) {
     };
 }
 
+// Where the simulator's own document (sim/README.md in the source) lies once installed.
+#ifdef _WIN32
+#define MORVANE_SIM_README "README.sim.md in the program's folder"
+#else
+#define MORVANE_SIM_README MORVANE_DOC_DIR "/README.sim.md"
+#endif
+
 const char kDescription[] =
-    "A tracker server for trying and testing Morvane without a tracker (see sim/README.md).\n"
+    "A tracker server for trying and testing Morvane without a tracker (its model and every "
+    "option: " MORVANE_SIM_README
+    ", sim/README.md in the source).\n"
     "Standard input takes control lines: stand inside|outside|1|2|3, target 1|2, where.";
 
 // Declares every option of the table.

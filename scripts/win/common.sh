@@ -28,10 +28,21 @@ win_ensure_deb_src() {
         echo "windows: cannot tell which archive qt6-base-dev comes from" >&2
         return 1
     fi
-    local out=/etc/apt/sources.list.d/morvane-deb-src.sources tmp f
+    win_write_deb_src "$uri" /etc/apt || return 1
+    "$win_root/scripts/wait-for-apt" windows
+    "${win_sudo[@]}" apt-get update -qq
+}
+
+# Writes deb-src entries for the archive URI, copied from the entries in APT_DIR (/etc/apt) that
+# name it, into APT_DIR/sources.list.d/morvane-deb-src.sources (stanzas) and .list (one-line
+# entries): the two forms cannot share a file, and only a form found gets one.
+win_write_deb_src() {
+    local uri=$1 apt_dir=$2
+    local out_dir=$apt_dir/sources.list.d tmp f
+    local out=$out_dir/morvane-deb-src
     tmp=$(mktemp)
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [[ -e $f && $f != "$out" ]] || continue
+    for f in "$out_dir"/*.sources; do
+        [[ -e $f && $f != "$out.sources" ]] || continue
         # Copy every enabled deb822 stanza that names this archive, as deb-src.
         awk -v uri="$uri" '
             function flush() {
@@ -45,25 +56,25 @@ win_ensure_deb_src() {
             { lines[++n] = $0 }
             END { flush() }' "$f" >>"$tmp"
     done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [[ -e $f ]] || continue
+    for f in "$apt_dir/sources.list" "$out_dir"/*.list; do
+        [[ -e $f && $f != "$out.list" ]] || continue
         # One-line entries: "deb [options] URI suite components".
         awk -v uri="$uri" '$1 == "deb" && index($0, uri) { $1 = "deb-src"; print }' "$f" >>"$tmp"
     done
-    if [[ ! -s $tmp ]]; then
-        rm -f "$tmp"
+    local one_line stanzas
+    one_line=$(grep '^deb-src ' "$tmp" || true)
+    stanzas=$(grep -v '^deb-src ' "$tmp" || true)
+    rm -f "$tmp"
+    if [[ -z $one_line && -z ${stanzas//[[:space:]]/} ]]; then
         echo "windows: found no source entry for $uri to copy as deb-src" >&2
         return 1
     fi
-    # One-line entries and stanzas cannot share a .sources file; keep them apart.
-    if grep -q '^deb-src ' "$tmp"; then
-        out=/etc/apt/sources.list.d/morvane-deb-src.list
-        grep '^deb-src ' "$tmp" | "${win_sudo[@]}" tee "$out" >/dev/null
-        grep -v '^deb-src ' "$tmp" | "${win_sudo[@]}" tee /etc/apt/sources.list.d/morvane-deb-src.sources >/dev/null
-    else
-        "${win_sudo[@]}" cp "$tmp" "$out"
+    if [[ -n $one_line ]]; then
+        printf '%s\n' "$one_line" | "${win_sudo[@]}" tee "$out.list" >/dev/null
+        "${win_sudo[@]}" chmod 644 "$out.list"
     fi
-    rm -f "$tmp"
-    "${win_sudo[@]}" chmod 644 /etc/apt/sources.list.d/morvane-deb-src.* 2>/dev/null || true
-    "${win_sudo[@]}" apt-get update -qq
+    if [[ -n ${stanzas//[[:space:]]/} ]]; then
+        printf '%s\n' "$stanzas" | "${win_sudo[@]}" tee "$out.sources" >/dev/null
+        "${win_sudo[@]}" chmod 644 "$out.sources"
+    fi
 }

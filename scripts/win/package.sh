@@ -66,6 +66,10 @@ mkdir -p "$stage/data/morvane"
 cp "$win_root"/data/{baseline,first,second}.bmp "$stage/data/morvane/"
 [[ -f $build/programs/morvane-sync.exe ]] && cp "$win_root/lab/lab_roles.sql" "$stage/data/morvane/"
 cp "$win_root/LICENSE" "$stage/LICENSE.txt"
+# The simulator's document, which its --help names, and the example series of the README.
+cp "$win_root/sim/README.md" "$stage/README.sim.md"
+mkdir -p "$stage/examples"
+cp "$win_root/docs/example-series.csv" "$stage/examples/"
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs "$win_triplet-strip" --strip-unneeded
 
 # The installer lists its files one by one, so that the uninstaller removes exactly those.

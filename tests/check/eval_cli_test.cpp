@@ -370,6 +370,20 @@ TEST(EvalCli, OutReplacesOnlyAFileAndWritesThroughADeviceOrFifo) {
              EXPECT_TRUE(IsLink(dir / "full"));
              EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
          }},
+        {"a link to /dev/stdout, here a pipe: the report goes down it before the result",
+         [](const std::filesystem::path& dir) {
+             std::filesystem::create_symlink("/dev/stdout", dir / "stdout");
+             return std::string("stdout");
+         },
+         0, "",
+         [&](const std::filesystem::path& dir, const EvalRun& run) {
+             EXPECT_TRUE(IsLink(dir / "stdout"));
+             const std::string result = "RESULT:----Check is OK----\nDeviation: -0.0010mm\n";
+             ASSERT_GT(run.out.size(), result.size());
+             EXPECT_EQ(run.out.substr(run.out.size() - result.size()), result);
+             ExpectLines(run.out.substr(0, run.out.size() - result.size()), kSixEntryLines,
+                         "stdout");
+         }},
         {"a link to a file: followed, the file replaced, the link kept",
          [&](const std::filesystem::path& dir) {
              std::filesystem::create_directory(dir / "reports");

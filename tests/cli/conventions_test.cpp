@@ -114,9 +114,6 @@ TEST(CommandLine, EveryOptionIsInTheManualPage) {
                                     QRegularExpression::MultilineOption);
     for (const Program& program : kPrograms) {
         const QString name = QString::fromLatin1(program.name);
-        if (name == QLatin1String("morvane-demo")) {
-            continue;  // not installed, so without a manual page
-        }
         SCOPED_TRACE(program.name);
         QFile page(QStringLiteral(MORVANE_MAN_DIR "/%1.1").arg(name));
         ASSERT_TRUE(page.open(QIODevice::ReadOnly));

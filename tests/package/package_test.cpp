@@ -94,9 +94,13 @@ TEST_F(Package, IsNamedAfterItsVersionAndHoldsEveryFile) {
         "./usr/bin/morvane",
         "./usr/bin/morvane-eval",
         "./usr/bin/morvane-sim",
+        "./usr/bin/morvane-demo",
         "./usr/share/man/man1/morvane.1.gz",
         "./usr/share/man/man1/morvane-eval.1.gz",
         "./usr/share/man/man1/morvane-sim.1.gz",
+        "./usr/share/man/man1/morvane-demo.1.gz",
+        "./usr/share/doc/morvane/README.sim.md",
+        "./usr/share/doc/morvane/examples/example-series.csv",
         "./usr/share/applications/morvane.desktop",
         "./usr/share/metainfo/org.morvane.Morvane.metainfo.xml",
         "./usr/share/icons/hicolor/48x48/apps/morvane.png",
@@ -162,7 +166,8 @@ TEST_F(Package, DesktopEntryAndMetainfoValidate) {
 TEST_F(Package, InstalledProgramsAnswerAndFindTheirPictures) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none"));
-    for (const char* program : {"morvane", "morvane-eval", "morvane-sim", "morvane-sync"}) {
+    for (const char* program :
+         {"morvane", "morvane-eval", "morvane-sim", "morvane-sync", "morvane-demo"}) {
         SCOPED_TRACE(program);
         const QString path = Installed(QStringLiteral("usr/bin/") + QLatin1String(program));
         if (QLatin1String(program) == QLatin1String("morvane-sync") && !QFileInfo::exists(path)) {
@@ -199,6 +204,32 @@ TEST_F(Package, InstalledProgramsAnswerAndFindTheirPictures) {
     const ToolRun notFound = start(work.filePath("nothing-here"));
     EXPECT_TRUE(notFound.err.contains(QLatin1String("Picture baseline.bmp is neither")))
         << notFound.err.toStdString();
+}
+
+// What the installed programs point the user to is in the package: the simulator's document
+// its --help names, and the example series morvane-eval takes as the README shows.
+TEST_F(Package, TheDocumentsTheProgramsNameAreInstalled) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none"));
+    const ToolRun help = Start(Installed("usr/bin/morvane-sim"), {"--help"}, 30000, environment);
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("(/usr/share/doc/morvane/[^ ,]+)")).match(help.out);
+    ASSERT_TRUE(named.hasMatch()) << help.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Installed(named.captured(1).mid(1))))
+        << named.captured(1).toStdString();
+
+    QTemporaryDir work;
+    QProcess eval;
+    eval.setProcessEnvironment(environment);
+    eval.setWorkingDirectory(work.path());
+    eval.start(Installed("usr/bin/morvane-eval"),
+               {Installed("usr/share/doc/morvane/examples/example-series.csv"), "--compensation",
+                "0.0150"});
+    ASSERT_TRUE(eval.waitForFinished(30000));
+    EXPECT_EQ(eval.exitCode(), 0) << eval.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(eval.readAllStandardOutput()),
+              QStringLiteral("RESULT:----Check is OK----\nDeviation: -0.0010mm\n"));
+    EXPECT_TRUE(QFileInfo::exists(work.filePath("protocol_file.txt")));
 }
 
 }  // namespace
