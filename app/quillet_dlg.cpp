@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,8 +34,10 @@ QWidget* MakeControl(const Row& row, QDialog* dialog) {
     const QString caption = QString::fromLatin1(row.caption);
     switch (row.kind) {
         case Kind::DefaultButton: {
+            // Not the default button, as the template has it: Enter typed anywhere (an
+            // address, a serial number) would end the program. Space on it, Escape and the
+            // close box still end the dialog.
             auto* button = new QPushButton(caption, dialog);
-            button->setDefault(true);
             QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
             return button;
         }
@@ -152,22 +155,28 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
 
     DoDataExchange();
     AddControlsBesideTheTemplate(units);
+    // Enter is the dialog's to give (keyPressEvent): no button becomes a default one when
+    // focused, so none is drawn as one and none catches an Enter typed in a field.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     m_hIcon = QIcon(QStringLiteral(":/icons/icon132.png"));
     // The certificate goes beside every report the check run writes, numbered by the check
     // the register kept of it (none without a register).
-    m_session.Check().SetCompanion([this](const check::ComposedReport& report,
-                                          const check::ReportTexts& texts,
-                                          const MeasurementSeries& series, std::string* reason) {
-        records::CertificateInput certificate = records::CertificateOf(report, texts, series);
-        certificate.frame = records::FrameFromSettings(m_remembered.File());
-        if (m_recorder && m_recorder->LastCheckId() > 0) {
-            certificate.number =
-                records::CertificateNumber(certificate.frame, m_recorder->LastCheckId());
-        }
-        certificate.measuredAt = certificate.evaluatedAt;
-        return records::WriteCertificate(records::CertificatePathBeside(check::kReportFileName),
-                                         certificate, reason);
-    });
+    m_session.Check().SetCompanion(
+        [this](const check::ComposedReport& report, const check::ReportTexts& texts,
+               const MeasurementSeries& series, std::string* path, std::string* reason) {
+            records::CertificateInput certificate = records::CertificateOf(report, texts, series);
+            certificate.frame = records::FrameFromSettings(m_remembered.File());
+            if (m_recorder && m_recorder->LastCheckId() > 0) {
+                certificate.number =
+                    records::CertificateNumber(certificate.frame, m_recorder->LastCheckId());
+            }
+            certificate.measuredAt = certificate.evaluatedAt;
+            *path = records::CertificatePathBeside(check::kReportFileName);
+            return records::WriteCertificate(*path, certificate, reason);
+        });
     connect(m_btnConnect, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedConnect);
     connect(m_btnMeasure, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedMeasure);
     connect(m_btnInitialization, &QPushButton::clicked, this,
@@ -269,6 +278,8 @@ QWidget* CQuilletDlg::Control(int id) const {
 
 bool CQuilletDlg::OnInitDialog() {
     m_editIpAddress->setText(m_defaultAddress);
+    // The first thing to do is to say where the tracker is.
+    m_editIpAddress->setFocus(Qt::OtherFocusReason);
     FillModeCombo();
     const bool usable = m_session.Start();
     if (!usable) {
@@ -349,6 +360,24 @@ void CQuilletDlg::OnBnClickedProtocol() {
     }
 }
 
+void CQuilletDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Enter connects from the address field and presses the focused button; it never closes
+    // the window (Close is pressed with Space, like every button) and does nothing elsewhere.
+    QWidget* focused = focusWidget();
+    QPushButton* pressed = qobject_cast<QPushButton*>(focused);
+    if (focused == m_editIpAddress) {
+        pressed = m_btnConnect;
+    }
+    if (pressed != nullptr && pressed != Control(1) && pressed->isEnabled()) {
+        pressed->click();
+    }
+    event->accept();
+}
+
 void CQuilletDlg::done(int result) {
     if (!m_session.MayClose()) {
         return;
@@ -387,8 +416,10 @@ void CQuilletDlg::SetLabel(control::Label label, const QString& text) {
     }
 }
 
-QString CQuilletDlg::LabelText(control::Label label) const {
-    return LabelOf(label)->text();
+void CQuilletDlg::MarkStale(control::Label label, bool stale) {
+    QLabel* shown = LabelOf(label);
+    shown->setEnabled(!stale);
+    shown->setToolTip(stale ? QStringLiteral("From before the connection was lost") : QString());
 }
 
 void CQuilletDlg::SetCaption(control::Caption caption, const QString& text) {
@@ -416,11 +447,19 @@ void CQuilletDlg::ShowEnableStates(const control::EnableStates& states) {
     // button of the next step instead.
     const QWidget* focused = focusWidget();
     bool focusLost = false;
+    // A measurement that arrives is to be stored next: Store takes the focus, unless the
+    // operator is typing (a serial number, the compensation) meanwhile.
+    const bool typing = qobject_cast<const QLineEdit*>(focused) != nullptr;
+    const bool storeOffered = states.store && !m_btnStore->isEnabled() && !typing;
     for (const auto& [widget, state] : controls) {
         const bool holdsFocus =
             focused != nullptr && (widget == focused || widget->isAncestorOf(focused));
         focusLost = focusLost || (holdsFocus && widget->isEnabled() && !(states.*state));
         widget->setEnabled(states.*state);
+    }
+    if (storeOffered) {
+        m_btnStore->setFocus(Qt::OtherFocusReason);
+        return;
     }
     if (focusLost) {
         for (QPushButton* next : {m_btnStore, m_btnMeasure, m_btnProtocol}) {

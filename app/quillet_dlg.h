@@ -27,6 +27,7 @@ class LabLink;
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -125,7 +126,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void ShowResult(const check::ResultSummary& summary) override;
     void ShowPicture(const QString& bareFileName) override { ShowStatusPicture(bareFileName); }
     void SetLabel(control::Label label, const QString& text) override;
-    QString LabelText(control::Label label) const override;
+    void MarkStale(control::Label label, bool stale) override;
     void SetCaption(control::Caption caption, const QString& text) override;
     void ShowEnableStates(const control::EnableStates& states) override;
     void SetReflectorItems(const QStringList& names) override;
@@ -137,6 +138,9 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void SetInclinationMark(bool on) override;
     QString InputText(control::Input input) const override;
     bool StabilityControl() const override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QLabel* LabelOf(control::Label label) const;

@@ -74,8 +74,9 @@ void CQuilletDlg::OfferResume() {
     if (!series) {
         return;
     }
+    // Putting it aside cannot be undone from the window: a reflex Enter resumes.
     if (!platform::TheDesktop().Ask(ResumeQuestion(*series), QStringLiteral("Resume"),
-                                    QStringLiteral("Put it aside"))) {
+                                    QStringLiteral("Put it aside"), platform::SafeAnswer::Yes)) {
         m_recorder->Decline(*series);
         return;
     }

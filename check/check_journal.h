@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <optional>
 
 #include "check/measurement_series.h"
 #include "check/protocol_report.h"
@@ -12,7 +13,9 @@
 
 namespace check {
 
-// What the window shows at a Store besides the six values: the series is kept with it.
+// What the window shows at a Store besides the six values: the series is kept with it. The
+// weather texts are those shown; weather holds the numbers behind them (none before the
+// tracker has sent any).
 struct StoreContext {
     QString trackerAddress;
     QString productName;
@@ -23,6 +26,7 @@ struct StoreContext {
     QString temperature;
     QString pressure;
     QString humidity;
+    std::optional<Weather> weather;
 };
 
 class ICheckJournal {

@@ -217,15 +217,30 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
     if (m_notes) {
         summary.notes = m_notes(m_series, report->evaluation);
     }
+    // The certificate comes second: whether or not it can be written, the report stands. Where
+    // it went is shown with the report's path.
+    std::string certificatePath;
+    const bool certificateWritten =
+        !m_companion || m_companion(*report, texts, m_series, &certificatePath, &reason);
+    if (m_companion && certificateWritten) {
+        summary.notes.insert(
+            summary.notes.begin(),
+            "Certificate: " +
+                Utf8(QFileInfo(QString::fromStdString(certificatePath)).absoluteFilePath()));
+    }
     m_view.ShowResult(summary);
     m_view.SetStatusText(QStringLiteral("Protocol created"));
-    // The certificate comes second: whether or not it can be written, the report stands.
-    if (m_companion && !m_companion(*report, texts, m_series, &reason)) {
+    if (!certificateWritten) {
         platform::TheDesktop().MessageBox(
             QStringLiteral("The certificate could not be written.\n") +
             QString::fromStdString(reason));
     }
-    platform::TheDesktop().OpenFile(QString::fromLatin1(kReportFileName));
+    if (!platform::TheDesktop().OpenFile(QString::fromLatin1(kReportFileName))) {
+        platform::TheDesktop().MessageBox(
+            QStringLiteral("The protocol is written to %1, but no program could be started to "
+                           "show it. Open it from there.")
+                .arg(path));
+    }
     return true;
 }
 

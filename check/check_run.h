@@ -83,13 +83,15 @@ class CheckRun {
     // that cannot be judged, a compensation that is not a number, or a report that cannot be
     // written, is told to the operator and shown as no verdict; the status line claims
     // "Protocol created" only for a report that is on disk, and a companion that fails does
-    // not hold the report back. True when the report is written.
+    // not hold the report back. The journal keeps the check only once its report is on disk.
+    // True when the report is written.
     bool Protocol(const ProtocolInputs& inputs);
     void SetResultNotes(ResultNotes notes) { m_notes = std::move(notes); }
-    // Writes the document that goes with a written report (the certificate); false with a
-    // reason when it could not be written.
-    using Companion = std::function<bool(const ComposedReport&, const ReportTexts&,
-                                         const MeasurementSeries&, std::string* reason)>;
+    // Writes the document that goes with a written report (the certificate): true with the
+    // path it was written to, false with a reason when it could not be written.
+    using Companion =
+        std::function<bool(const ComposedReport&, const ReportTexts&, const MeasurementSeries&,
+                           std::string* path, std::string* reason)>;
     void SetCompanion(Companion companion) { m_companion = std::move(companion); }
 
     // Takes over a series stored earlier (a check resumed after a restart): lists its lines

@@ -211,12 +211,12 @@ double StudentQuantile(double p, int dof) {
     return 0.5 * (low + high);
 }
 
-double DriftModel::LineAt(DayNumber day) const {
-    return level + slope.value_or(0) * (Years(day) - meanTime);
+double DriftModel::LineAt(double day) const {
+    return level + slope.value_or(0) * (day / kDaysPerYear - meanTime);
 }
 
-double DriftModel::BandAt(DayNumber day) const {
-    const double dt = Years(day) - meanTime;
+double DriftModel::BandAt(double day) const {
+    const double dt = day / kDaysPerYear - meanTime;
     const double ub = slopeUncertainty.value_or(0);
     return quantile * std::sqrt(levelUncertainty * levelUncertainty + dt * dt * ub * ub);
 }
@@ -241,11 +241,12 @@ DriftModel FitDrift(std::vector<DriftPoint> history, int longestIntervalMonths) 
     model.meanTime = line.meanTime;
     model.level = line.level;
     model.levelUncertainty = std::sqrt(1 / line.sumWeights);
-    if (line.sxx > 0) {
+    // A slope needs two days; one day's checks give a level only.
+    if (model.firstCheck != model.lastCheck && line.sxx > 0) {
         model.slope = line.slope;
         model.slopeUncertainty = std::sqrt(1 / line.sxx);
     }
-    model.atLast = model.LineAt(model.lastCheck);
+    model.atLast = model.LineAt(static_cast<double>(model.lastCheck));
     if (dof < 1 || !model.slope) {
         return model;
     }

@@ -69,10 +69,10 @@ struct DriftModel {
     DayNumber nextDue = 0;
     NoDateReason reason = NoDateReason::TooFewChecks;
 
-    // The line and its 95 % band (± q·standard uncertainty of the line) at day; the band is
-    // empty (0) where there is no quantile.
-    double LineAt(DayNumber day) const;
-    double BandAt(DayNumber day) const;
+    // The line and its 95 % band (± q·standard uncertainty of the line) at day (a day number,
+    // fractions for times of day); the band is empty (0) where there is no quantile.
+    double LineAt(double day) const;
+    double BandAt(double day) const;
     bool Overdue(DayNumber today) const { return today > nextDue; }
 };
 

@@ -15,6 +15,13 @@ struct MeasurementResult {
     double vSigma = 0;
 };
 
+// The weather the tracker sends with each measurement.
+struct Weather {
+    double celsius = 0;
+    double millibar = 0;
+    double percent = 0;  // relative humidity
+};
+
 // Six lists, one per MeasurementResult value and in the same order; they grow and shrink
 // together, by whole entries.
 class MeasurementSeries {

@@ -42,6 +42,27 @@ struct NamedValue {
     double value;
 };
 
+// A refusal when m repeats a sighting of the two entries before it (the stand before
+// `stand`): the tracker was not moved.
+std::optional<PlausibilityRefusal> SightingOfTheStandBefore(const MeasurementSeries& series,
+                                                            const MeasurementResult& m,
+                                                            Stand stand) {
+    const std::size_t index = series.Count();
+    for (std::size_t earlier = index - 2; earlier < index; ++earlier) {
+        const MeasurementResult before = series.Entry(earlier);
+        if (std::fabs(m.distance - before.distance) <= kUnmovedDistanceMm &&
+            AngleBetweenGon(before.hz, m.hz) <= kUnmovedDirectionGon) {
+            return PlausibilityRefusal{
+                Implausible::StandNotMoved,
+                "This sighting repeats measurement " + std::to_string(earlier + 1) + " of the " +
+                    StandName(StandOfEntry(earlier)) + ": the tracker has not been moved.",
+                std::string("Set the tracker up at the ") + StandName(stand) +
+                    " as the picture shows, then measure again."};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 double AngleBetweenGon(double hzA, double hzB) {
@@ -93,8 +114,12 @@ std::optional<PlausibilityRefusal> JudgeNextEntry(const MeasurementSeries& serie
     }
     const std::size_t index = series.Count();
     const Stand stand = StandOfEntry(index);
-    if (stand == Stand::None || index % 2 == 0) {
-        return std::nullopt;  // the first sighting of a stand has nothing to be judged against
+    if (stand == Stand::None || index == 0) {
+        return std::nullopt;
+    }
+    if (index % 2 == 0) {
+        // The first sighting of a new stand: judged only against the stand left behind.
+        return SightingOfTheStandBefore(series, m, stand);
     }
     const MeasurementResult first = series.Entry(index - 1);
     const double angle = AngleBetweenGon(first.hz, m.hz);

@@ -12,6 +12,12 @@
 // - Outside stand (the tracker beyond one target, in line with both): the two sightings point
 //   the same way, within kOutsideDirectionToleranceGon; and their distances differ by at
 //   least kSameTargetDistanceMm, or the same target was measured twice.
+// - The first sighting of the outside and of the second inside stand must come from a stand
+//   that moved: one that repeats a sighting of the stand before (within kUnmovedDistanceMm
+//   and kUnmovedDirectionGon) was taken where the tracker stood. Re-measured from an unmoved
+//   tracker a target agrees to a fraction of a millimetre and a milligon; after a move the
+//   direction zero is a new one, so a chance match needs both the distance to within a
+//   millimetre and the direction to within a gon.
 //
 // The limits let through every set-up a technician would call "roughly in line" and still
 // keep the geometry the evaluation relies on: at the inside limit (170 gon between the
@@ -31,6 +37,8 @@ namespace check {
 inline constexpr double kInsideHalfTurnToleranceGon = 30.0;
 inline constexpr double kOutsideDirectionToleranceGon = 10.0;
 inline constexpr double kSameTargetDistanceMm = 100.0;
+inline constexpr double kUnmovedDistanceMm = 1.0;
+inline constexpr double kUnmovedDirectionGon = 1.0;
 
 enum class Implausible {
     NotFinite,              // a value is not a number or infinite
@@ -38,6 +46,7 @@ enum class Implausible {
     InsideSameTarget,       // inside stand: Hz not about a half turn from the first sighting
     OutsideOtherDirection,  // outside stand: the two sightings point different ways
     OutsideSameTarget,      // outside stand: the same distance twice
+    StandNotMoved,          // a new stand's first sighting repeats one of the stand before
 };
 
 struct PlausibilityRefusal {

@@ -72,10 +72,47 @@ LineRead NextLine(std::istream& in, std::string& text, std::size_t& fileBytes) {
 
 }  // namespace
 
+bool IsSeriesDate(std::string_view text) {
+    auto digits = [&text](std::size_t at, std::size_t count) {
+        if (at + count > text.size()) {
+            return false;
+        }
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto is = [&text](std::size_t at, char c) { return at < text.size() && text[at] == c; };
+    if (!(digits(0, 4) && is(4, '-') && digits(5, 2) && is(7, '-') && digits(8, 2) && is(10, 'T') &&
+          digits(11, 2) && is(13, ':') && digits(14, 2))) {
+        return false;
+    }
+    std::size_t at = 16;
+    if (is(at, ':')) {
+        if (!digits(at + 1, 2)) {
+            return false;
+        }
+        at += 3;
+    }
+    if (is(at, 'Z')) {
+        ++at;
+    } else if (is(at, '+') || is(at, '-')) {
+        if (!(digits(at + 1, 2) && is(at + 3, ':') && digits(at + 4, 2))) {
+            return false;
+        }
+        at += 6;
+    }
+    return at == text.size();
+}
+
 std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* error,
-                                               const SeriesEntryJudge& judge) {
+                                               const SeriesEntryJudge& judge,
+                                               std::string* lastDate) {
     MeasurementSeries series;
     bool headerSeen = false;
+    bool dated = false;
     std::string text;
     std::size_t fileBytes = 0;
     for (int lineNumber = 1;; ++lineNumber) {
@@ -103,21 +140,30 @@ std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* er
         }
         const std::vector<std::string_view> fields = Split(line);
         if (!headerSeen) {
-            bool matches = fields.size() == kFields.size();
-            for (std::size_t i = 0; matches && i < fields.size(); ++i) {
+            dated = fields.size() == kFields.size() + 1 && fields.back() == kSeriesDateField;
+            bool matches = fields.size() == kFields.size() + (dated ? 1 : 0);
+            for (std::size_t i = 0; matches && i < kFields.size(); ++i) {
                 matches = fields[i] == kFields[i];
             }
             if (!matches) {
                 return Refuse(error, lineNumber,
-                              "expected the header " + std::string(kSeriesHeader));
+                              "expected the header " + std::string(kSeriesHeader) + " (or " +
+                                  kSeriesHeader + "," + kSeriesDateField + ")");
             }
             headerSeen = true;
             continue;
         }
-        if (fields.size() != kFields.size()) {
+        if (fields.size() != kFields.size() + (dated ? 1 : 0)) {
             return Refuse(error, lineNumber,
-                          "expected 6 fields (" + std::string(kSeriesHeader) + "), found " +
-                              std::to_string(fields.size()));
+                          "expected " + std::to_string(kFields.size() + (dated ? 1 : 0)) +
+                              " fields (" + std::string(kSeriesHeader) +
+                              (dated ? std::string(",") + kSeriesDateField : std::string()) +
+                              "), found " + std::to_string(fields.size()));
+        }
+        if (dated && !IsSeriesDate(fields.back())) {
+            return Refuse(error, lineNumber,
+                          "field date: \"" + std::string(fields.back()) +
+                              "\" is not a date and time such as 2026-12-20T09:30+01:00");
         }
         if (series.Count() == kMaxSeriesEntries) {
             return Refuse(error, lineNumber,
@@ -126,7 +172,7 @@ std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* er
                               " measurements");
         }
         double values[MeasurementSeries::ListCount] = {};
-        for (std::size_t i = 0; i < fields.size(); ++i) {
+        for (std::size_t i = 0; i < kFields.size(); ++i) {
             const std::string_view field = fields[i];
             const auto result = std::from_chars(field.data(), field.data() + field.size(),
                                                 values[i], std::chars_format::general);
@@ -145,6 +191,9 @@ std::optional<MeasurementSeries> ReadSeriesCsv(std::istream& in, std::string* er
             }
         }
         series.Append(entry);
+        if (dated && lastDate) {
+            *lastDate = std::string(fields.back());
+        }
     }
     if (in.bad()) {
         if (error) {

@@ -101,6 +101,11 @@ QString RefusedCommandAdvice(std::int32_t command) {
             return QStringLiteral(
                 "The tracker refused the half turn (PositionRelativeHV): check that the head can "
                 "move freely, then press Rotate +200g again.");
+        case TrackerApi::CommandCode::FindReflector:
+            return QStringLiteral(
+                "The tracker found no reflector after the half turn (FindReflector). At the "
+                "outside stand both targets lie in the same direction and no half turn is "
+                "needed: press Rotate +200g again to turn back, then Measure.");
         default:
             return QString();
     }

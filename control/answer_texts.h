@@ -25,8 +25,9 @@ QString HumidityText(double percent);
 // feed, which the message box keeps.
 QString CommandAnswerText(std::int32_t command, std::int32_t status);
 QString ErrorAnswerText(std::int32_t command, std::int32_t error);
-// The sentence added to the box of a refused measurement or half turn: which command failed
-// and what to try. Empty for every other command.
+// The sentence added to the box of a refused measurement, half turn, or search for the
+// reflector after a half turn at the outside stand: which command failed and what to try.
+// Empty for every other command.
 QString RefusedCommandAdvice(std::int32_t command);
 
 // A reflector or product name as the tracker sends it: 32 UTF-16 code units. Each unit keeps

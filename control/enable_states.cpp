@@ -10,13 +10,13 @@ EnableStates EnableStatesFor(const SessionState& s, bool seriesEnded, bool serie
     e.changeMode = s.connected;
     e.measure = s.connected && s.measureReady;
     e.rotate = s.connected && s.rotateReady;
-    e.store = s.connected && s.measurementWaiting;
+    e.store = s.connected && s.measurementWaiting && !s.measurementPending;
     e.protocol = s.connected && seriesEnded;
     e.reflectorCombo = s.reflectorChoosing;
     e.modeCombo = s.modeChoosing;
-    // Taking a measurement back needs no tracker.
-    e.removeLast = seriesStored;
-    e.newSeries = seriesStored;
+    // Taking a measurement back needs no tracker, but no measurement on its way either.
+    e.removeLast = seriesStored && !s.measurementPending;
+    e.newSeries = seriesStored && !s.measurementPending;
     return e;
 }
 

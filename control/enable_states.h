@@ -16,6 +16,9 @@ struct SessionState {
     bool rotateReady = false;
     // A measurement has arrived and is not stored yet.
     bool measurementWaiting = false;
+    // A measurement was started and has not arrived (nor been refused): nothing may change
+    // the series until it is here, or the measurement would land on another entry.
+    bool measurementPending = false;
     // The operator may choose a reflector / a mode (first click of Apply / Change mode, or
     // no answer of the tracker has fixed it yet).
     bool reflectorChoosing = true;

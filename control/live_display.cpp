@@ -15,6 +15,7 @@ void LiveDisplay::SetPosition(double hz, double v, double distance) {
     m_hz = hz;
     m_v = v;
     m_distance = distance;
+    m_positionKnown = true;
     m_positionChanged = true;
     Changed();
 }
@@ -22,6 +23,29 @@ void LiveDisplay::SetPosition(double hz, double v, double distance) {
 void LiveDisplay::ClearPosition() {
     m_positionChanged = false;
     m_view.SetLabel(Label::Position, QString());
+}
+
+void LiveDisplay::MarkPositionStale(bool stale) {
+    if (stale != m_positionStale) {
+        m_positionStale = stale;
+        m_view.MarkStale(Label::Position, stale);
+    }
+}
+
+QString LiveDisplay::LastPositionText() const {
+    return m_positionKnown ? ReflectorPositionText(m_hz, m_v, m_distance) : QString();
+}
+
+void LiveDisplay::Forget() {
+    // The last position that came is the one left standing, even when it came after the
+    // last refresh; a result not stored goes.
+    m_resultChanged = false;
+    Flush();
+    if (m_positionKnown) {
+        MarkPositionStale(true);
+    }
+    m_positionKnown = false;
+    ClearResult();
 }
 
 void LiveDisplay::SetMeasurement(const MeasurementResult& result) {
@@ -60,6 +84,7 @@ void LiveDisplay::Refresh() {
     if (m_positionChanged) {
         m_positionChanged = false;
         m_view.SetLabel(Label::Position, ReflectorPositionText(m_hz, m_v, m_distance));
+        MarkPositionStale(false);
     }
     if (m_resultChanged) {
         m_resultChanged = false;

@@ -28,6 +28,12 @@ class LiveDisplay {
     void SetPosition(double hz, double v, double distance);
     // Empties the position now; a position not shown yet is dropped.
     void ClearPosition();
+    // The text of the last position that arrived (shown or not), empty when none arrived
+    // since the last Forget.
+    QString LastPositionText() const;
+    // The link that sent them is gone: the position stays, marked as no longer live, until a
+    // new one arrives; the result (a measurement that can no longer be stored) is emptied.
+    void Forget();
     // A measurement's result, and the weather it came with; shown by the next refresh.
     void SetMeasurement(const MeasurementResult& result);
     void SetWeather(double celsius, double millibar, double percent);
@@ -40,12 +46,15 @@ class LiveDisplay {
   private:
     void Changed();
     void Refresh();
+    void MarkPositionStale(bool stale);
 
     ITrackerView& m_view;
     QTimer m_refresh;
     bool m_refreshArmed = false;  // m_refresh runs (asked for every packet: kept here)
     bool m_positionChanged = false;
     double m_hz = 0, m_v = 0, m_distance = 0;
+    bool m_positionKnown = false;
+    bool m_positionStale = false;
     bool m_resultChanged = false;
     MeasurementResult m_result;
     bool m_weatherChanged = false;

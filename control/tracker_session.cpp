@@ -40,6 +40,15 @@ constexpr std::int32_t kInclinationOff = 0;
 // Value 6 of the system settings: 0 while a measurement is started, 1 otherwise.
 constexpr int kMeasurementSettingIndex = 5;
 
+// The commands Connect sends to set the tracker up.
+constexpr std::size_t kSetUpCommandCount = 7;
+
+// What the window shows, and the report prints, for a value the tracker has not sent yet
+// (the first text of its label).
+QString NotSentYet() {
+    return QStringLiteral("-");
+}
+
 }  // namespace
 
 TrackerSession::TrackerSession(ITrackerView& view) : m_view(view), m_live(view), m_check(view) {
@@ -51,6 +60,8 @@ TrackerSession::TrackerSession(ITrackerView& view) : m_view(view), m_live(view),
         [this](const void* packet, int size) { m_timeouts.SentPacket(packet, size); });
     m_timeouts.SetExpiredHandler(
         [this](const AnswerTimeouts::Expired& expired) { OnAnswerTimedOut(expired); });
+    m_measuringClock.setInterval(1000);
+    m_measuringClock.callOnTimeout([this] { ShowMeasuringTime(); });
 }
 
 EnableStates TrackerSession::CurrentEnableStates() const {
@@ -108,6 +119,17 @@ void TrackerSession::Connect() {
     m_state.rotateReady = true;
     Refresh();
 
+    using TrackerApi::CommandCode;
+    m_setUpPending = {CommandCode::SetCoordinateSystemType,
+                      CommandCode::GetSystemSettings,
+                      CommandCode::GetReflectors,
+                      CommandCode::GetTrackerInfo,
+                      CommandCode::GetUnits,
+                      CommandCode::GetMeasurementMode,
+                      CommandCode::GetLongSystemParam};
+    Q_ASSERT(m_setUpPending.size() == kSetUpCommandCount);
+    m_reflectorTotal = 0;
+    m_reflectorListTold = false;
     m_command.SetCoordinateSystemType(6);
     m_command.GetSystemSettings();
     m_command.GetReflectors();
@@ -139,13 +161,23 @@ void TrackerSession::Measure() {
     // Until the tracker's settings have arrived there are no values to send back with value 6
     // switched; sending zeros would overwrite the tracker's settings.
     if (!m_systemSettingsKnown) {
+        // Refused at Connect, they would never come: they are asked for once more.
+        if (m_systemSettingsRefused) {
+            m_systemSettingsRefused = false;
+            m_command.GetSystemSettings();
+            platform::TheDesktop().MessageBox(
+                QStringLiteral("The tracker refused its system settings when connecting, and "
+                               "without them no measurement can be started. They have been "
+                               "asked for again: press Measure once more in a moment."));
+            return;
+        }
         platform::TheDesktop().MessageBox(
             QStringLiteral("The system settings of the tracker have not arrived yet. "
                            "Please wait a moment and measure again."));
         return;
     }
     m_state.measureReady = false;
-    m_measuring = true;
+    m_state.measurementPending = true;
     Refresh();
     m_systemSettings.value[kMeasurementSettingIndex] = 0;
     m_command.SetSystemSettings(m_systemSettings);
@@ -153,6 +185,32 @@ void TrackerSession::Measure() {
     m_live.ClearResult();
     m_command.StartMeasurement();
     m_view.SetStatusText(QStringLiteral("Measuring..."));
+    // The link may have died on the way out (it has then been told).
+    if (m_state.measurementPending) {
+        m_measuringSince.start();
+        m_measuringClock.start();
+    }
+}
+
+void TrackerSession::ShowMeasuringTime() {
+    // In the result's place, which stays empty until the measurement comes: that time passes,
+    // how long the wait may still last, and where the reflector was when it began (the tracker
+    // sends no positions while it measures).
+    // The clock ticks on the second, give or take the timer's slack.
+    const qint64 seconds = (m_measuringSince.elapsed() + 500) / 1000;
+    const double limit =
+        static_cast<double>(
+            m_timeouts.DurationFor(TrackerApi::CommandCode::StartMeasurement).count()) /
+        1000.0;
+    QString text = QStringLiteral("Measuring: %1 s of at most %2 s").arg(seconds).arg(limit);
+    if (const QString position = m_live.LastPositionText(); !position.isEmpty()) {
+        text += QStringLiteral("\nPosition when it began:\n") + position;
+    }
+    m_view.SetLabel(Label::Result, text);
+}
+
+void TrackerSession::StopMeasuringClock() {
+    m_measuringClock.stop();
 }
 
 void TrackerSession::Initialization() {
@@ -233,23 +291,25 @@ void TrackerSession::ChangeMode() {
 }
 
 void TrackerSession::Store() {
-    if (!m_state.connected) {
+    // A measurement on its way would replace the one this Store would keep.
+    if (!m_state.connected || m_state.measurementPending) {
         return;
     }
     m_state.measurementWaiting = false;
     m_state.measureReady = true;
     Refresh();
 
-    m_live.Flush();  // the weather kept with the measurement is the one shown
+    m_live.Flush();  // the window shows the weather kept with the measurement
     check::StoreContext context;
     context.trackerAddress = m_view.InputText(Input::Address);
-    context.productName = m_view.LabelText(Label::ProductName);
-    context.trackerSerial = m_view.LabelText(Label::SerialNumber);
+    context.productName = ProductNameText();
+    context.trackerSerial = TrackerSerialText();
     context.target = m_view.ReflectorText();
     context.targetSerial = m_view.InputText(Input::TargetSerial);
-    context.temperature = m_view.LabelText(Label::Temperature);
-    context.pressure = m_view.LabelText(Label::Pressure);
-    context.humidity = m_view.LabelText(Label::Humidity);
+    context.temperature = TemperatureShown();
+    context.pressure = PressureShown();
+    context.humidity = HumidityShown();
+    context.weather = m_weather;
     const check::CheckRun::Guidance guidance =
         m_check.Store(m_result, m_view.StabilityControl(), context);
     Refresh();
@@ -273,34 +333,34 @@ void TrackerSession::Protocol() {
     if (!m_state.connected) {
         return;
     }
-    m_live.Flush();  // the report names the weather shown
+    m_live.Flush();  // the window shows the weather the report names
     check::ProtocolInputs inputs;
     inputs.compensation = m_view.InputText(Input::Compensation);
     inputs.ipAddress = m_view.InputText(Input::Address);
-    inputs.productName = m_view.LabelText(Label::ProductName);
-    inputs.serialNumber = m_view.LabelText(Label::SerialNumber);
+    inputs.productName = ProductNameText();
+    inputs.serialNumber = TrackerSerialText();
     inputs.target = m_view.ReflectorText();
     inputs.targetSerial = m_view.InputText(Input::TargetSerial);
-    inputs.temperature = m_view.LabelText(Label::Temperature);
-    inputs.humidity = m_view.LabelText(Label::Humidity);
-    inputs.pressure = m_view.LabelText(Label::Pressure);
+    inputs.temperature = TemperatureShown();
+    inputs.humidity = HumidityShown();
+    inputs.pressure = PressureShown();
     m_check.Protocol(inputs);
 }
 
 void TrackerSession::RemoveLast() {
-    if (!m_check.RemoveLast()) {
+    if (m_state.measurementPending || !m_check.RemoveLast()) {
         return;
     }
     // A series that no longer ends offers Measure again, unless a measurement is on its way.
-    m_state.measureReady = m_state.connected && !m_measuring && !m_check.SeriesEnded();
+    m_state.measureReady = m_state.connected && !m_check.SeriesEnded();
     Refresh();
 }
 
 void TrackerSession::NewSeries() {
-    if (!m_check.NewSeries()) {
+    if (m_state.measurementPending || !m_check.NewSeries()) {
         return;
     }
-    m_state.measureReady = m_state.connected && !m_measuring;
+    m_state.measureReady = m_state.connected;
     Refresh();
 }
 
@@ -334,8 +394,16 @@ void TrackerSession::OnCommandAnswer(const TrackerApi::AnswerHeader& answer) {
     const auto status = static_cast<std::int32_t>(answer.status);
     platform::Trace("OnCommandAnswer, command %d, status %d\n", command, status);
     m_timeouts.Answered(answer.command, status == TrackerApi::kResultSuccess);
+    const bool setUp = TakeSetUpAnswer(command);
     if (status != TrackerApi::kResultSuccess) {
-        OnCommandFailed(command, CommandAnswerText(command, status));
+        if (setUp) {
+            m_setUpRefusals.push_back({command, CommandAnswerText(command, status)});
+        } else {
+            OnCommandFailed(command, CommandAnswerText(command, status));
+        }
+    }
+    if (setUp) {
+        OnSetUpAnswered();
     }
 }
 
@@ -343,16 +411,70 @@ void TrackerSession::OnErrorAnswer(const TrackerApi::ErrorPacket& error) {
     const auto command = static_cast<std::int32_t>(error.command);
     platform::Trace("OnErrorAnswer, command %d, error %d\n", command, error.error);
     m_timeouts.Answered(error.command, false);
-    OnCommandFailed(command, ErrorAnswerText(command, error.error));
+    if (TakeSetUpAnswer(command)) {
+        m_setUpRefusals.push_back({command, ErrorAnswerText(command, error.error)});
+        OnSetUpAnswered();
+    } else {
+        OnCommandFailed(command, ErrorAnswerText(command, error.error));
+    }
+}
+
+bool TrackerSession::TakeSetUpAnswer(std::int32_t command) {
+    const auto found = std::find(m_setUpPending.begin(), m_setUpPending.end(),
+                                 static_cast<TrackerApi::CommandCode>(command));
+    if (found == m_setUpPending.end()) {
+        return false;
+    }
+    m_setUpPending.erase(found);
+    return true;
+}
+
+void TrackerSession::OnSetUpAnswered() {
+    if (!m_setUpPending.empty() || m_setUpRefusals.empty()) {
+        return;
+    }
+    const std::vector<SetUpRefusal> refusals = std::move(m_setUpRefusals);
+    m_setUpRefusals.clear();
+    if (refusals.size() == 1) {
+        // One command refused: its own box, and the link goes on.
+        OnCommandFailed(refusals.front().command, refusals.front().diagnosticLine);
+        return;
+    }
+    // A tracker that refuses its set-up (not ready, or held by another client) would give a
+    // box per command and leave a link on which nothing works: one box says so, and the link
+    // is closed.
+    QStringList names;
+    QStringList lines;
+    for (const SetUpRefusal& refusal : refusals) {
+        names << QString::fromStdString(
+            TrackerApi::CommandName(static_cast<TrackerApi::CommandCode>(refusal.command)));
+        lines << refusal.diagnosticLine.trimmed();
+    }
+    m_socket.Close();
+    GoNotConnected();
+    m_view.SetStatusText(QStringLiteral("Set-up refused by the tracker"));
+    ReportTrackerFailure(
+        QStringLiteral("The tracker refused its set-up: %1 of its %2 commands (%3).\n%4\nThe "
+                       "connection was closed and the stored measurements are kept. Check that "
+                       "the tracker is switched on, initialised and not used by another "
+                       "program, then press Connect again.")
+            .arg(refusals.size())
+            .arg(kSetUpCommandCount)
+            .arg(names.join(QStringLiteral(", ")), lines.join(QLatin1Char('\n'))));
 }
 
 void TrackerSession::OnCommandFailed(std::int32_t command, const QString& diagnosticLine) {
     QString text = diagnosticLine;
     const auto code = static_cast<TrackerApi::CommandCode>(command);
+    if (code == TrackerApi::CommandCode::GetSystemSettings && !m_systemSettingsKnown) {
+        m_systemSettingsRefused = true;
+    }
     // Only a refusal of what this session is waiting for gives a button back: a stray
     // failure must not enable Measure in the middle of someone else's measurement.
-    if (code == TrackerApi::CommandCode::StartMeasurement && m_measuring) {
-        m_measuring = false;
+    if (code == TrackerApi::CommandCode::StartMeasurement && m_state.measurementPending) {
+        m_state.measurementPending = false;
+        StopMeasuringClock();
+        m_live.ClearResult();
         m_state.measureReady = true;
         m_view.SetStatusText(QStringLiteral("Measurement refused"));
         text += RefusedCommandAdvice(command);
@@ -363,6 +485,15 @@ void TrackerSession::OnCommandFailed(std::int32_t command, const QString& diagno
         m_view.SetStatusText(QStringLiteral("Rotation refused"));
         text += RefusedCommandAdvice(command);
         Refresh();
+    } else if (code == TrackerApi::CommandCode::FindReflector && m_finding) {
+        m_finding = false;
+        m_view.SetStatusText(QStringLiteral("Reflector not found"));
+        // From the outside stand both targets lie one way: a half turn there points at
+        // nothing, and the box says so.
+        const std::size_t stored = m_check.Series().Count();
+        if (stored == 2 || stored == 3) {
+            text += RefusedCommandAdvice(command);
+        }
     }
     ReportTrackerFailure(text);
 }
@@ -373,7 +504,8 @@ void TrackerSession::OnSystemStatusChange(const TrackerApi::SystemStatusChangePa
 
 void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPacket& p) {
     m_timeouts.MeasurementArrived();
-    m_measuring = false;
+    m_state.measurementPending = false;
+    StopMeasuringClock();
     m_result.distance = p.distance;            // mm
     m_result.distanceSigma = p.distanceSigma;  // mm
     m_result.hz = p.hz;                        // gon
@@ -397,6 +529,7 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     m_state.measurementWaiting = !unusable;
     m_state.measureReady = true;
     Refresh();
+    m_weather = Weather{p.temperature, p.pressure, p.humidity};  // °C, mbar, %
     m_live.SetWeather(p.temperature, p.pressure, p.humidity);
     if (unusable) {
         platform::TheDesktop().MessageBox(QString::fromStdString(unusable->Message()));
@@ -456,6 +589,19 @@ void TrackerSession::OnReflectorEntry(std::int32_t total, std::int32_t reflector
     // The answers come in one run, in list order, each carrying the same total; the counter
     // gives this answer's place in the list.
     const std::int32_t c = ++m_reflectorAnswerCounter;
+    if (c == 0) {
+        m_reflectorTotal = total;
+    } else if (total != m_reflectorTotal && !m_reflectorListTold) {
+        // The list completes by its count of answers against their total: totals that differ
+        // may leave it empty for good. Said once, not per answer.
+        m_reflectorListTold = true;
+        platform::TheDesktop().MessageBox(
+            QStringLiteral("The tracker's reflector list contradicts itself: its answers give "
+                           "%1 and then %2 reflectors. The list may stay empty; press Connect "
+                           "again, or restart the tracker's server.")
+                .arg(m_reflectorTotal)
+                .arg(total));
+    }
     // The table has room for 24: later entries are dropped, but the list still completes.
     if (c < kMaxReflectors) {
         m_reflectorIds[c] = reflectorId;
@@ -465,6 +611,13 @@ void TrackerSession::OnReflectorEntry(std::int32_t total, std::int32_t reflector
     if (std::int64_t{c} == std::int64_t{total} - 1) {
         m_reflectorCount = std::min(total, kMaxReflectors);
         FillReflectorCombo();
+        if (total > kMaxReflectors && !m_reflectorListTold) {
+            m_reflectorListTold = true;
+            platform::TheDesktop().MessageBox(
+                QStringLiteral("The tracker knows %1 reflectors; the list shows the first %2.")
+                    .arg(total)
+                    .arg(kMaxReflectors));
+        }
     }
 }
 
@@ -476,6 +629,7 @@ void TrackerSession::OnSystemSettings(const TrackerApi::SystemSettings& settings
 }
 
 void TrackerSession::OnTurned() {
+    m_finding = true;
     m_receive.m_followUp.FindReflector(kFindReflectorParameter);
     m_view.SetStatusText(QStringLiteral("finding reflector..."));
     m_state.rotateReady = true;
@@ -484,6 +638,7 @@ void TrackerSession::OnTurned() {
 }
 
 void TrackerSession::OnReflectorFound() {
+    m_finding = false;
     m_view.SetStatusText(QStringLiteral("Reflector found"));
 }
 
@@ -498,8 +653,31 @@ void TrackerSession::OnInclinationParam(std::int32_t value) {
 }
 
 void TrackerSession::OnTrackerInfo(const char16_t* productName, std::int32_t serialNumber) {
-    m_view.SetLabel(Label::SerialNumber, QString::asprintf("%d", serialNumber));
-    m_view.SetLabel(Label::ProductName, ReduceTrackerName(productName));
+    m_trackerSerial = serialNumber;
+    m_productName = ReduceTrackerName(productName);
+    m_view.SetLabel(Label::SerialNumber, TrackerSerialText());
+    m_view.SetLabel(Label::ProductName, ProductNameText());
+}
+
+// The labels' texts, built from the values as the labels are built from them.
+QString TrackerSession::ProductNameText() const {
+    return m_productName.value_or(NotSentYet());
+}
+
+QString TrackerSession::TrackerSerialText() const {
+    return m_trackerSerial ? QString::asprintf("%d", *m_trackerSerial) : NotSentYet();
+}
+
+QString TrackerSession::TemperatureShown() const {
+    return m_weather ? TemperatureText(m_weather->celsius) : NotSentYet();
+}
+
+QString TrackerSession::PressureShown() const {
+    return m_weather ? PressureText(m_weather->millibar) : NotSentYet();
+}
+
+QString TrackerSession::HumidityShown() const {
+    return m_weather ? HumidityText(m_weather->percent) : NotSentYet();
 }
 
 // ---- Link.
@@ -542,8 +720,14 @@ void TrackerSession::OnAnswerTimedOut(const AnswerTimeouts::Expired& expired) {
 
 void TrackerSession::GoNotConnected() {
     m_timeouts.Clear();
-    m_measuring = false;
+    m_state.measurementPending = false;
+    StopMeasuringClock();
     m_turning = false;
+    m_finding = false;
+    m_setUpPending.clear();
+    m_setUpRefusals.clear();
+    // The last live values and a measurement not stored came from the link that is gone.
+    m_live.Forget();
     m_state.connected = false;
     m_state.measurementWaiting = false;
     // The next Connect rebuilds the reflector list from nothing.
@@ -557,6 +741,7 @@ void TrackerSession::GoNotConnected() {
     m_reflectorCount = 0;
     m_reflectorAnswerCounter = -1;
     m_systemSettingsKnown = false;
+    m_systemSettingsRefused = false;
     m_view.SetModeIndex(-1);
 }
 

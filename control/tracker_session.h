@@ -8,9 +8,13 @@
 // it: the dialog in the program, a plain host in tests.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "check/check_run.h"
 #include "check/measurement_series.h"
@@ -113,9 +117,25 @@ class TrackerSession {
     // A command the tracker refused or answered with an error packet. A refused measurement
     // or half turn gives its button back and says so.
     void OnCommandFailed(std::int32_t command, const QString& diagnosticLine);
-    // Back to Not connected: the link's state is forgotten, the series is kept.
+    // An answer to a start-up command came. Once all are in, refusals among them are told:
+    // one alone as any refused command; more than one as a refused set-up, in one box, and
+    // the link is closed, so that nothing waits for settings that will not come.
+    void OnSetUpAnswered();
+    // True (once) when the answer is the first to a start-up command still awaited.
+    bool TakeSetUpAnswer(std::int32_t command);
+    // Shows how long the measurement on its way has taken, against its limit.
+    void ShowMeasuringTime();
+    void StopMeasuringClock();
+    // Back to Not connected: the link's state is forgotten, the series is kept, and what the
+    // window showed of the tracker's live values is emptied (it no longer holds).
     void GoNotConnected();
     void OnAnswerTimedOut(const AnswerTimeouts::Expired& expired);
+    // The texts of the tracker's values, as the labels show them.
+    QString ProductNameText() const;
+    QString TrackerSerialText() const;
+    QString TemperatureShown() const;
+    QString PressureShown() const;
+    QString HumidityShown() const;
 
     ITrackerView& m_view;
     // The reflector position, kept as numbers and shown by the display refresh.
@@ -126,19 +146,43 @@ class TrackerSession {
     check::CheckRun m_check;
     SessionState m_state;
     AnswerTimeouts m_timeouts;
-    // Sent and not yet answered: a measurement (Measure), a half turn (Rotate).
-    bool m_measuring = false;
+    // Sent and not yet answered: a half turn (Rotate). A measurement on its way is
+    // m_state.measurementPending.
     bool m_turning = false;
+    // FindReflector sent after a half turn, not yet answered.
+    bool m_finding = false;
+    // The start-up commands of this connection not yet answered.
+    std::vector<TrackerApi::CommandCode> m_setUpPending;
+    struct SetUpRefusal {
+        std::int32_t command;
+        QString diagnosticLine;
+    };
+    std::vector<SetUpRefusal> m_setUpRefusals;
+    // Ticks once a second while a measurement is on its way; the time since it was started.
+    QTimer m_measuringClock;
+    QElapsedTimer m_measuringSince;
+    // The reflector list of this connection: the total of its first answer, and whether a
+    // list cut to the table's room or totals that contradict each other have been told.
+    std::int32_t m_reflectorTotal = 0;
+    bool m_reflectorListTold = false;
 
     TrackerApi::SystemSettings m_systemSettings = {};
     // False until a GetSystemSettings answer has filled m_systemSettings.
     bool m_systemSettingsKnown = false;
+    // The tracker refused GetSystemSettings and no answer has filled m_systemSettings since:
+    // the next Measure asks again.
+    bool m_systemSettingsRefused = false;
     std::int32_t m_reflectorCount = 0;
     std::array<std::int32_t, kMaxReflectors> m_reflectorIds = {};
     std::array<QString, kMaxReflectors> m_reflectorNames;
     // Raised by one for each GetReflectors answer; -1 before the first of a connection.
     std::int32_t m_reflectorAnswerCounter = -1;
     MeasurementResult m_result;
+    // What the tracker sent, kept as it came: the labels only show it, Store and Protocol
+    // take it from here. Unset until the tracker has sent it.
+    std::optional<Weather> m_weather;
+    std::optional<QString> m_productName;
+    std::optional<std::int32_t> m_trackerSerial;
 };
 
 }  // namespace control

@@ -49,9 +49,10 @@ struct EnableStates {
 
 class ITrackerView : public check::ICheckView {
   public:
+    // Labels only show: nothing reads their texts back (the session keeps what they show).
     virtual void SetLabel(Label label, const QString& text) = 0;
-    // The text a label shows (the report takes the tracker's data as shown).
-    virtual QString LabelText(Label label) const = 0;
+    // Marks a label's text as no longer live (greyed, with a note why), or live again.
+    virtual void MarkStale(Label label, bool stale) = 0;
     virtual void SetCaption(Caption caption, const QString& text) = 0;
     virtual void ShowEnableStates(const EnableStates& states) = 0;
 

@@ -23,12 +23,14 @@ void UnattendedDesktop::Beep(int frequencyHz, int durationMs) {
     m_log(QStringLiteral("  tone: %1 Hz for %2 ms").arg(frequencyHz).arg(durationMs));
 }
 
-void UnattendedDesktop::OpenFile(const QString& path) {
+bool UnattendedDesktop::OpenFile(const QString& path) {
     m_opened.append(path);
     m_log(QStringLiteral("  open: %1 (left unopened in an unattended run)").arg(path));
+    return true;
 }
 
-bool UnattendedDesktop::Ask(const QString& question, const QString& yes, const QString& no) {
+bool UnattendedDesktop::Ask(const QString& question, const QString& yes, const QString& no,
+                            platform::SafeAnswer) {
     m_questions.append(question);
     QString shown = question.trimmed();
     shown.replace(QLatin1Char('\n'), QStringLiteral(" / "));

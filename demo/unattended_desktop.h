@@ -29,8 +29,9 @@ class UnattendedDesktop : public platform::Desktop {
     void SetAnswer(bool yes) { m_answer = yes; }
     void Beep(int frequencyHz, int durationMs) override;
     // Recorded only: an unattended run must not start an editor on the report.
-    void OpenFile(const QString& path) override;
-    bool Ask(const QString& question, const QString& yes, const QString& no) override;
+    bool OpenFile(const QString& path) override;
+    bool Ask(const QString& question, const QString& yes, const QString& no,
+             platform::SafeAnswer safe = platform::SafeAnswer::No) override;
 
     const QStringList& Messages() const { return m_messages; }
     const QStringList& Questions() const { return m_questions; }

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,11 +27,13 @@
 #include "check/evaluation.h"
 #include "check/number_format.h"
 #include "check/report_file.h"
+#include "dialogs/fleet_window.h"
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
 #include "platform/desktop.h"
 #include "platform/file_path.h"
 #include "register/stored_check.h"
+#include "register/tracker_drift.h"
 
 namespace records {
 namespace {
@@ -55,10 +58,13 @@ QString SafeFileName(const QString& text) {
     return name.isEmpty() ? QStringLiteral("_") : name;
 }
 
-// A step of 1, 2 or 5 times a power of ten that cuts the half range into at most five.
+// A step of 1, 2 or 5 times a power of ten that cuts the half range into at most two: at
+// most five labels along the value axis. The plot gives each label an equal share of the
+// axis's height and elides a label that does not fit its share, so more labels would all read
+// "..." in the window's own size (and at any display scale, which scales the font with it).
 [[maybe_unused]] double TickStep(double halfRange) {
     double step = 0.001;
-    for (int i = 0; halfRange / step > 5.0; ++i) {
+    for (int i = 0; halfRange / step > 2.0; ++i) {
         step *= i % 3 == 1 ? 2.5 : 2.0;  // 0.001, 0.002, 0.005, 0.01, ...
     }
     return step;
@@ -135,6 +141,10 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     m_chartView->setMinimumHeight(280);
     layout->addWidget(m_chartView, 3);
 #endif
+    m_txtTrend = new QLabel;
+    m_txtTrend->setTextFormat(Qt::PlainText);
+    m_txtTrend->setWordWrap(true);
+    layout->addWidget(m_txtTrend);
 
     auto* buttons = new QHBoxLayout;
     m_btnOpen = new QPushButton(QStringLiteral("Open report"));
@@ -142,15 +152,24 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     m_btnCertificate = new QPushButton(QStringLiteral("Save certificate (PDF)..."));
     m_btnExportChecks = new QPushButton(QStringLiteral("Export checks (CSV)..."));
     m_btnExportMeasurements = new QPushButton(QStringLiteral("Export measurements (CSV)..."));
+    m_btnAllTrackers = new QPushButton(QStringLiteral("All trackers..."));
     auto* close = new QPushButton(QStringLiteral("Close"));
-    for (QPushButton* button :
-         {m_btnOpen, m_btnSave, m_btnCertificate, m_btnExportChecks, m_btnExportMeasurements}) {
+    for (QPushButton* button : {m_btnOpen, m_btnSave, m_btnCertificate, m_btnExportChecks,
+                                m_btnExportMeasurements, m_btnAllTrackers}) {
         button->setAutoDefault(false);
         buttons->addWidget(button);
     }
     buttons->addStretch();
     buttons->addWidget(close);
     layout->addLayout(buttons);
+    m_txtWritten = new QLabel;
+    m_txtWritten->setTextFormat(Qt::PlainText);
+    m_txtWritten->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_txtWritten);
+    m_saveFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (m_saveFolder.isEmpty() || !QDir(m_saveFolder).exists()) {
+        m_saveFolder = QDir::homePath();
+    }
     resize(760, 640);
     if (!m_source.ComposesCertificates()) {
         m_btnCertificate->setToolTip(QStringLiteral(
@@ -165,6 +184,7 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     connect(m_btnExportChecks, &QPushButton::clicked, this, &HistoryWindow::AskAndExportChecks);
     connect(m_btnExportMeasurements, &QPushButton::clicked, this,
             &HistoryWindow::AskAndExportMeasurements);
+    connect(m_btnAllTrackers, &QPushButton::clicked, this, [this] { OpenAllTrackers(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::UpdateButtons);
     connect(m_table, &QTableWidget::cellDoubleClicked, this,
@@ -240,9 +260,52 @@ void HistoryWindow::Load(const QString& trackerSerial) {
         m_checks.clear();
         m_txtState->setText(checks.Error().message);
     }
+    // The trend from the checks' judgements, made from the measurements each evaluated.
+    const Result<std::vector<EvaluatedEntries>> entries =
+        m_source.EvaluatedEntriesOf(trackerSerial);
+    m_drift = DriftOf(Judged(m_checks, entries ? entries.Value() : std::vector<EvaluatedEntries>{}),
+                      m_longestIntervalMonths);
     FillTable();
     FillPlot();
+    FillTrendText();
     UpdateButtons();
+}
+
+void HistoryWindow::SetLongestInterval(int months) {
+    m_longestIntervalMonths = months;
+    Load(m_comboSerial->currentText());
+}
+
+FleetWindow* HistoryWindow::OpenAllTrackers() {
+    auto* window = new FleetWindow(m_source, m_longestIntervalMonths, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
+    return window;
+}
+
+QString HistoryWindow::TrendText() const {
+    return m_txtTrend->text();
+}
+
+void HistoryWindow::FillTrendText() {
+    if (m_drift.n == 0) {
+        m_txtTrend->clear();
+        return;
+    }
+    QString text;
+    if (m_drift.slope) {
+        const QString sign = *m_drift.slope >= 0 ? QStringLiteral("+") : QString();
+        text = QString::fromUtf8("Trend: %1%2 \u00b1 %3 \u00b5m a year, \u03c4 %4 mm. ")
+                   .arg(sign, QString::number(*m_drift.slope * 1000, 'f', 1),
+                        QString::number(*m_drift.slopeUncertainty * 1000, 'f', 1),
+                        QString::number(m_drift.tau, 'f', 4));
+    }
+    text += QString::fromStdString(check::ForecastSentence(m_drift));
+    const QDate today = QDate::currentDate();
+    if (m_drift.Overdue(check::DayFromCivil(today.year(), today.month(), today.day()))) {
+        text += QStringLiteral(" OVERDUE.");
+    }
+    m_txtTrend->setText(text);
 }
 
 void HistoryWindow::FillTable() {
@@ -297,6 +360,10 @@ void HistoryWindow::FillPlot() {
     }
     // Checks minutes apart (a repeated check, the first checks of a tracker) are spread out
     // and told apart by their time of day; a history of months by date.
+    // A forecast date is shown on the plot too.
+    if (m_drift.crossing) {
+        last = std::max(last, static_cast<double>(*m_drift.crossing) * 24 * kHourMs);
+    }
     const double margin = std::max((last - first) * 0.05, 0.5 * kHourMs);
     const double left = first - margin;
     const double right = last + margin;
@@ -358,6 +425,8 @@ void HistoryWindow::FillPlot() {
     notOk->setBorderColor(QColor(0xC6, 0x28, 0x28));
     chart->addSeries(notOk);
 
+    AddTrendToPlot(chart, left, right);
+
     auto* time = new QDateTimeAxis;
     time->setFormat(right - left < 5.0 * 24.0 * kHourMs ? QStringLiteral("MM-dd HH:mm")
                                                         : QStringLiteral("yyyy-MM-dd"));
@@ -384,6 +453,43 @@ void HistoryWindow::FillPlot() {
             marker->setVisible(false);
         }
     }
+#endif
+}
+
+void HistoryWindow::AddTrendToPlot(QChart* chart, double left, double right) {
+#ifndef MORVANE_NO_CHARTS
+    if (!m_drift.slope) {
+        return;
+    }
+    constexpr double kDayMs = 24.0 * 3600.0 * 1000.0;
+    auto* line = new QLineSeries;
+    line->setName(Utf8(kTrendSeries));
+    line->append({{left, m_drift.LineAt(left / kDayMs)}, {right, m_drift.LineAt(right / kDayMs)}});
+    line->setColor(QColor(0xE6, 0x51, 0x00));
+    if (m_drift.quantile > 0) {
+        // The band is curved (narrowest at the weighted mean time): drawn through 48 points.
+        auto* upper = new QLineSeries;
+        auto* lower = new QLineSeries;
+        constexpr int kSteps = 48;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double x = left + (right - left) * i / kSteps;
+            const double day = x / kDayMs;
+            upper->append(x, m_drift.LineAt(day) + m_drift.BandAt(day));
+            lower->append(x, m_drift.LineAt(day) - m_drift.BandAt(day));
+        }
+        auto* band = new QAreaSeries(upper, lower);
+        upper->setParent(band);
+        lower->setParent(band);
+        band->setName(Utf8(kTrendBandSeries));
+        band->setColor(QColor(0xFF, 0x98, 0x00, 0x40));
+        band->setBorderColor(QColor(0xFF, 0x98, 0x00, 0x90));
+        chart->addSeries(band);
+    }
+    chart->addSeries(line);
+#else
+    (void)chart;
+    (void)left;
+    (void)right;
 #endif
 }
 
@@ -421,7 +527,39 @@ bool HistoryWindow::Written(const QString& path, const std::string& bytes, const
             QString::fromStdString(reason));
         return false;
     }
+    ConfirmWritten(what, path);
     return true;
+}
+
+void HistoryWindow::ConfirmWritten(const QString& what, const QString& path) {
+    const QFileInfo file(path);
+    QString text = QStringLiteral("The %1 was written to %2").arg(what, file.absoluteFilePath());
+    m_txtWritten->setText(text);
+    m_txtWritten->setToolTip(text);
+    m_saveFolder = file.absolutePath();
+}
+
+QString HistoryWindow::WrittenText() const {
+    return m_txtWritten->text();
+}
+
+QString HistoryWindow::ProposedPath(FileKind kind, int row) const {
+    const QString check = row >= 0 && row < static_cast<int>(m_checks.size())
+                              ? CheckName(m_checks[static_cast<std::size_t>(row)])
+                              : QStringLiteral("check");
+    QString name;
+    switch (kind) {
+        case FileKind::Report:
+            name = QStringLiteral("check-%1.txt").arg(check);
+            break;
+        case FileKind::Certificate:
+            name = QStringLiteral("check-%1.pdf").arg(check);
+            break;
+        case FileKind::Measurements:
+            name = QStringLiteral("check-%1-series.csv").arg(check);
+            break;
+    }
+    return QDir(m_saveFolder).filePath(name);
 }
 
 bool HistoryWindow::OpenReport(int row) {
@@ -439,7 +577,13 @@ bool HistoryWindow::OpenReport(int row) {
         !Written(path, detail->report.toStdString(), QStringLiteral("report"))) {
         return false;
     }
-    platform::TheDesktop().OpenFile(path);
+    if (!platform::TheDesktop().OpenFile(path)) {
+        platform::TheDesktop().MessageBox(
+            QStringLiteral("The report is written to %1, but no program could be started to "
+                           "show it. Open it from there.")
+                .arg(path));
+        return false;
+    }
     return true;
 }
 
@@ -462,6 +606,7 @@ bool HistoryWindow::SaveCertificate(int row, const QString& path) {
             QString::fromStdString(reason));
         return false;
     }
+    ConfirmWritten(QStringLiteral("certificate"), path);
     return true;
 }
 
@@ -477,7 +622,7 @@ bool HistoryWindow::ExportMeasurements(int row, const QString& path) {
 void HistoryWindow::AskAndSaveReport() {
     const int row = SelectedRow();
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save report"), QString::fromLatin1(check::kReportFileName),
+        this, QStringLiteral("Save report"), ProposedPath(FileKind::Report, row),
         QStringLiteral("Text files (*.txt);;All files (*)"));
     if (row >= 0 && !path.isEmpty()) {
         SaveReport(row, path);
@@ -487,7 +632,7 @@ void HistoryWindow::AskAndSaveReport() {
 void HistoryWindow::AskAndSaveCertificate() {
     const int row = SelectedRow();
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save certificate"), QString::fromLatin1(kCertificateFileName),
+        this, QStringLiteral("Save certificate"), ProposedPath(FileKind::Certificate, row),
         QStringLiteral("PDF files (*.pdf);;All files (*)"));
     if (row >= 0 && !path.isEmpty()) {
         SaveCertificate(row, path);
@@ -497,7 +642,9 @@ void HistoryWindow::AskAndSaveCertificate() {
 void HistoryWindow::AskAndExportChecks() {
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Export checks"),
-        QStringLiteral("checks-%1.csv").arg(SafeFileName(m_comboSerial->currentText())),
+        QDir(m_saveFolder)
+            .filePath(
+                QStringLiteral("checks-%1.csv").arg(SafeFileName(m_comboSerial->currentText()))),
         QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path.isEmpty()) {
         ExportChecks(path);
@@ -509,11 +656,9 @@ void HistoryWindow::AskAndExportMeasurements() {
     if (row < 0) {
         return;
     }
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export measurements"),
-                                     QStringLiteral("check-%1-series.csv")
-                                         .arg(CheckName(m_checks[static_cast<std::size_t>(row)])),
-                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export measurements"), ProposedPath(FileKind::Measurements, row),
+        QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path.isEmpty()) {
         ExportMeasurements(row, path);
     }

@@ -12,10 +12,14 @@
 
 #include <memory>
 
+#include "check/drift.h"
 #include "register/check_source.h"
 #include "register/register.h"
 
 class QChart;
+namespace records {
+class FleetWindow;
+}
 class QChartView;
 class QComboBox;
 class QLabel;
@@ -29,6 +33,8 @@ inline constexpr const char* kDeviationSeries = "Deviation";
 inline constexpr const char* kErrorBarSeries = "\u00b11\u03c3";
 inline constexpr const char* kNotOkSeries = "NOT OK";
 inline constexpr const char* kToleranceSeries = "Tolerance \u00b10.005 mm";
+inline constexpr const char* kTrendSeries = "Trend";
+inline constexpr const char* kTrendBandSeries = "Trend, 95 % band";
 
 class HistoryWindow : public QDialog {
   public:
@@ -37,6 +43,16 @@ class HistoryWindow : public QDialog {
     HistoryWindow(CheckSource& source, const QString& trackerSerial, QWidget* parent = nullptr);
     // The checks of this laptop's register.
     HistoryWindow(Register& reg, const QString& trackerSerial, QWidget* parent = nullptr);
+
+    // The lab's longest interval between checks, for the next check due (default 12 months).
+    void SetLongestInterval(int months);
+    // The drift model of the shown checks, and the line below the plot that tells it: τ, the
+    // slope in µm a year and the forecast or why there is none.
+    const check::DriftModel& Drift() const { return m_drift; }
+    QString TrendText() const;
+    // "All trackers": opens the overview of every tracker of this window's source (the
+    // register or the lab); the window it opened, owned by this one.
+    FleetWindow* OpenAllTrackers();
 
     // Chooses this tracker serial in the combo and shows its checks.
     void ShowTracker(const QString& trackerSerial);
@@ -48,6 +64,13 @@ class HistoryWindow : public QDialog {
     bool SaveCertificate(int row, const QString& path);
     bool ExportChecks(const QString& path);
     bool ExportMeasurements(int row, const QString& path);
+
+    // What a save proposes for the check of a row: a name of that check (never the current
+    // check's protocol_file.*), in the folder of the last save, else the documents folder.
+    enum class FileKind { Report, Certificate, Measurements };
+    QString ProposedPath(FileKind kind, int row) const;
+    // The line under the buttons: where the last file went, as a full path.
+    QString WrittenText() const;
 
     const std::vector<CheckSummary>& Checks() const { return m_checks; }
     // The line above the table: where the checks come from.
@@ -69,11 +92,16 @@ class HistoryWindow : public QDialog {
     void Load(const QString& trackerSerial);
     void FillTable();
     void FillPlot();
+    // The trend line and its band on the plot, from left to right (ms since the epoch).
+    void AddTrendToPlot(QChart* chart, double left, double right);
+    void FillTrendText();
     int SelectedRow() const;
     void UpdateButtons();
     // The stored check of a row, or nullopt (the operator has been told).
     std::optional<CheckDetail> Detail(int row);
     bool Written(const QString& path, const std::string& bytes, const QString& what);
+    // Tells where a file went and remembers its folder for the next save.
+    void ConfirmWritten(const QString& what, const QString& path);
     void AskAndSaveReport();
     void AskAndSaveCertificate();
     void AskAndExportChecks();
@@ -82,16 +110,22 @@ class HistoryWindow : public QDialog {
     std::unique_ptr<CheckSource> m_ownSource;
     CheckSource& m_source;
     std::vector<CheckSummary> m_checks;
+    check::DriftModel m_drift;
+    int m_longestIntervalMonths = check::kDefaultLongestIntervalMonths;
+    QLabel* m_txtTrend = nullptr;
     QLabel* m_txtSource = nullptr;
     QComboBox* m_comboSerial = nullptr;
     QTableWidget* m_table = nullptr;
     QChartView* m_chartView = nullptr;
     QLabel* m_txtState = nullptr;
+    QLabel* m_txtWritten = nullptr;
+    QString m_saveFolder;
     QPushButton* m_btnOpen = nullptr;
     QPushButton* m_btnSave = nullptr;
     QPushButton* m_btnCertificate = nullptr;
     QPushButton* m_btnExportChecks = nullptr;
     QPushButton* m_btnExportMeasurements = nullptr;
+    QPushButton* m_btnAllTrackers = nullptr;
 };
 
 // The table's texts of a check, in column order: date (local time), target, entries,

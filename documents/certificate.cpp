@@ -23,6 +23,7 @@
 #include "check/geometry.h"
 #include "check/number_format.h"
 #include "check/report_target.h"
+#include "check/value_ranges.h"
 
 namespace records {
 namespace {
@@ -199,12 +200,12 @@ QString DateText(const QDateTime& moment) {
 
 // A weather value as a number with its unit, or "not given": the number where it is known,
 // otherwise the display text's leading number with the unit the text gives. A value that is
-// not finite or lies outside [low, high] was not measured.
+// not a finite number within its range (check/value_ranges.h) was not measured.
 QString MeteoText(const std::optional<double>& number, const std::string& text, const char* unit,
-                  double low, double high) {
+                  check::Quantity quantity) {
     const QString notGiven = QStringLiteral("not given");
     if (number) {
-        if (!std::isfinite(*number) || *number < low || *number > high) {
+        if (!check::InRange(quantity, *number)) {
             return notGiven;
         }
         return Q(check::FormatFixed(*number, 1)) + QLatin1Char(' ') + QString::fromUtf8(unit);
@@ -212,7 +213,7 @@ QString MeteoText(const std::optional<double>& number, const std::string& text, 
     const std::string shown = Q(text).trimmed().toStdString();
     double value = 0;
     const auto [end, error] = std::from_chars(shown.data(), shown.data() + shown.size(), value);
-    if (error != std::errc() || !std::isfinite(value) || value < low || value > high) {
+    if (error != std::errc() || !check::InRange(quantity, value)) {
         return notGiven;
     }
     const std::size_t digits = static_cast<std::size_t>(end - shown.data());
@@ -280,10 +281,11 @@ void Identification(Sheet& sheet, const CertificateInput& in) {
     right += ColumnBlock(
         sheet, x, y + right, column, QStringLiteral("Meteo data"),
         {{QStringLiteral("Temperature"),
-          MeteoText(in.meteo.temperature, t.temperature, "\u00b0C", -60, 100)},
-         {QStringLiteral("Humidity"), MeteoText(in.meteo.humidity, t.humidity, "%", 0, 100)},
+          MeteoText(in.meteo.temperature, t.temperature, "\u00b0C", check::Quantity::Temperature)},
+         {QStringLiteral("Humidity"),
+          MeteoText(in.meteo.humidity, t.humidity, "%", check::Quantity::Humidity)},
          {QStringLiteral("Pressure"),
-          MeteoText(in.meteo.pressure, t.pressure, "mbar", 300, 1300)}});
+          MeteoText(in.meteo.pressure, t.pressure, "mbar", check::Quantity::Pressure)}});
     sheet.Down(std::max(left, right) + 2);
 }
 

@@ -3,10 +3,17 @@
 #include <QDate>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "check/drift_io.h"
 #include "check/report_file.h"
 #include "platform/file_path.h"
+#include "register/register.h"
+#include "register/tracker_drift.h"
+#ifdef MORVANE_EVAL_LAB
+#include "lab/lab_conninfo.h"
+#include "lab/lab_history.h"
+#endif
 
 namespace eval {
 
@@ -27,6 +34,84 @@ std::optional<std::vector<check::DriftPoint>> ReadHistoryFile(const QString& fil
         std::fprintf(stderr, "morvane-eval: %s: %s\n", qPrintable(file), error.c_str());
     }
     return history;
+}
+
+namespace {
+
+int Refused(const QString& reason) {
+    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
+    return 2;
+}
+
+std::unique_ptr<records::Register> OpenRegister(const QString& file, QString* error) {
+    records::OpenOptions options;
+    options.create = false;
+    records::Result<std::unique_ptr<records::Register>> opened =
+        records::Register::Open(file, options);
+    if (!opened) {
+        *error = opened.Error().message;
+        return nullptr;
+    }
+    return std::move(opened).Value();
+}
+
+}  // namespace
+
+int WriteRegisterTrend(const QString& registerFile, const QString& serial,
+                       int longestIntervalMonths, const QString& jsonFile) {
+    QString error;
+    const std::unique_ptr<records::Register> reg = OpenRegister(registerFile, &error);
+    if (!reg) {
+        return Refused(error);
+    }
+    records::RegisterChecks source(*reg);
+    const records::Result<std::vector<records::JudgedCheck>> checks =
+        records::JudgedChecksOf(source, serial);
+    if (!checks) {
+        return Refused(checks.Error().message);
+    }
+    std::vector<check::DriftPoint> history;
+    for (const records::JudgedCheck& check : checks.Value()) {
+        if (const std::optional<check::DriftPoint> point = records::DriftPointOf(check)) {
+            history.push_back(*point);
+        }
+    }
+    if (history.empty()) {
+        return Refused(QStringLiteral("%1 holds no check of tracker %2").arg(registerFile, serial));
+    }
+    return WriteTrend(history, longestIntervalMonths, jsonFile);
+}
+
+int PrintFleet(const QString& registerFile, const QString& labConnInfo, int longestIntervalMonths) {
+    std::unique_ptr<records::CheckSource> source;
+    std::unique_ptr<records::Register> reg;
+    QString error;
+    if (!labConnInfo.isEmpty()) {
+#ifdef MORVANE_EVAL_LAB
+        if (!records::ParseLabConnInfo(labConnInfo, &error)) {
+            return Refused(QStringLiteral("--lab: ") + error);
+        }
+        source = records::LabChecks::Open(labConnInfo, &error);
+        if (!source) {
+            return Refused(error);
+        }
+#else
+        return Refused(QStringLiteral("--lab: this build has no lab register"));
+#endif
+    } else {
+        reg = OpenRegister(registerFile, &error);
+        if (!reg) {
+            return Refused(error);
+        }
+        source = std::make_unique<records::RegisterChecks>(*reg);
+    }
+    const records::Result<std::vector<records::TrackerOverview>> trackers =
+        records::Overview(*source, longestIntervalMonths, Today());
+    if (!trackers) {
+        return Refused(trackers.Error().message);
+    }
+    std::fputs(records::OverviewCsv(trackers.Value()).c_str(), stdout);
+    return 0;
 }
 
 int WriteTrend(const std::vector<check::DriftPoint>& history, int longestIntervalMonths,

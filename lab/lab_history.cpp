@@ -14,7 +14,9 @@ constexpr const char* kSummaryColumns =
     "c.uuid::text, c.created_at, s.tracker_serial, s.target, s.target_serial,"
     " (SELECT count(*) FROM morvane.check_measurements cm WHERE cm.check_uuid = c.uuid),"
     " c.compensation, c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used,"
-    " c.stability, c.verdict, r.laptop";
+    " c.stability, c.verdict, r.laptop, s.product_name";
+// Columns a query reads after them start here.
+constexpr int kAfterSummary = 15;
 
 constexpr const char* kFrom =
     " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
@@ -38,6 +40,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     }
     c.verdict = query.value(12).toString();
     c.laptop = query.value(13).toString();
+    c.productName = query.value(14).toString();
     return c;
 }
 
@@ -145,6 +148,23 @@ Result<std::vector<CheckSummary>> LabChecks::ChecksOf(const QString& trackerSeri
     return checks;
 }
 
+Result<std::vector<EvaluatedEntries>> LabChecks::EvaluatedEntriesOf(const QString& trackerSerial) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT c.uuid::text, cm.entry, m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd"
+        " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
+        " JOIN morvane.check_measurements cm ON cm.check_uuid = c.uuid"
+        " JOIN morvane.measurements m ON m.uuid = cm.measurement_uuid"
+        " WHERE s.tracker_serial = ? AND cm.entry <= 4 ORDER BY c.uuid, cm.entry"));
+    query.addBindValue(trackerSerial);
+    if (!query.exec()) {
+        return ErrorOf(QStringLiteral("the measurements of tracker %1").arg(trackerSerial),
+                       query.lastError());
+    }
+    return ReadEvaluatedEntries(query);
+}
+
 Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
@@ -164,8 +184,8 @@ Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
     }
     CheckDetail detail;
     detail.summary = ReadSummary(query);
-    detail.report = query.value(14).toByteArray();
-    detail.programVersion = query.value(15).toString();
+    detail.report = query.value(kAfterSummary).toByteArray();
+    detail.programVersion = query.value(kAfterSummary + 1).toString();
 
     QSqlQuery measurements(db);
     measurements.setForwardOnly(true);

@@ -30,6 +30,7 @@ class LabChecks : public CheckSource {
     Result<QStringList> TrackerSerials() override;
     Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) override;
     Result<CheckDetail> LoadCheck(const CheckSummary& check) override;
+    Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(const QString& trackerSerial) override;
 
   private:
     LabChecks(QString connection, QString label);

@@ -157,6 +157,18 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "  END IF; "
         "END $$",
     },
+    // 3: the weather of each measurement as the numbers the tracker sent (°C, mbar, %),
+    // beside the texts the laptop showed, which round them. Rows that came before keep their
+    // texts only. The view of the live measurements shows the new columns too.
+    {
+        "ALTER TABLE morvane.measurements ADD COLUMN temperature_c double precision,"
+        "  ADD COLUMN pressure_mbar double precision,"
+        "  ADD COLUMN humidity_percent double precision",
+        "CREATE OR REPLACE VIEW morvane.live_measurements AS"
+        "  SELECT m.* FROM morvane.measurements m"
+        "  WHERE NOT EXISTS (SELECT 1 FROM morvane.events e"
+        "                    WHERE e.kind = 'removed' AND e.measurement_uuid = m.uuid)",
+    },
 };
 
 // Any number: the key under which concurrent migrations of one lab database queue.

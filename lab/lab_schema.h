@@ -17,7 +17,7 @@
 
 namespace records {
 
-inline constexpr int kLabSchemaVersion = 2;
+inline constexpr int kLabSchemaVersion = 3;
 
 enum class LabSchemaState {
     kReady,     // at this program's version (created or migrated now if it was older)

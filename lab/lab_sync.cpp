@@ -156,7 +156,8 @@ struct Inserts {
             {&measurement,
              "INSERT INTO morvane.measurements (uuid, register_uuid, series_uuid, entry,"
              " distance, distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity,"
-             " stored_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+             " stored_at, temperature_c, pressure_mbar, humidity_percent)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
              " ON CONFLICT (uuid) DO NOTHING"},
             {&check,
              "INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, created_at,"
@@ -244,11 +245,11 @@ SeriesPush PushSeries(QSqlDatabase& db, Inserts& inserts, const RegisterSnapshot
         push.added.series += *n;
     }
     for (const LocalMeasurement* m : work.measurements) {
-        const auto n =
-            Run(inserts.measurement,
-                {m->uuid, reg, seriesUuid, m->entry, m->distance, m->distanceSd, m->hz, m->hzSd,
-                 m->v, m->vSd, m->temperature, m->pressure, m->humidity, m->storedAt},
-                &error);
+        const auto n = Run(inserts.measurement,
+                           {m->uuid, reg, seriesUuid, m->entry, m->distance, m->distanceSd, m->hz,
+                            m->hzSd, m->v, m->vSd, m->temperature, m->pressure, m->humidity,
+                            m->storedAt, m->temperatureC, m->pressureMbar, m->humidityPercent},
+                           &error);
         if (!n) {
             return fail(error);
         }

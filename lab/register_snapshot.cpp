@@ -108,6 +108,15 @@ bool RegisterSnapshot::ReadRows(QString* error) {
         return false;
     }
     m_registerUuid = uuids.front();
+    // A register of version 2 or earlier kept the weather as texts only.
+    std::vector<int> numbered;
+    if (!ReadAll(
+            db,
+            "SELECT count(*) FROM pragma_table_info('measurements') WHERE name = 'temperature_c'",
+            &numbered, [](QSqlQuery& q, int& n) { n = q.value(0).toInt(); }, error)) {
+        return false;
+    }
+    const bool weatherNumbers = !numbered.empty() && numbered.front() > 0;
     return ReadAll(
                db,
                "SELECT id, uuid, started_at, tracker_address, product_name, tracker_serial,"
@@ -127,8 +136,13 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                error) &&
            ReadAll(
                db,
-               "SELECT id, uuid, series_id, entry, distance, distance_sd, hz, hz_sd, v, v_sd,"
-               " temperature, pressure, humidity, stored_at FROM measurements ORDER BY id",
+               weatherNumbers ? "SELECT id, uuid, series_id, entry, distance, distance_sd, hz,"
+                                " hz_sd, v, v_sd, temperature, pressure, humidity, stored_at,"
+                                " temperature_c, pressure_mbar, humidity_percent"
+                                " FROM measurements ORDER BY id"
+                              : "SELECT id, uuid, series_id, entry, distance, distance_sd, hz,"
+                                " hz_sd, v, v_sd, temperature, pressure, humidity, stored_at,"
+                                " NULL, NULL, NULL FROM measurements ORDER BY id",
                &m_measurements,
                [](QSqlQuery& q, LocalMeasurement& m) {
                    m.id = q.value(0).toLongLong();
@@ -145,6 +159,9 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                    m.pressure = q.value(11);
                    m.humidity = q.value(12);
                    m.storedAt = q.value(13).toString();
+                   m.temperatureC = q.value(14);
+                   m.pressureMbar = q.value(15);
+                   m.humidityPercent = q.value(16);
                },
                error) &&
            ReadAll(

@@ -30,6 +30,9 @@ struct LocalMeasurement {
     int entry = 0;
     double distance = 0, distanceSd = 0, hz = 0, hzSd = 0, v = 0, vSd = 0;
     QVariant temperature, pressure, humidity;  // text or null
+    // The numbers behind the texts (°C, mbar, %): real, or null in a measurement stored
+    // before the register kept them.
+    QVariant temperatureC, pressureMbar, humidityPercent;
     QString storedAt;
 };
 

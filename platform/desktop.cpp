@@ -22,10 +22,12 @@ class QuietDesktop : public Desktop {
         Trace("Message (no window to show it in): %s\n", qPrintable(text));
     }
     void Beep(int frequencyHz, int durationMs) override { PlayTone(frequencyHz, durationMs); }
-    void OpenFile(const QString& path) override {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    bool OpenFile(const QString& path) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     }
-    bool Ask(const QString&, const QString&, const QString&) override { return false; }
+    bool Ask(const QString&, const QString&, const QString&, SafeAnswer safe) override {
+        return safe == SafeAnswer::Yes;
+    }
 };
 
 Desktop* g_real = nullptr;

@@ -12,6 +12,9 @@
 
 namespace platform {
 
+// Which answer of a question loses nothing: the default (Enter) and the answer to Escape.
+enum class SafeAnswer { No, Yes };
+
 class Desktop {
   public:
     virtual ~Desktop() = default;
@@ -21,16 +24,19 @@ class Desktop {
     // A tone of the given frequency and length. Never fails or blocks for long when there is
     // no sound device.
     virtual void Beep(int frequencyHz, int durationMs) = 0;
-    // Opens the file with the desktop's default program; the result is not reported.
-    virtual void OpenFile(const QString& path) = 0;
-    // Modal question with two buttons, the safe one (no) the default and the answer to
-    // Escape. True when the operator chose yes. Runs a nested event loop like MessageBox.
-    virtual bool Ask(const QString& question, const QString& yes, const QString& no) = 0;
+    // Opens the file with the desktop's default program. False when no program could be
+    // started for it (the caller tells the operator where the file is).
+    virtual bool OpenFile(const QString& path) = 0;
+    // Modal question with two buttons, the safe one the default and the answer to Escape
+    // (no, unless told otherwise). True when the operator chose yes. Runs a nested event
+    // loop like MessageBox.
+    virtual bool Ask(const QString& question, const QString& yes, const QString& no,
+                     SafeAnswer safe = SafeAnswer::No) = 0;
 };
 
 // The installed desktop: the real one unless a test installed another. A program with windows
 // makes its message boxes the real desktop (platform/widget_desktop.h); without, the real one
-// shows nothing and answers every question with no.
+// shows nothing and answers every question with its safe answer.
 Desktop& TheDesktop();
 // Installs a desktop (nullptr restores the real one).
 void SetDesktop(Desktop* desktop);
@@ -52,16 +58,25 @@ class RecordingDesktop : public Desktop {
     void Beep(int frequencyHz, int durationMs) override {
         beeps.emplace_back(frequencyHz, durationMs);
     }
-    void OpenFile(const QString& path) override { opened.push_back(path); }
-    // Answers with `answer`, unless onQuestion is set (which then answers).
-    bool Ask(const QString& question, const QString&, const QString&) override {
+    // Recorded; fails when openFails is set (a desktop without a program for the file).
+    bool OpenFile(const QString& path) override {
+        opened.push_back(path);
+        return !openFails;
+    }
+    // Answers with `answer`, unless onQuestion is set (which then answers). Keeps which
+    // answer each question made the safe one.
+    bool Ask(const QString& question, const QString&, const QString&,
+             SafeAnswer safe = SafeAnswer::No) override {
         questions.push_back(question);
+        safeAnswers.push_back(safe);
         return onQuestion ? onQuestion(question) : answer;
     }
 
     QStringList messages;
     QStringList questions;
+    std::vector<SafeAnswer> safeAnswers;
     bool answer = false;
+    bool openFails = false;
     std::function<bool(const QString&)> onQuestion;
     std::vector<std::pair<int, int>> beeps;
     QStringList opened;

@@ -29,17 +29,19 @@ class WidgetDesktop : public Desktop {
             QApplication::beep();
         }
     }
-    void OpenFile(const QString& path) override {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    bool OpenFile(const QString& path) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     }
-    bool Ask(const QString& question, const QString& yes, const QString& no) override {
+    bool Ask(const QString& question, const QString& yes, const QString& no,
+             SafeAnswer safe) override {
         QWidget* parent = dynamic_cast<QWidget*>(AfxGetMainWnd());
         QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
                         QMessageBox::NoButton, parent);
         QPushButton* yesButton = box.addButton(yes, QMessageBox::YesRole);
         QPushButton* noButton = box.addButton(no, QMessageBox::NoRole);
-        box.setDefaultButton(noButton);
-        box.setEscapeButton(noButton);
+        QPushButton* safeButton = safe == SafeAnswer::Yes ? yesButton : noButton;
+        box.setDefaultButton(safeButton);
+        box.setEscapeButton(safeButton);
         box.exec();
         return box.clickedButton() == yesButton;
     }

@@ -7,6 +7,7 @@
 // check composed again differs from its stored report (the new report is written all the same).
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
@@ -155,35 +156,69 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
     return status;
 }
 
-// --trend: the drift model of a history file, or of a tracker's stored checks.
-int Trend(const QCommandLineParser& parser, const QCommandLineOption& trend,
-          const QCommandLineOption& json, const QCommandLineOption& intervalMonths,
-          const std::vector<QCommandLineOption>& notWithTrend) {
-    for (const QCommandLineOption& option : notWithTrend) {
+// The options of the drift forecast and the overview of every tracker.
+struct ForecastOptions {
+    const QCommandLineOption& trend;
+    const QCommandLineOption& fleet;
+    const QCommandLineOption& registerFile;
+    const QCommandLineOption& lab;
+    const QCommandLineOption& json;
+    const QCommandLineOption& intervalMonths;
+    std::vector<QCommandLineOption> notUsed;  // with either
+};
+
+// --trend HISTORY.csv, --register FILE --trend SERIAL, --fleet with --register or --lab.
+int Forecast(const QCommandLineParser& parser, const ForecastOptions& o) {
+    const QString what =
+        parser.isSet(o.fleet) ? QStringLiteral("--fleet") : QStringLiteral("--trend");
+    for (const QCommandLineOption& option : o.notUsed) {
         if (parser.isSet(option)) {
             return Refuse(
-                QStringLiteral("--%1 is not used with --trend").arg(option.names().front()));
+                QStringLiteral("--%1 is not used with %2").arg(option.names().front(), what));
         }
     }
     if (!parser.positionalArguments().isEmpty()) {
-        return Refuse(QStringLiteral("--trend takes no SERIES.csv"));
+        return Refuse(QStringLiteral("%1 takes no SERIES.csv").arg(what));
     }
     bool isNumber = false;
-    const int months = parser.value(intervalMonths).toInt(&isNumber);
+    const int months = parser.value(o.intervalMonths).toInt(&isNumber);
     if (!isNumber || months < 1 || months > 120) {
         return Refuse(QStringLiteral("--interval-months %1: expected whole months from 1 to 120")
-                          .arg(parser.value(intervalMonths)));
+                          .arg(parser.value(o.intervalMonths)));
+    }
+    if (parser.isSet(o.fleet)) {
+        if (parser.isSet(o.trend) || parser.isSet(o.json)) {
+            return Refuse(QStringLiteral("--fleet prints CSV; one tracker's model is --trend"));
+        }
+        if (parser.isSet(o.registerFile) == parser.isSet(o.lab)) {
+            return Refuse(
+                QStringLiteral("--fleet lists the trackers of --register FILE or of "
+                               "--lab CONNINFO, one of them"));
+        }
+        return eval::PrintFleet(parser.value(o.registerFile), parser.value(o.lab), months);
+    }
+    if (parser.isSet(o.lab)) {
+        return Refuse(QStringLiteral("--lab is used with --fleet"));
+    }
+    // The JSON may not replace what the model is read from.
+    const bool fromRegister = parser.isSet(o.registerFile);
+    const QString jsonFile = parser.value(o.json);
+    if (!jsonFile.isEmpty() &&
+        SameFile(jsonFile, parser.value(fromRegister ? o.registerFile : o.trend))) {
+        return Refuse(QStringLiteral("--json %1 is the %2 itself")
+                          .arg(jsonFile, fromRegister ? QStringLiteral("register")
+                                                      : QStringLiteral("history file")));
+    }
+    if (parser.isSet(o.registerFile)) {
+        return eval::WriteRegisterTrend(parser.value(o.registerFile), parser.value(o.trend), months,
+                                        parser.value(o.json));
     }
     const std::optional<std::vector<check::DriftPoint>> history =
-        eval::ReadHistoryFile(parser.value(trend));
+        eval::ReadHistoryFile(parser.value(o.trend));
     if (!history) {
         return kRefused;
     }
-    if (SameFile(parser.value(json), parser.value(trend))) {
-        return Refuse(
-            QStringLiteral("--json %1 is the history file itself").arg(parser.value(json)));
-    }
-    return eval::WriteTrend(*history, months, parser.value(json));
+    return eval::WriteTrend(*history, months, parser.value(o.json));
 }
 
 // True when the command line asks for a certificate, read before Qt parses it.
@@ -264,8 +299,9 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Instead of a check: the drift of a tracker's constant and when its next "
                        "check is due, from HISTORY.csv (the header line "
                        "date,corrected_deviation,standard_uncertainty, then one line per check: "
-                       "ISO 8601 date, mm, mm)."),
-        QStringLiteral("HISTORY.csv"));
+                       "ISO 8601 date, mm, mm), or with --register from the stored checks of "
+                       "tracker SERIAL."),
+        QStringLiteral("HISTORY.csv|SERIAL"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Also write the result as one JSON object to "
                                                  "FILE."),
@@ -274,7 +310,18 @@ int main(int argc, char* argv[]) {
         QStringLiteral("interval-months"),
         QStringLiteral("With --trend: the lab's longest interval between checks (default 12)."),
         QStringLiteral("MONTHS"), QStringLiteral("12"));
+    const QCommandLineOption fleet(
+        QStringLiteral("fleet"),
+        QStringLiteral("Instead of a check: every tracker of --register FILE or --lab CONNINFO "
+                       "with its last check, drift and next check due, as CSV on standard "
+                       "output, the most urgent first."));
+    const QCommandLineOption lab(QStringLiteral("lab"),
+                                 QStringLiteral("With --fleet: the lab database (libpq "
+                                                "connection string)."),
+                                 QStringLiteral("CONNINFO"));
     line.Add(trend);
+    line.Add(fleet);
+    line.Add(lab);
     line.Add(json);
     line.Add(intervalMonths);
     line.AddPositional(QStringLiteral("SERIES.csv"), QStringLiteral("The stored measurements."));
@@ -285,11 +332,12 @@ int main(int argc, char* argv[]) {
     }
     const QCommandLineParser& parser = line.Parser();
     const QStringList positional = parser.positionalArguments();
-    if (parser.isSet(trend)) {
-        return Trend(parser, trend, json, intervalMonths, {pdf, out, checkId, registerFile});
+    if (parser.isSet(trend) || parser.isSet(fleet)) {
+        return Forecast(
+            parser, {trend, fleet, registerFile, lab, json, intervalMonths, {pdf, out, checkId}});
     }
-    if (parser.isSet(json)) {
-        return line.Refuse(QStringLiteral("--json is used with --trend"));
+    if (parser.isSet(json) || parser.isSet(lab)) {
+        return line.Refuse(QStringLiteral("--json and --lab are used with --trend or --fleet"));
     }
     if (parser.isSet(checkId) || parser.isSet(registerFile)) {
         return ReEvaluate(parser, checkId, registerFile, out, pdf);
@@ -330,8 +378,9 @@ int main(int argc, char* argv[]) {
         return Refuse(*clash);
     }
     std::string error;
+    std::string measuredAt;
     const std::optional<MeasurementSeries> series =
-        check::ReadSeriesCsv(in, &error, check::OutOfRange);
+        check::ReadSeriesCsv(in, &error, check::OutOfRange, &measuredAt);
     if (!series) {
         return Refuse(seriesPath + QStringLiteral(": ") + QString::fromStdString(error));
     }
@@ -346,5 +395,12 @@ int main(int argc, char* argv[]) {
     // measurement date in the data it is dated by the evaluation.
     records::CertificateInput certificate = records::CertificateOf(*report, texts, *series);
     certificate.frame = records::UserCertificateFrame();
+    if (!measuredAt.empty()) {
+        // A date without an offset is the local time of the machine that evaluates it.
+        QDateTime at = QDateTime::fromString(QString::fromStdString(measuredAt), Qt::ISODate);
+        if (at.isValid()) {
+            certificate.measuredAt = at;
+        }
+    }
     return Written(*report, parser.value(out), certificate, parser.value(pdf));
 }

@@ -73,7 +73,7 @@ void CheckRecorder::Stored(std::size_t entry, const MeasurementResult& measureme
         start.targetSerial = context.targetSerial;
         start.stabilityControl = context.stabilityControl;
         const StoredMeasurement first{measurement, context.temperature, context.pressure,
-                                      context.humidity};
+                                      context.humidity, context.weather};
         const Result<qint64> started =
             m_register->StartSeriesWith(start, static_cast<int>(entry), first);
         if (!started) {
@@ -85,7 +85,7 @@ void CheckRecorder::Stored(std::size_t entry, const MeasurementResult& measureme
         return;
     }
     const StoredMeasurement stored{measurement, context.temperature, context.pressure,
-                                   context.humidity};
+                                   context.humidity, context.weather};
     if (const Status done =
             m_register->StoreMeasurement(m_seriesId, static_cast<int>(entry), stored);
         !done) {

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <vector>
 
+class QSqlQuery;
+
 #include "register/register.h"
 
 namespace records {
@@ -28,7 +30,15 @@ class CheckSource {
     virtual Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) = 0;
     // Everything kept of one of the checks ChecksOf gave.
     virtual Result<CheckDetail> LoadCheck(const CheckSummary& check) = 0;
+    // The evaluated measurements of the tracker's checks that keep them, by check uuid.
+    virtual Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
+        const QString& trackerSerial) = 0;
 };
+
+// Reads the rows of a query of (check uuid, entry, distance, distance_sd, hz, hz_sd, v, v_sd),
+// ordered by check and entry, as the checks' evaluated entries; a check without all four
+// entries is left out.
+std::vector<EvaluatedEntries> ReadEvaluatedEntries(QSqlQuery& query);
 
 // The checks of this laptop's register. The register is used, not owned.
 class RegisterChecks : public CheckSource {
@@ -45,6 +55,10 @@ class RegisterChecks : public CheckSource {
     }
     Result<CheckDetail> LoadCheck(const CheckSummary& check) override {
         return m_register.LoadCheck(check.id);
+    }
+    Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
+        const QString& trackerSerial) override {
+        return m_register.EvaluatedEntriesOf(trackerSerial);
     }
 
   private:

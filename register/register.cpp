@@ -1,5 +1,7 @@
 #include "register/register.h"
 
+#include "register/check_source.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -11,6 +13,7 @@
 #include <QVariant>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "check/evaluation.h"
 #include "check/value_ranges.h"
@@ -57,6 +60,16 @@ QString NotNull(const QString& text) {
 
 QString Text(const std::string& utf8) {
     return NotNull(QString::fromStdString(utf8));
+}
+
+// One of the weather's numbers, or NULL when there is none, or when it is no finite number
+// within its range (check/value_ranges.h) and the window showed "-" for it.
+QVariant Number(const std::optional<Weather>& weather, double Weather::*value,
+                check::Quantity quantity) {
+    if (!weather || !check::InRange(quantity, (*weather).*value)) {
+        return QVariant();
+    }
+    return QVariant((*weather).*value);
 }
 
 SeriesState StateOf(const QString& name) {
@@ -479,10 +492,15 @@ Status Register::InsertMeasurement(qint64 seriesId, int entry,
             return Run(
                 QStringLiteral("INSERT INTO measurements (uuid, series_id, entry, distance, "
                                "distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity, "
-                               "stored_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "temperature_c, pressure_mbar, humidity_percent, stored_at) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {uuid, seriesId, entry, m.distance, m.distanceSigma, m.hz, m.hzSigma, m.v, m.vSigma,
                  NotNull(measurement.temperature), NotNull(measurement.pressure),
-                 NotNull(measurement.humidity), NowUtc()});
+                 NotNull(measurement.humidity),
+                 Number(measurement.weather, &Weather::celsius, check::Quantity::Temperature),
+                 Number(measurement.weather, &Weather::millibar, check::Quantity::Pressure),
+                 Number(measurement.weather, &Weather::percent, check::Quantity::Humidity),
+                 NowUtc()});
         })
         .Then([&] { return AppendEvent(seriesId, QStringLiteral("stored"), uuid); });
 }
@@ -654,7 +672,8 @@ Result<std::vector<StoredMeasurement>> Register::LiveMeasurements(qint64 seriesI
                                                                   std::vector<qint64>* ids) {
     QSqlQuery query(Database());
     query.prepare(QStringLiteral(
-        "SELECT id, distance, distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity "
+        "SELECT id, distance, distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity, "
+        "temperature_c, pressure_mbar, humidity_percent "
         "FROM measurements WHERE series_id = ? AND removed_at IS NULL ORDER BY entry"));
     query.addBindValue(seriesId);
     if (const Status done = Exec(query); !done) {
@@ -678,6 +697,17 @@ StoredMeasurement Register::ReadMeasurement(const QSqlQuery& query, int first) {
     m.temperature = query.value(first + 6).toString();
     m.pressure = query.value(first + 7).toString();
     m.humidity = query.value(first + 8).toString();
+    // Measurements stored before the numbers were kept have their texts only. A number left
+    // out because it was no sound value (Number above) reads back as not a number, which
+    // everything that shows a weather value shows as not given.
+    const auto number = [&](int column) {
+        const QVariant value = query.value(first + column);
+        return value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble();
+    };
+    if (!query.value(first + 9).isNull() || !query.value(first + 10).isNull() ||
+        !query.value(first + 11).isNull()) {
+        m.weather = Weather{number(9), number(10), number(11)};
+    }
     return m;
 }
 
@@ -778,7 +808,10 @@ const char* const kSummaryColumns =
     "c.id, c.uuid, c.series_id, c.created_at, s.tracker_serial, COALESCE(c.target, s.target), "
     "COALESCE(c.target_serial, s.target_serial), "
     "(SELECT count(*) FROM check_measurements cm WHERE cm.check_id = c.id), c.compensation, "
-    "c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used, c.stability, c.verdict";
+    "c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used, c.stability, c.verdict, "
+    "COALESCE(c.product_name, s.product_name)";
+// Columns a query reads after them start here.
+constexpr int kAfterSummary = 16;
 
 CheckSummary ReadSummary(const QSqlQuery& query) {
     CheckSummary c;
@@ -799,6 +832,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
         c.stability = query.value(13).toDouble();
     }
     c.verdict = query.value(14).toString();
+    c.productName = query.value(15).toString();
     return c;
 }
 
@@ -820,6 +854,22 @@ Result<std::vector<CheckSummary>> Register::ChecksOf(const QString& trackerSeria
     return checks;
 }
 
+Result<std::vector<EvaluatedEntries>> Register::EvaluatedEntriesOf(const QString& trackerSerial) {
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT c.uuid, cm.entry, m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd "
+        "FROM checks c JOIN series s ON s.id = c.series_id "
+        "JOIN check_measurements cm ON cm.check_id = c.id "
+        "JOIN measurements m ON m.id = cm.measurement_id "
+        "WHERE s.tracker_serial = ? AND cm.entry <= 4 ORDER BY c.id, cm.entry"));
+    query.addBindValue(trackerSerial);
+    if (const Status done = Exec(query); !done) {
+        return done.Error();
+    }
+    return ReadEvaluatedEntries(query);
+}
+
 Result<CheckDetail> Register::LoadCheck(qint64 checkId) {
     QSqlQuery query(Database());
     query.prepare(
@@ -838,28 +888,29 @@ Result<CheckDetail> Register::LoadCheck(qint64 checkId) {
     }
     CheckDetail detail;
     detail.summary = ReadSummary(query);
-    detail.report = query.value(15).toByteArray();
-    detail.programVersion = query.value(16).toString();
-    if (!query.value(17).isNull()) {
+    detail.report = query.value(kAfterSummary).toByteArray();
+    detail.programVersion = query.value(kAfterSummary + 1).toString();
+    if (!query.value(kAfterSummary + 2).isNull()) {
         auto utf8 = [&query](int i) { return query.value(i).toString().toStdString(); };
         check::ReportTexts texts;
         texts.compensation = detail.summary.compensation.toStdString();
-        texts.ipAddress = utf8(18);
-        texts.productName = utf8(19);
-        texts.serialNumber = utf8(20);
-        texts.target = utf8(21);
-        texts.targetSerial = utf8(22);
-        texts.temperature = utf8(23);
-        texts.humidity = utf8(24);
-        texts.pressure = utf8(25);
+        texts.ipAddress = utf8(kAfterSummary + 3);
+        texts.productName = utf8(kAfterSummary + 4);
+        texts.serialNumber = utf8(kAfterSummary + 5);
+        texts.target = utf8(kAfterSummary + 6);
+        texts.targetSerial = utf8(kAfterSummary + 7);
+        texts.temperature = utf8(kAfterSummary + 8);
+        texts.humidity = utf8(kAfterSummary + 9);
+        texts.pressure = utf8(kAfterSummary + 10);
         detail.texts = texts;
-        detail.timeLine = utf8(17);
+        detail.timeLine = utf8(kAfterSummary + 2);
     }
 
     QSqlQuery measurements(Database());
     measurements.prepare(QStringLiteral(
         "SELECT m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd, m.temperature, "
-        "m.pressure, m.humidity FROM check_measurements cm "
+        "m.pressure, m.humidity, m.temperature_c, m.pressure_mbar, m.humidity_percent "
+        "FROM check_measurements cm "
         "JOIN measurements m ON m.id = cm.measurement_id WHERE cm.check_id = ? "
         "ORDER BY cm.entry"));
     measurements.addBindValue(checkId);

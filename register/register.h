@@ -20,12 +20,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "check/evaluation.h"
 #include "check/measurement_series.h"
 #include "check/protocol_report.h"
 #include "check/report.h"
@@ -39,7 +41,7 @@ class QSqlQuery;
 namespace records {
 
 // The schema this program writes; a file of a later version is refused, never touched.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
 
 // The dialog's values when a series starts (its first Store).
@@ -52,12 +54,14 @@ struct SeriesStart {
     bool stabilityControl = false;
 };
 
-// One Store: the six values and the weather texts shown with them.
+// One Store: the six values, the weather texts shown with them and the numbers behind
+// those texts (none in measurements stored by a register of version 2 or earlier).
 struct StoredMeasurement {
     MeasurementResult values;
     QString temperature;
     QString pressure;
     QString humidity;
+    std::optional<Weather> weather = std::nullopt;
 };
 
 enum class SeriesState { Open, Protocolled, Discarded };
@@ -80,6 +84,7 @@ struct CheckSummary {
     qint64 seriesId = 0;
     QDateTime createdAt;  // UTC
     QString trackerSerial;
+    QString productName;
     QString target;
     QString targetSerial;
     int entries = 0;  // measurements the check evaluated
@@ -91,6 +96,12 @@ struct CheckSummary {
     std::optional<double> stability;
     QString verdict;  // "OK" or "NOT OK"
     QString laptop;   // the host name of the laptop that made it; empty for this laptop's own
+};
+
+// The measurements a check evaluated (entries 1 to 4), what its judgement is made of.
+struct EvaluatedEntries {
+    QString checkUuid;
+    std::array<MeasurementResult, check::kEvaluatedEntries> entries{};
 };
 
 // Everything a check keeps: enough to show it, open its report and compose it again.
@@ -153,6 +164,9 @@ class Register {
     // The checks of one tracker, newest first.
     Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial);
     Result<CheckDetail> LoadCheck(qint64 checkId);
+    // The evaluated measurements of every check of one tracker that keeps them (a check
+    // recorded by a register of version 1 does not), in one query.
+    Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(const QString& trackerSerial);
 
   private:
     // The one way a write reaches the file: write (a callable giving a Result) runs inside

@@ -86,6 +86,13 @@ const std::vector<QStringList>& Migrations() {
             QStringLiteral("CREATE INDEX series_by_tracker ON series(tracker_serial)"),
             QStringLiteral("CREATE INDEX checks_by_series ON checks(series_id)"),
         },
+        // 3: the weather of each Store as the numbers the tracker sent (°C, mbar, %), beside
+        // the texts shown, which round them. Measurements stored before keep their texts only.
+        {
+            QStringLiteral("ALTER TABLE measurements ADD COLUMN temperature_c REAL"),
+            QStringLiteral("ALTER TABLE measurements ADD COLUMN pressure_mbar REAL"),
+            QStringLiteral("ALTER TABLE measurements ADD COLUMN humidity_percent REAL"),
+        },
     };
     return migrations;
 }

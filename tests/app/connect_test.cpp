@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/dialog_controls.h"
 #include "app/quillet_dlg.h"
@@ -248,6 +249,23 @@ TEST_F(ConnectTest, AnswersKeepBeingHandledWhileAFailureBoxIsOpen) {
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_desktop.messages.isEmpty(); }, 5000));
     EXPECT_EQ(m_desktop.messages.last(), QStringLiteral("OnErrorAnswer, command 49, error 7\n"));
     EXPECT_EQ(positionWhileOpen, QStringLiteral("HZ=1.5000g, V=100.0000g, Distance=2000.0000mm"));
+}
+
+TEST_F(ConnectTest, EnterInTheAddressFieldConnects) {
+    m_dlg.setResult(-7);
+    m_dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_dlg));
+    Controls(m_dlg).m_editIpAddress->setFocus();
+    QTest::keyClick(Controls(m_dlg).m_editIpAddress, Qt::Key_Return);
+    EXPECT_TRUE(m_dlg.Session().Connected()) << m_desktop.messages.join(" | ").toStdString();
+    ASSERT_TRUE(m_server.WaitForClient(5000));
+    EXPECT_TRUE(m_dlg.isVisible());
+    EXPECT_EQ(m_dlg.result(), -7);
+    ExpectButtons(m_connected);
+    // Connected, a second Enter there does nothing (Connect is off).
+    QTest::keyClick(Controls(m_dlg).m_editIpAddress, Qt::Key_Return);
+    EXPECT_TRUE(m_dlg.isVisible());
+    EXPECT_EQ(m_server.ClientsAccepted(), 1);
 }
 
 }  // namespace

@@ -191,4 +191,39 @@ TEST(RealDesktopTest, AskIsYesOnlyForTheNamedChoice) {
     }
 }
 
+// A question whose safe answer is yes (go on with a series rather than lose it): Enter and
+// Escape say yes, only the other choice says no.
+TEST(RealDesktopTest, AskWithASafeYesIsYesForEnterAndEscape) {
+    struct Case {
+        const char* legend;
+        std::function<void(QMessageBox&)> answer;
+        bool yes;
+    };
+    const Case cases[] = {
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, true},
+        {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, true},
+        {"the no button",
+         [](QMessageBox& box) {
+             for (QAbstractButton* button : box.buttons()) {
+                 if (button->text() == QStringLiteral("Put it aside")) {
+                     button->click();
+                 }
+             }
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            c.answer(*box);
+        });
+        const bool yes =
+            platform::TheDesktop().Ask(QStringLiteral("Resume it?"), QStringLiteral("Resume"),
+                                       QStringLiteral("Put it aside"), platform::SafeAnswer::Yes);
+        EXPECT_EQ(yes, c.yes);
+    }
+}
+
 }  // namespace

@@ -392,4 +392,44 @@ TEST(DialogStartTest, NoSocketLayerEndsTheDialogWithTheFatalBox) {
 #endif
 }
 
+// The address is what the operator types first; Enter there connects, and no Enter anywhere
+// ends the program: Close is no default button.
+TEST(DialogKeyboardTest, FocusStartsInTheAddressAndNoEnterClosesTheWindow) {
+    platform::RecordingDesktop desktop;
+    CQuilletDlg dlg(QStringLiteral("127.0.0.1:1"));
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.setResult(-7);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_EQ(dlg.focusWidget(), Controls(dlg).m_editIpAddress);
+    for (QPushButton* button : dlg.findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_FALSE(button->isDefault());
+    }
+    const std::pair<const char*, QWidget*> places[] = {
+        {"Close", dlg.Control(1)},
+        {"target serial", Controls(dlg).m_editReflectorSerial},
+        {"compensation", Controls(dlg).m_editCompensation},
+        {"list", Controls(dlg).m_listMeasurements},
+        {"stability control", Controls(dlg).m_chkStability},
+        {"mode combo", Controls(dlg).m_comboMode},
+    };
+    for (const auto& [legend, widget] : places) {
+        SCOPED_TRACE(legend);
+        widget->setFocus();
+        QWidget* focused = dlg.focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Return);
+        QTest::keyClick(focused, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), -7);
+    }
+    EXPECT_TRUE(desktop.messages.isEmpty()) << desktop.messages.join(" | ").toStdString();
+    // Space on Close still closes.
+    dlg.Control(1)->setFocus();
+    QTest::keyClick(dlg.Control(1), Qt::Key_Space);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
 }  // namespace

@@ -151,6 +151,10 @@ TEST(DriftModel, OneOrTwoChecksGiveNoSlopeOrNoQuantile) {
     EXPECT_EQ(one.nextDue, DayFromCivil(2026, 1, 1));
     EXPECT_EQ(check::ForecastSentence(one),
               "No forecast: 1 check, a forecast needs 6; next check due 2026-01-01.");
+    const check::DriftModel sameDay =
+        check::FitDrift({{kStart, 0.0021, 0.0007}, {kStart, 0.0011, 0.0007}});
+    EXPECT_FALSE(sameDay.slope);
+    EXPECT_DOUBLE_EQ(sameDay.level, 0.0016);
     const check::DriftModel two =
         check::FitDrift({{kStart + 365, 0.003, 0.001}, {kStart, 0.001, 0.001}});
     ASSERT_TRUE(two.slope);

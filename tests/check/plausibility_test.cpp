@@ -76,10 +76,20 @@ TEST(Plausibility, EachRuleOnBothSidesOfItsLimit) {
         {"outside, near target first", 3, 100.0, 2500.0, 100.0, 8000.0, std::nullopt},
         {"outside, same target twice", 3, 100.0, 8118.2514, 100.0001, 8118.2519,
          Implausible::OutsideSameTarget},
-        // The first sighting of a stand, and entries beyond the second inside stand, are
-        // judged by nothing but their values.
-        {"first of the outside stand", 2, 12.3, 3104.6, 12.3, 3104.6, std::nullopt},
-        {"first of the second inside stand", 4, 305.1, 2501.3, 305.1, 2501.3, std::nullopt},
+        // The first sighting of a stand is judged only against the stand before: repeating
+        // one of its sightings, to a millimetre and a gon, is a tracker that was not moved.
+        {"first of the outside stand, not moved", 2, 12.3, 3104.6, 12.3, 3104.6,
+         Implausible::StandNotMoved},
+        {"first of the second inside stand, not moved", 4, 305.1, 2501.3, 305.1, 2501.3,
+         Implausible::StandNotMoved},
+        {"first of the outside stand, moved", 2, 12.3, 3104.6, 305.1, 8118.3, std::nullopt},
+        {"first of the outside stand, same distance, turned", 2, 12.3, 3104.6, 13.31, 3104.6,
+         std::nullopt},
+        {"first of the outside stand, same direction, 1 mm on", 2, 12.3, 3104.6, 12.3, 3105.61,
+         std::nullopt},
+        {"first of the outside stand, within 1 mm and 1 gon", 2, 12.3, 3104.6, 13.29, 3105.59,
+         Implausible::StandNotMoved},
+        // Entries beyond the second inside stand are judged by nothing but their values.
         {"seventh entry", 6, 212.3, 3104.6, 212.3, 3104.6, std::nullopt},
     };
     for (const JudgeCase& row : rows) {
@@ -102,6 +112,8 @@ TEST(Plausibility, EachRefusalSaysWhatToDo) {
         {{"other direction", 3, 100.0, 8000.0, 150.0, 2500.0, {}}, "press Remove last"},
         {{"same target", 3, 100.0, 8000.0, 100.0, 8000.0, {}},
          "Aim at the other target and measure it."},
+        {{"not moved", 2, 12.3, 3104.6, 12.3, 3104.6, {}},
+         "Set the tracker up at the outside stand as the picture shows"},
     };
     for (const AdviceCase& c : rows) {
         const auto refusal = Judge(c.row);

@@ -38,18 +38,15 @@ constexpr const char* kCertificate = "protocol_file.pdf";
 
 class Protocol : public check_test::CheckDialog {
   protected:
-    // The texts the tracker's answers and the operator put into the dialog.
+    // The texts the tracker's answers and the operator put into the dialog. The weather is
+    // the one the stored measurements came with (20.0 \u00B0C, 1013.0 mbar, 50.0 %).
     void FillTexts(const QString& compensation) {
         Controls(m_d.dlg).m_editCompensation->setText(compensation);
         Controls(m_d.dlg).m_editIpAddress->setText(QStringLiteral("127.0.0.1"));
-        Controls(m_d.dlg).m_txtProductName->setText(QStringLiteral("Demo tracker"));
-        Controls(m_d.dlg).m_txtSerialNumber->setText(QStringLiteral("4711"));
+        m_d.Deliver(trackerpackets::TrackerInfo(u"Demo tracker", 4711));
         Controls(m_d.dlg).m_comboReflector->addItem(QStringLiteral("Ball 1.5in"));
         Controls(m_d.dlg).m_comboReflector->setCurrentIndex(0);
         Controls(m_d.dlg).m_editReflectorSerial->setText(QStringLiteral("R-17 \u03A9"));
-        Controls(m_d.dlg).m_txtTemperature->setText(QStringLiteral("21.5 \u00B0C"));
-        Controls(m_d.dlg).m_txtHumidity->setText(QStringLiteral("45 %"));
-        Controls(m_d.dlg).m_txtPressure->setText(QStringLiteral("1013.2 hPa"));
     }
     // Clicks Protocol; the report's time line must be the time of the click.
     std::vector<std::string> ClickProtocol() {
@@ -83,8 +80,19 @@ TEST_F(Protocol, SixEntrySeriesWritesTheReportAndOpensIt) {
     std::vector<std::string> expected = SplitCrLf(testsupport::GoldenSixEntryReport());
     ASSERT_EQ(expected.size(), 29u) << "cannot read " << testsupport::kGoldenReportPath;
     // The dialog's texts give the golden report but for the time line (checked by
-    // ClickProtocol) and the target serial, whose omega has no Latin-1 byte.
+    // ClickProtocol), the target serial, whose omega has no Latin-1 byte, and the weather,
+    // which prints as its labels show it.
     expected[15 - 1] = "Target:Ball 1.5in   serial number: R-17 ? ";
+    expected[17 - 1] =
+        "Temperature:20.0\xB0"
+        "C";
+    expected[18 - 1] = "Humidity:50.0%";
+    expected[19 - 1] = "Pressure:1013.0mBar";
+    EXPECT_EQ(Controls(m_d.dlg).m_txtTemperature->text(), QStringLiteral("20.0\u00B0C"));
+    EXPECT_EQ(Controls(m_d.dlg).m_txtHumidity->text(), QStringLiteral("50.0%"));
+    EXPECT_EQ(Controls(m_d.dlg).m_txtPressure->text(), QStringLiteral("1013.0mBar"));
+    EXPECT_EQ(Controls(m_d.dlg).m_txtProductName->text(), QStringLiteral("Demo tracker"));
+    EXPECT_EQ(Controls(m_d.dlg).m_txtSerialNumber->text(), QStringLiteral("4711"));
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i != 2 - 1) {

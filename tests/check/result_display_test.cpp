@@ -1,6 +1,7 @@
 // The window around the check: the result after Protocol where the stand picture was, the
 // Remove last and New series buttons on the real sorted list, the question before Close,
 // Escape or the close box throw a series away, and what is kept between runs.
+#include <QDir>
 #include <QLayout>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -133,6 +134,28 @@ TEST(ResultDisplay, ShowsTheVerdictWhereThePictureIsUntilTheSeriesChanges) {
         Controls(d.dlg).m_btnRemoveLast->click();
         EXPECT_FALSE(panel->isVisibleTo(&d.dlg)) << "the result of another series";
     }
+}
+
+// Where the files of a Protocol went: the certificate's path beside the report's, and a report
+// that no program could open is told with its path.
+TEST(ResultDisplay, TheCertificatesPathIsShownAndAReportNoProgramOpensIsTold) {
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    Controls(d.dlg).m_editCompensation->setText(QStringLiteral("0.0150"));
+    d.StoreExample(6, true);
+    d.desktop.openFails = true;
+    d.desktop.messages.clear();
+    Controls(d.dlg).m_btnProtocol->click();
+    ASSERT_EQ(Controls(d.dlg).m_txtStatus->text(), QStringLiteral("Protocol created"));
+    const QStringList lines = Controls(d.dlg).m_result->Text().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Certificate: ") +
+                               QDir::current().filePath(QStringLiteral("protocol_file.pdf"))))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(d.desktop.messages.size(), 1) << d.desktop.messages.join(" | ").toStdString();
+    EXPECT_TRUE(d.desktop.messages[0].contains(
+        QDir::current().filePath(QStringLiteral("protocol_file.txt")) +
+        QStringLiteral(", but no program could be started to show it")))
+        << d.desktop.messages[0].toStdString();
 }
 
 TEST(ResultDisplay, RemoveLastAndNewSeriesWorkOnTheSortedList) {

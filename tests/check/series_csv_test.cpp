@@ -54,6 +54,25 @@ TEST(SeriesCsv, SkipsAByteOrderMarkAtTheStart) {
     }
 }
 
+// The optional date column: the last measurement's date dates the check.
+TEST(SeriesCsv, ADateColumnGivesTheLastMeasurementsDate) {
+    std::istringstream in(
+        "distance,distance_sd,hz,hz_sd,v,v_sd,date\n"
+        "2512.3456,0.0021,12.3456,0.0003,100.0123,0.0004,2026-12-20T09:28Z\n"
+        "3104.5690,0.0024,212.3391,0.0003,99.9871,0.0004,2026-12-20T09:30:15+01:00\n");
+    std::string error;
+    std::string date;
+    const auto series = check::ReadSeriesCsv(in, &error, {}, &date);
+    ASSERT_TRUE(series) << error;
+    EXPECT_EQ(series->Count(), 2u);
+    EXPECT_EQ(series->Entry(1).distance, 3104.5690);
+    EXPECT_EQ(date, "2026-12-20T09:30:15+01:00");
+    for (const char* form : {"2026-12-20T09:30", "2026-12-20T09:30:59", "2026-12-20T09:30Z",
+                             "2026-12-20T09:30-05:00"}) {
+        EXPECT_TRUE(check::IsSeriesDate(form)) << form;
+    }
+}
+
 struct Bad {
     const char* name;
     const char* text;
@@ -85,6 +104,17 @@ TEST(SeriesCsv, BadInputIsRefusedWithLineAndField) {
          "line 2: field v_sd:"},
         {"out of range", "distance,distance_sd,hz,hz_sd,v,v_sd\n1,2,3,4,1e999,6\n",
          "line 2: field v:"},
+        {"a date missing in a dated file",
+         "distance,distance_sd,hz,hz_sd,v,v_sd,date\n1,2,3,4,5,6\n", "line 2: expected 7 fields"},
+        {"a date in another form",
+         "distance,distance_sd,hz,hz_sd,v,v_sd,date\n1,2,3,4,5,6,20.12.2026 09:30\n",
+         "line 2: field date: \"20.12.2026 09:30\" is not a date and time"},
+        {"a date without its time",
+         "distance,distance_sd,hz,hz_sd,v,v_sd,date\n1,2,3,4,5,6,2026-12-20\n",
+         "line 2: field date:"},
+        {"an offset cut short",
+         "distance,distance_sd,hz,hz_sd,v,v_sd,date\n1,2,3,4,5,6,2026-12-20T09:30+01\n",
+         "line 2: field date:"},
     };
     for (const Bad& row : rows) {
         std::istringstream in(row.text);

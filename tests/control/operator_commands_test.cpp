@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "tests/control/control_fixture.h"
 #include "tests/control/qstring_print.h"
@@ -269,6 +270,32 @@ TEST_F(Connected, ChangeModeSendsTheNumberOfAnExactlyMatchingText) {
         EXPECT_FALSE(Controls(Dlg()).m_comboMode->isEnabled());
         EXPECT_EQ(Controls(Dlg()).m_btnChangeMode->text(), "Change mode");
     }
+}
+
+// The focus follows the work: Measure, then Store once the measurement is there, then Measure
+// again; an operator typing meanwhile keeps the field.
+TEST_F(Connected, FocusGoesToStoreWhenAMeasurementArrivesAndBackToMeasure) {
+    ReceiveSystemSettings();
+    Dlg().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dlg()));
+    const Measurement measured{10.0, 0.0003, 100.0, 0.0004, 2500.0, 0.002, 20.0, 1013.0, 50.0};
+    Controls(Dlg()).m_btnMeasure->setFocus();
+    QTest::keyClick(Controls(Dlg()).m_btnMeasure, Qt::Key_Space);
+    ASSERT_FALSE(Controls(Dlg()).m_btnMeasure->isEnabled());
+    ASSERT_TRUE(Deliver(SingleMeasurement(measured)));
+    EXPECT_EQ(Dlg().focusWidget(), Controls(Dlg()).m_btnStore);
+    QTest::keyClick(Controls(Dlg()).m_btnStore, Qt::Key_Space);
+    ASSERT_EQ(Dlg().Session().Check().Series().Count(), 1u);
+    EXPECT_EQ(Dlg().focusWidget(), Controls(Dlg()).m_btnMeasure);
+
+    // Typing the target's serial number while the tracker measures: the field keeps it.
+    QTest::keyClick(Controls(Dlg()).m_btnMeasure, Qt::Key_Space);
+    Controls(Dlg()).m_editReflectorSerial->setFocus();
+    Measurement second = measured;
+    second.hz = 210.0;
+    ASSERT_TRUE(Deliver(SingleMeasurement(second)));
+    EXPECT_EQ(Dlg().focusWidget(), Controls(Dlg()).m_editReflectorSerial);
+    EXPECT_TRUE(Controls(Dlg()).m_btnStore->isEnabled());
 }
 
 }  // namespace

@@ -570,4 +570,262 @@ TEST_F(Safeguards, AHalfTurnWithoutAnswerOrRefusedGivesRotateBack) {
     EXPECT_TRUE(Shown().connect);
 }
 
+// ---- What the window shows and allows while the work goes on.
+
+// The seven commands of the start-up, refused by status or by error packet.
+const CommandCode kSetUpCommands[] = {
+    CommandCode::SetCoordinateSystemType,
+    CommandCode::GetSystemSettings,
+    CommandCode::GetReflectors,
+    CommandCode::GetTrackerInfo,
+    CommandCode::GetUnits,
+    CommandCode::GetMeasurementMode,
+    CommandCode::GetLongSystemParam,
+};
+
+void RefuseSetUp(ScriptedServer& server, bool errorPackets) {
+    server.SetPacketHandler([&server, errorPackets](const QByteArray& packet) {
+        if (packet.size() < static_cast<qsizetype>(sizeof(TrackerApi::CommandHeader))) {
+            return;
+        }
+        TrackerApi::CommandHeader header;
+        std::memcpy(&header, packet.constData(), sizeof header);
+        for (const CommandCode code : kSetUpCommands) {
+            if (header.command == code) {
+                server.Send(errorPackets ? trackerpackets::Error(code, 17)
+                                         : trackerpackets::Answer(code, -7));
+            }
+        }
+    });
+}
+
+TEST_F(Safeguards, ARefusedSetUpIsOneBoxAndTheLinkIsClosed) {
+    struct Case {
+        const char* legend;
+        bool errorPackets;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"status -7", false, "OnCommandAnswer, command 26, status -7"},
+        {"error packets", true, "OnErrorAnswer, command 26, error 17"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        platform::RecordingDesktop desktop;
+        ScriptedServer server;
+        testsupport::SessionHost host;
+        host.view.inputs[control::Input::Address] = server.Address();
+        ASSERT_TRUE(host.session.Start());
+        RefuseSetUp(server, c.errorPackets);
+        host.session.Connect();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !host.session.Connected(); }, kPatienceMs))
+            << desktop.messages.join(" | ").toStdString();
+        testsupport::PumpEvents(300);
+        // "Connection succesful", then one box for the whole set-up.
+        ASSERT_EQ(desktop.messages.size(), 2) << desktop.messages.join(" | ").toStdString();
+        const QString box = desktop.messages[1];
+        EXPECT_TRUE(
+            box.startsWith(QStringLiteral("The tracker refused its set-up: 7 of its 7 "
+                                          "commands (SetCoordinateSystemType, ")))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(QString::fromLatin1(c.firstLine))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("press Connect again"))) << box.toStdString();
+        EXPECT_EQ(desktop.beeps.size(), 1u);
+        EXPECT_EQ(host.view.status, QStringLiteral("Set-up refused by the tracker"));
+        EXPECT_TRUE(host.view.states.connect);
+        EXPECT_FALSE(host.view.states.measure);
+        EXPECT_TRUE(server.WaitForDisconnect(kPatienceMs));
+    }
+}
+
+TEST_F(Safeguards, AFindReflectorRefusedAtTheOutsideStandSaysWhatToDo) {
+    AnswerOnly(m_server, {{CommandCode::PositionRelativeHV, 0}, {CommandCode::FindReflector, 3}});
+    Connect();
+    ASSERT_NO_FATAL_FAILURE(StoreExample(2));
+    m_desktop.messages.clear();
+    m_host.session.Rotate();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_desktop.messages.isEmpty(); }, kPatienceMs));
+    const QString box = m_desktop.messages.front();
+    EXPECT_TRUE(box.startsWith(QStringLiteral("OnCommandAnswer, command 63, status 3\n")))
+        << box.toStdString();
+    EXPECT_TRUE(
+        box.contains(QStringLiteral("At the outside stand both targets lie in the same "
+                                    "direction")))
+        << box.toStdString();
+    EXPECT_EQ(m_host.view.status, QStringLiteral("Reflector not found"));
+    EXPECT_TRUE(Shown().rotate);
+    EXPECT_TRUE(m_host.session.Connected());
+}
+
+TEST_F(Safeguards, NothingChangesTheSeriesWhileAMeasurementIsOnItsWay) {
+    Connect();
+    ASSERT_TRUE(m_host.Deliver(trackerpackets::Answer(
+        CommandCode::GetSystemSettings, 0, trackerpackets::Int32s({1, 1, 0, 1, 0, 1, 0, 0, 1}))));
+    ASSERT_NO_FATAL_FAILURE(Store(kSixEntries[0]));
+    // A measurement waits to be stored, and the operator measures again instead.
+    ASSERT_NO_FATAL_FAILURE(Arrives(kSixEntries[1]));
+    ASSERT_TRUE(Shown().store);
+    m_host.session.Measure();
+    EXPECT_FALSE(Shown().store);
+    EXPECT_FALSE(Shown().removeLast);
+    EXPECT_FALSE(Shown().newSeries);
+    // Pressed all the same (a stale click): nothing happens to the series.
+    m_host.session.RemoveLast();
+    m_host.session.Store();
+    m_desktop.answer = true;
+    m_host.session.NewSeries();
+    EXPECT_EQ(Stored(), 1u);
+    EXPECT_EQ(m_host.view.listLines.size(), 1);
+    // The measurement arrives: it is the second entry, as the operator expects.
+    ASSERT_NO_FATAL_FAILURE(Arrives(kSixEntries[1]));
+    EXPECT_TRUE(Shown().store);
+    EXPECT_TRUE(Shown().removeLast);
+    EXPECT_TRUE(Shown().newSeries);
+    m_host.session.Store();
+    EXPECT_EQ(Stored(), 2u);
+}
+
+TEST_F(Safeguards, AStandNotMovedIsCaughtAtItsFirstMeasurement) {
+    Connect();
+    ASSERT_NO_FATAL_FAILURE(StoreExample(2));
+    // Measurement 3 taken where the tracker stood: the last target again, or the first one
+    // after a half turn.
+    for (const MeasurementResult& repeated : {kSixEntries[1], kSixEntries[0]}) {
+        m_desktop.messages.clear();
+        ASSERT_NO_FATAL_FAILURE(Store(repeated));
+        EXPECT_EQ(Stored(), 2u);
+        EXPECT_EQ(m_host.view.status, QStringLiteral("Measurement not stored"));
+        ASSERT_EQ(m_desktop.messages.size(), 1);
+        EXPECT_TRUE(
+            m_desktop.messages.front().contains(QStringLiteral("the tracker has not been moved")))
+            << m_desktop.messages.front().toStdString();
+        EXPECT_TRUE(m_desktop.messages.front().contains(QStringLiteral("outside stand")));
+    }
+    ASSERT_NO_FATAL_FAILURE(Store(kSixEntries[2]));
+    EXPECT_EQ(Stored(), 3u);
+}
+
+TEST_F(Safeguards, ALostLinkMarksThePositionAndDropsTheResult) {
+    Connect();
+    ASSERT_TRUE(m_host.Deliver(trackerpackets::ReflectorPos(1.5, 100.0, 2000.0)));
+    ASSERT_NO_FATAL_FAILURE(Arrives(kSixEntries[0]));
+    m_host.session.ShowStreamedValuesNow();
+    ASSERT_FALSE(m_host.view.LabelText(control::Label::Position).isEmpty());
+    ASSERT_FALSE(m_host.view.LabelText(control::Label::Result).isEmpty());
+    ASSERT_TRUE(m_server.WaitForClient(kPatienceMs));
+    const QString position = m_host.view.LabelText(control::Label::Position);
+    ASSERT_FALSE(m_host.view.Stale(control::Label::Position));
+    m_server.CloseClient();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_host.session.Connected(); }, kPatienceMs));
+    // The last position stays, marked as no longer live; the measurement that was not stored
+    // goes.
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Position), position);
+    EXPECT_TRUE(m_host.view.Stale(control::Label::Position));
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Result), QString());
+    // After a reconnect nothing of the old link comes back, and the mark goes with the first
+    // new position.
+    Connect();
+    m_host.session.ShowStreamedValuesNow();
+    EXPECT_TRUE(m_host.view.Stale(control::Label::Position));
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Result), QString());
+    EXPECT_FALSE(Shown().store);
+    ASSERT_TRUE(m_host.Deliver(trackerpackets::ReflectorPos(2.5, 100.0, 2000.0)));
+    m_host.session.ShowStreamedValuesNow();
+    EXPECT_FALSE(m_host.view.Stale(control::Label::Position));
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Position),
+              QStringLiteral("HZ=2.5000g, V=100.0000g, Distance=2000.0000mm"));
+}
+
+TEST_F(Safeguards, AMeasurementOnItsWayShowsItsTimeAndWhereItBegan) {
+    AnswerOnly(m_server, {{CommandCode::StartMeasurement, 0}, {CommandCode::SetSystemSettings, 0}});
+    Connect();
+    ASSERT_TRUE(m_host.Deliver(trackerpackets::Answer(
+        CommandCode::GetSystemSettings, 0, trackerpackets::Int32s({1, 1, 0, 1, 0, 1, 0, 0, 1}))));
+    ASSERT_TRUE(m_host.Deliver(trackerpackets::ReflectorPos(1.5, 100.0, 2000.0)));
+    m_host.session.ShowStreamedValuesNow();
+    m_host.session.Measure();
+    EXPECT_EQ(m_host.view.status, QStringLiteral("Measuring..."));
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Result), QString());
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return !m_host.view.LabelText(control::Label::Result).isEmpty(); }, kPatienceMs));
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Result),
+              QStringLiteral("Measuring: 1 s of at most 60 s\nPosition when it began:\n"
+                             "HZ=1.5000g, V=100.0000g, Distance=2000.0000mm"));
+    EXPECT_EQ(m_host.view.status, QStringLiteral("Measuring..."));
+    // The measurement comes: its result replaces the time, which no longer runs.
+    ASSERT_NO_FATAL_FAILURE(Arrives(kSixEntries[0]));
+    m_host.session.ShowStreamedValuesNow();
+    const QString result = m_host.view.LabelText(control::Label::Result);
+    EXPECT_TRUE(result.startsWith(QStringLiteral("Hz="))) << result.toStdString();
+    testsupport::PumpEvents(1200);
+    EXPECT_EQ(m_host.view.LabelText(control::Label::Result), result);
+}
+
+TEST_F(Safeguards, AReflectorListCutOrContradictoryIsTold) {
+    struct Case {
+        const char* legend;
+        std::vector<std::int32_t> totals;  // one answer each
+        const char* told;                  // nullptr: nothing
+        int listed;
+    };
+    const Case cases[] = {
+        {"three", {3, 3, 3}, nullptr, 3},
+        {"thirty", std::vector<std::int32_t>(30, 30),
+         "The tracker knows 30 reflectors; the list shows the first 24.", 24},
+        {"totals that differ", {3, 5, 5}, "contradicts itself: its answers give 3 and then 5", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        platform::RecordingDesktop desktop;
+        ScriptedServer server;
+        testsupport::SessionHost host;
+        host.view.inputs[control::Input::Address] = server.Address();
+        ASSERT_TRUE(host.session.Start());
+        host.session.Connect();
+        ASSERT_TRUE(host.session.Connected());
+        desktop.messages.clear();
+        for (std::size_t i = 0; i < c.totals.size(); ++i) {
+            ASSERT_TRUE(host.Deliver(trackerpackets::ReflectorEntry(
+                c.totals[i], static_cast<std::int32_t>(i + 1), u"R")));
+        }
+        EXPECT_EQ(host.view.reflectorItems.size(), c.listed);
+        if (c.told == nullptr) {
+            EXPECT_TRUE(desktop.messages.isEmpty()) << desktop.messages.join(" | ").toStdString();
+        } else {
+            ASSERT_EQ(desktop.messages.size(), 1) << desktop.messages.join(" | ").toStdString();
+            EXPECT_TRUE(desktop.messages.front().contains(QString::fromLatin1(c.told)))
+                << desktop.messages.front().toStdString();
+        }
+    }
+}
+
+TEST_F(Safeguards, SystemSettingsRefusedAtConnectAreAskedForAgainByMeasure) {
+    // Every start-up command answered, GetSystemSettings refused.
+    std::vector<std::pair<CommandCode, std::int32_t>> answers;
+    for (const CommandCode code : kSetUpCommands) {
+        answers.emplace_back(code, code == CommandCode::GetSystemSettings ? 5 : 0);
+    }
+    AnswerOnly(m_server, answers);
+    Connect();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_desktop.messages.isEmpty(); }, kPatienceMs));
+    // The refusal of one start-up command is its own box, and the link goes on.
+    EXPECT_EQ(m_desktop.messages.front(),
+              QStringLiteral("OnCommandAnswer, command 48, status 5\n"));
+    EXPECT_TRUE(m_host.session.Connected());
+    const std::size_t before = m_server.Packets().size();
+    m_desktop.messages.clear();
+    m_host.session.Measure();
+    ASSERT_EQ(m_desktop.messages.size(), 1);
+    EXPECT_TRUE(m_desktop.messages.front().contains(QStringLiteral("asked for again")))
+        << m_desktop.messages.front().toStdString();
+    ASSERT_TRUE(m_server.WaitForPackets(before + 1, kPatienceMs));
+    EXPECT_EQ(trackerpackets::CodeOf(m_server.Packets().back()), CommandCode::GetSystemSettings);
+    EXPECT_TRUE(Shown().measure);
+    // Its answer comes this time: Measure measures.
+    ASSERT_TRUE(m_host.Deliver(trackerpackets::Answer(
+        CommandCode::GetSystemSettings, 0, trackerpackets::Int32s({1, 1, 0, 1, 0, 1, 0, 0, 1}))));
+    m_host.session.Measure();
+    EXPECT_EQ(m_host.view.status, QStringLiteral("Measuring..."));
+}
+
 }  // namespace

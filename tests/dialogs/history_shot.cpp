@@ -1,17 +1,21 @@
 // Opens the history window on the known register and saves a picture of it, for people to
-// look at (under Xvfb: xvfb-run -a history_shot OUT.png).
+// look at (under Xvfb: xvfb-run -a history_shot OUT.png). With "drift" after it: tracker DR-3
+// of the drift register, with its trend and forecast.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 
 #include "dialogs/history_window.h"
+#include "tests/register/drift_register.h"
 #include "tests/register/known_register.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: history_shot OUT.png\n");
+    const bool drift = argc == 3 && std::string(argv[2]) == "drift";
+    if (argc != 2 && !drift) {
+        std::fprintf(stderr, "usage: history_shot OUT.png [drift]\n");
         return 2;
     }
     QTemporaryDir dir;
@@ -20,8 +24,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.Error().message));
         return 1;
     }
-    records_test::FillKnownRegister(*opened.Value());
-    records::HistoryWindow window(*opened.Value(), QStringLiteral("AT-1"));
+    if (drift) {
+        records_test::FillDriftRegister(*opened.Value());
+    } else {
+        records_test::FillKnownRegister(*opened.Value());
+    }
+    records::HistoryWindow window(*opened.Value(), QString::fromLatin1(drift ? "DR-3" : "AT-1"));
     window.show();
     bool saved = false;
     QTimer::singleShot(800, &window, [&] {

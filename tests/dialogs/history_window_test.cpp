@@ -7,10 +7,15 @@
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QLineSeries>
+#include <QValueAxis>
 #endif
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <sstream>
 
@@ -287,6 +292,79 @@ TEST_F(HistoryWindowTest, CertificateOfAPastCheckCarriesItsStoredNumbers) {
     EXPECT_FALSE(window.SaveCertificate(0, m_dir.filePath("no such folder/protocol_file.pdf")));
     ASSERT_EQ(m_desktop.messages.size(), 1);
     EXPECT_TRUE(m_desktop.messages[0].startsWith("The certificate could not be written."))
+        << m_desktop.messages[0].toStdString();
+}
+
+// The value axis reads as numbers in the window's own size (run again at display scale 2):
+// the plot elides to "..." every label that does not fit its share of the axis.
+TEST_F(HistoryWindowTest, ValueAxisLabelsAreReadableAtTheWindowsOwnSize) {
+#ifdef MORVANE_NO_CHARTS
+    GTEST_SKIP() << kNoPlot;
+#else
+    HistoryWindow window(*m_reg, QStringLiteral("AT-1"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(100);
+    const auto* value = qobject_cast<QValueAxis*>(window.Chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(value, nullptr);
+    QStringList labels;
+    for (const QGraphicsItem* item : window.Chart()->scene()->items()) {
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            text != nullptr && text->isVisible()) {
+            labels << text->toPlainText();
+        }
+    }
+    int numbers = 0;
+    for (const QString& label : labels) {
+        EXPECT_FALSE(label.contains(QStringLiteral("...")) || label.contains(QChar(0x2026)))
+            << label.toStdString();
+        bool isNumber = false;
+        label.toDouble(&isNumber);
+        numbers += isNumber && label.contains(QLatin1Char('.')) ? 1 : 0;
+    }
+    EXPECT_EQ(numbers, value->tickCount()) << labels.join(" | ").toStdString();
+    EXPECT_GE(value->tickCount(), 3);
+    EXPECT_LE(value->tickCount(), 5);
+#endif
+}
+
+TEST_F(HistoryWindowTest, EveryFileWrittenIsToldWithItsPathAndNamedAfterItsCheck) {
+    HistoryWindow window(*m_reg, QStringLiteral("AT-1"));
+    const records::CheckSummary& check = window.Checks()[1];
+    for (const auto kind : {HistoryWindow::FileKind::Report, HistoryWindow::FileKind::Certificate,
+                            HistoryWindow::FileKind::Measurements}) {
+        const QString proposed = window.ProposedPath(kind, 1);
+        EXPECT_FALSE(proposed.contains(QStringLiteral("protocol_file"))) << proposed.toStdString();
+        EXPECT_TRUE(
+            QFileInfo(proposed).fileName().startsWith(QStringLiteral("check-%1").arg(check.id)))
+            << proposed.toStdString();
+        EXPECT_TRUE(QFileInfo(proposed).isAbsolute()) << proposed.toStdString();
+    }
+
+    const QString csv = m_dir.filePath("checks.csv");
+    ASSERT_TRUE(window.ExportChecks(csv));
+    EXPECT_EQ(window.WrittenText(), QStringLiteral("The list of checks was written to ") +
+                                        QFileInfo(csv).absoluteFilePath());
+    // The next save proposes the folder of the last one.
+    EXPECT_EQ(QFileInfo(window.ProposedPath(HistoryWindow::FileKind::Report, 1)).absolutePath(),
+              QFileInfo(csv).absolutePath());
+    const QString series = m_dir.filePath("series.csv");
+    ASSERT_TRUE(window.ExportMeasurements(1, series));
+    EXPECT_TRUE(window.WrittenText().endsWith(QFileInfo(series).absoluteFilePath()));
+    const QString pdf = m_dir.filePath("past.pdf");
+    ASSERT_TRUE(window.SaveCertificate(1, pdf));
+    EXPECT_EQ(window.WrittenText(), QStringLiteral("The certificate was written to ") +
+                                        QFileInfo(pdf).absoluteFilePath());
+}
+
+TEST_F(HistoryWindowTest, AReportNoProgramOpensIsTold) {
+    HistoryWindow window(*m_reg, QStringLiteral("AT-1"));
+    m_desktop.openFails = true;
+    EXPECT_FALSE(window.OpenReport(0));
+    ASSERT_EQ(m_desktop.messages.size(), 1);
+    EXPECT_TRUE(m_desktop.messages[0].contains(QStringLiteral("no program could be started")))
+        << m_desktop.messages[0].toStdString();
+    EXPECT_TRUE(m_desktop.messages[0].contains(m_desktop.opened.value(0)))
         << m_desktop.messages[0].toStdString();
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QProcess>
 #include <QStringList>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -286,6 +288,35 @@ TEST(Certificate, CarriesTheFrameALabSignsOnEveryPage) {
     EXPECT_NE(text.find("Evaluated on"), std::string::npos);
     EXPECT_NE(text.find("Page 1 of 1"), std::string::npos);
     EXPECT_EQ(text.find("Re-issue"), std::string::npos);
+}
+
+// A series file with a date column dates the certificate by its last measurement.
+TEST(Certificate, MorvaneEvalDatesItByTheSeriesFilesDateColumn) {
+    MORVANE_READS_PDF_BACK();
+    TempDir dir;
+    {
+        std::ofstream csv((dir / "dated.csv").string());
+        csv << "distance,distance_sd,hz,hz_sd,v,v_sd,date\n";
+        for (std::size_t i = 0; i < 4; ++i) {
+            const MeasurementResult& m = check_test::kSixEntries[i];
+            csv << check::FormatFixed(m.distance, 4) << ',' << m.distanceSigma << ','
+                << check::FormatFixed(m.hz, 4) << ',' << m.hzSigma << ','
+                << check::FormatFixed(m.v, 4) << ',' << m.vSigma << ",2026-12-20T09:" << 20 + i
+                << "+01:00\n";
+        }
+    }
+    const QString pdf = QString::fromStdString((dir / "dated.pdf").string());
+    QProcess eval;
+    eval.start(QStringLiteral(MORVANE_EVAL_PATH),
+               {QString::fromStdString((dir / "dated.csv").string()), "--compensation", "0.0150",
+                "--out", QString::fromStdString((dir / "dated.txt").string()), "--pdf", pdf});
+    ASSERT_TRUE(eval.waitForFinished(30000));
+    ASSERT_TRUE(std::filesystem::exists(dir / "dated.pdf"))
+        << eval.readAllStandardError().toStdString();
+    const std::string text = Poppler("pdftotext", {pdf, QStringLiteral("-")});
+    EXPECT_NE(text.find("Measured"), std::string::npos) << text;
+    EXPECT_NE(text.find("2026-12-20 09:23 UTC+01:00"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Evaluated on"), std::string::npos);
 }
 
 // Weather as a number with its unit, or "not given" where nothing sound arrived.

@@ -9,6 +9,7 @@
 
 #include "lab/lab_schema.h"
 #include "lab/lab_sync.h"
+#include "register/register.h"
 #include "tests/lab/lab_fixture.h"
 #include "tests/register/register_fixture.h"
 
@@ -248,6 +249,40 @@ TEST_F(LabSyncTest, AChecksMeasurementsGoWithItOrWithTheNextPushWhereTheLabLacks
     arrived.sort();
     EXPECT_EQ(arrived, kept);
     EXPECT_EQ(PushRegister(path, Lab()).pushed.checkMeasurements, 0);
+}
+
+// The weather arrives as the numbers the laptop kept, to the last digit, beside its texts; a
+// register that kept texts only sends them with no numbers.
+TEST_F(LabSyncTest, TheWeatherArrivesAsNumbersWhereTheRegisterKeptThem) {
+    const QString path = RegisterPath(QStringLiteral("a.sqlite"));
+    {
+        auto reg = records::Register::Open(path);
+        ASSERT_TRUE(reg);
+        records::StoredMeasurement stored = records_test::Stored(records_test::kSixEntries[0]);
+        stored.weather = Weather{20.0 + 1.0 / 3.0, 1013.0 + 1.0 / 7.0, 45.0 + 1.0 / 9.0};
+        ASSERT_TRUE(reg.Value()->StartSeriesWith(records_test::ExampleStart(), 1, stored));
+    }
+    TestRegister older(RegisterPath(QStringLiteral("b.sqlite")));
+    older.Store(older.StartSeries());
+    for (const QString& laptop : {path, older.Path()}) {
+        const records::PushResult result = PushRegister(laptop, Lab());
+        ASSERT_EQ(result.status, PushStatus::kUpToDate) << Describe(result);
+    }
+    const QString numbers = QStringLiteral(
+        "SELECT temperature_c, pressure_mbar, humidity_percent, pg_typeof(temperature_c)::text,"
+        " temperature FROM morvane.live_measurements WHERE register_uuid = ?");
+    records_test::SecondConnection local(path);
+    EXPECT_EQ(
+        Rows(numbers, {local.One(QStringLiteral("SELECT value FROM register_info")).toString()}),
+        QStringList{QStringList({QString::number(20.0 + 1.0 / 3.0, 'g', 17),
+                                 QString::number(1013.0 + 1.0 / 7.0, 'g', 17),
+                                 QString::number(45.0 + 1.0 / 9.0, 'g', 17),
+                                 QStringLiteral("double precision"),
+                                 QString::fromUtf8("20.5\xC2\xB0"
+                                                   "C")})
+                        .join(QLatin1Char('|'))});
+    EXPECT_EQ(Rows(numbers, {older.Uuid()}),
+              QStringList{QStringLiteral("NULL|NULL|NULL|double precision|20.1\u00B0C")});
 }
 
 // A check's id is its own, not its series': discarded series have none, a series protocolled

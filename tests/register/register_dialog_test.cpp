@@ -97,6 +97,63 @@ TEST_F(RegisterDialogTest, EveryStoreIsInTheFileBeforeItsLineAppears) {
 #endif
 }
 
+// The weather of a Store is kept as the tracker sent it, not as its labels round it; the
+// report prints it as the labels show it.
+TEST_F(RegisterDialogTest, AStoresWeatherIsKeptAsTheNumbersTheTrackerSent) {
+    ConnectedDialog d;
+    ASSERT_TRUE(d.Started());
+    d.dlg.UseRegister(Path());
+    ASSERT_NE(d.dlg.Register(), nullptr);
+    d.StoreExample(3, false);  // each with 20.0 \u00B0C, 1013.0 mbar, 50.0 %
+    const MeasurementResult& m = kSixEntries[3];
+    d.Deliver(trackerpackets::SingleMeasurement(
+        {m.hz, m.hzSigma, m.v, m.vSigma, m.distance, m.distanceSigma, 20.04, 1013.26, 45.56}));
+    Controls(d.dlg).m_btnStore->click();
+    EXPECT_EQ(Controls(d.dlg).m_txtTemperature->text(), QStringLiteral("20.0\u00B0C"));
+    EXPECT_EQ(Controls(d.dlg).m_txtPressure->text(), QStringLiteral("1013.3mBar"));
+    EXPECT_EQ(Controls(d.dlg).m_txtHumidity->text(), QStringLiteral("45.6%"));
+
+    SecondConnection other(Path());
+    const auto rows = other.Rows(
+        "SELECT temperature_c, pressure_mbar, humidity_percent, typeof(temperature_c), "
+        "typeof(pressure_mbar), typeof(humidity_percent), temperature, pressure, humidity "
+        "FROM measurements ORDER BY entry");
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i][0].toDouble(), 20.0);
+        EXPECT_EQ(rows[i][1].toDouble(), 1013.0);
+        EXPECT_EQ(rows[i][2].toDouble(), 50.0);
+    }
+    const QVariantList& fourth = rows[3];
+    EXPECT_EQ(fourth[0].toDouble(), 20.04);
+    EXPECT_EQ(fourth[1].toDouble(), 1013.26);
+    EXPECT_EQ(fourth[2].toDouble(), 45.56);
+    for (int column = 3; column < 6; ++column) {
+        EXPECT_EQ(fourth[column].toString(), "real") << column;
+    }
+    // Beside the numbers, the texts the window showed.
+    EXPECT_EQ(fourth[6].toString(), Controls(d.dlg).m_txtTemperature->text());
+    EXPECT_EQ(fourth[7].toString(), Controls(d.dlg).m_txtPressure->text());
+    EXPECT_EQ(fourth[8].toString(), Controls(d.dlg).m_txtHumidity->text());
+    const qint64 series = other.One("SELECT id FROM series").toLongLong();
+    const auto loaded = d.dlg.Register()->LoadSeries(series);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded.Value().measurements.size(), 4u);
+    ASSERT_TRUE(loaded.Value().measurements[3].weather.has_value());
+    EXPECT_EQ(loaded.Value().measurements[3].weather->celsius, 20.04);
+    EXPECT_EQ(loaded.Value().measurements[3].weather->millibar, 1013.26);
+    EXPECT_EQ(loaded.Value().measurements[3].weather->percent, 45.56);
+
+    Protocol(d);
+    const std::vector<std::string> lines = check_test::SplitCrLf(d.Read("protocol_file.txt"));
+    ASSERT_EQ(lines.size(), 29u);
+    EXPECT_EQ(lines[17 - 1],
+              "Temperature:20.0\xB0"
+              "C");
+    EXPECT_EQ(lines[18 - 1], "Humidity:45.6%");
+    EXPECT_EQ(lines[19 - 1], "Pressure:1013.3mBar");
+}
+
 TEST_F(RegisterDialogTest, RemoveLastAndNewSeriesAreKept) {
     ConnectedDialog d;
     ASSERT_TRUE(d.Started());
@@ -156,6 +213,8 @@ TEST_F(RegisterDialogTest, UnfinishedSeriesResumesAsIfNeverStopped) {
     b.dlg.UseRegister(Path());
     b.dlg.OfferResume();
     ASSERT_EQ(b.desktop.questions.size(), 1);
+    // Resume is the safe answer: Enter and Escape keep the series.
+    EXPECT_EQ(b.desktop.safeAnswers, std::vector<platform::SafeAnswer>{platform::SafeAnswer::Yes});
     EXPECT_TRUE(b.desktop.questions[0].contains("3 measurements"))
         << b.desktop.questions[0].toStdString();
     EXPECT_TRUE(b.desktop.questions[0].contains("measurement 4"));

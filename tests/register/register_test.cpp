@@ -13,6 +13,7 @@
 #include "tests/support/wine.h"
 
 #include "register/register.h"
+#include "register/register_schema.h"
 #include "tests/register/register_fixture.h"
 
 namespace {
@@ -136,6 +137,31 @@ TEST_F(RegisterTest, AnImpossibleValueIsNotStored) {
     EXPECT_EQ(other.One("SELECT count(*) FROM series").toInt(), 1);
     EXPECT_EQ(other.One("SELECT count(*) FROM measurements").toInt(), 1);
     EXPECT_TRUE(reg->StoreMeasurement(series.Value(), 2, Stored(kSixEntries[1])));
+}
+
+// Weather numbers no tracker can have measured are not kept: each such one is left out (the
+// window showed "-" for it), the others are kept, and it reads back as not a number.
+TEST_F(RegisterTest, ImpossibleWeatherNumbersAreLeftOut) {
+    auto reg = OpenOrFail(Path());
+    ASSERT_TRUE(reg);
+    SecondConnection other(Path());
+    records::StoredMeasurement first = Stored(kSixEntries[0]);
+    first.weather = Weather{std::nan(""), 1e308, 45.0};
+    const auto series = reg->StartSeriesWith(records_test::ExampleStart(), 1, first);
+    ASSERT_TRUE(series) << series.Error().message.toStdString();
+    EXPECT_EQ(other
+                  .One("SELECT typeof(temperature_c) || ',' || typeof(pressure_mbar) || ',' || "
+                       "humidity_percent FROM measurements")
+                  .toString(),
+              "null,null,45.0");
+    const auto loaded = reg->LoadSeries(series.Value());
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded.Value().measurements.size(), 1u);
+    const std::optional<Weather>& weather = loaded.Value().measurements[0].weather;
+    ASSERT_TRUE(weather.has_value());
+    EXPECT_TRUE(std::isnan(weather->celsius));
+    EXPECT_TRUE(std::isnan(weather->millibar));
+    EXPECT_EQ(weather->percent, 45.0);
 }
 
 // The first Store of a series starts it in the same write: both are there, or neither.
@@ -586,6 +612,63 @@ TEST_F(RegisterTest, OlderFilesAreMigratedWithTheirRows) {
     EXPECT_EQ(open.Value()->id, 2);
     ASSERT_TRUE(reg->ResumeSeries(2));
     EXPECT_TRUE(reg->StoreMeasurement(2, 2, Stored(kSixEntries[1])));
+}
+
+// A register of version 2 kept the weather as the texts shown: after the migration those
+// measurements keep their texts (history, stored checks, certificates read them) and have no
+// numbers; the next Store in the same file keeps its numbers.
+TEST_F(RegisterTest, WeatherTextsOfAnEarlierVersionStayAndNewStoresKeepNumbers) {
+    {
+        SecondConnection v2(Path("v2.sqlite"));
+        for (std::size_t migration = 0; migration < 2; ++migration) {
+            for (const QString& statement : records::Migrations()[migration]) {
+                ASSERT_TRUE(v2.Exec(statement));
+            }
+        }
+        for (const char* statement : {
+                 "UPDATE schema_version SET version = 2",
+                 "INSERT INTO register_info VALUES ('register_uuid', "
+                 "'0f0e0d0c-0b0a-4908-8706-050403020100')",
+                 "INSERT INTO series VALUES (1, 's-1', '2026-03-01T09:00:00Z', '127.0.0.1', 'T', "
+                 "'AT-9', 'CCR', 'R-1', 0, 'open', NULL)",
+                 "INSERT INTO measurements VALUES (1, 'm-1', 1, 1, 2512.3456, 0.0021, 12.3456, "
+                 "0.0003, 100.0123, 0.0004, '20.1\xC2\xB0"
+                 "C', '1013.2mBar', '45.0%', '2026-03-01T09:01:00Z', NULL)",
+             }) {
+            ASSERT_TRUE(v2.Exec(QString::fromUtf8(statement)));
+        }
+    }
+    auto reg = OpenOrFail(Path("v2.sqlite"));
+    ASSERT_TRUE(reg);
+    SecondConnection other(Path("v2.sqlite"));
+    EXPECT_EQ(other.One("SELECT version FROM schema_version").toInt(), records::kSchemaVersion);
+    EXPECT_EQ(other.One("SELECT typeof(temperature_c) FROM measurements").toString(), "null");
+
+    const auto old = reg->LoadSeries(1);
+    ASSERT_TRUE(old) << old.Error().message.toStdString();
+    ASSERT_EQ(old.Value().measurements.size(), 1u);
+    const records::StoredMeasurement& kept = old.Value().measurements[0];
+    EXPECT_EQ(kept.temperature, QString::fromUtf8("20.1\xC2\xB0"
+                                                  "C"));
+    EXPECT_EQ(kept.pressure, "1013.2mBar");
+    EXPECT_EQ(kept.humidity, "45.0%");
+    EXPECT_FALSE(kept.weather.has_value());
+
+    records::StoredMeasurement next = Stored(kSixEntries[1]);
+    next.weather = Weather{20.14, 1013.17, 44.96};
+    ASSERT_TRUE(reg->StoreMeasurement(1, 2, next));
+    const auto both = reg->LoadSeries(1);
+    ASSERT_TRUE(both);
+    ASSERT_EQ(both.Value().measurements.size(), 2u);
+    EXPECT_FALSE(both.Value().measurements[0].weather.has_value());
+    ASSERT_TRUE(both.Value().measurements[1].weather.has_value());
+    EXPECT_EQ(both.Value().measurements[1].weather->celsius, 20.14);
+    EXPECT_EQ(both.Value().measurements[1].weather->millibar, 1013.17);
+    EXPECT_EQ(both.Value().measurements[1].weather->percent, 44.96);
+    EXPECT_EQ(both.Value().measurements[1].temperature, next.temperature);
+    EXPECT_EQ(
+        other.One("SELECT typeof(humidity_percent) FROM measurements WHERE entry = 2").toString(),
+        "real");
 }
 
 // A program killed with SIGKILL between two Stores: everything it stored is in the file,

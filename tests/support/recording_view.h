@@ -41,7 +41,13 @@ class RecordingView : public control::ITrackerView {
         labels[label] = text;
         ++labelSets[label];
     }
-    QString LabelText(control::Label label) const override {
+    void MarkStale(control::Label label, bool isStale) override { stale[label] = isStale; }
+    bool Stale(control::Label label) const {
+        const auto found = stale.find(label);
+        return found != stale.end() && found->second;
+    }
+    // What a label shows; "-", the window's first text, when nothing was set.
+    QString LabelText(control::Label label) const {
         const auto found = labels.find(label);
         return found != labels.end() ? found->second : QStringLiteral("-");
     }
@@ -88,6 +94,7 @@ class RecordingView : public control::ITrackerView {
     int resultsShown = 0;
     std::map<control::Label, QString> labels;
     std::map<control::Label, int> labelSets;  // how often each was set
+    std::map<control::Label, bool> stale;     // marked as no longer live
     std::map<control::Caption, QString> captions;
     control::EnableStates states;
     int enableUpdates = 0;

@@ -1,0 +1,156 @@
+#include "register/tracker_drift.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+#include "check/drift_io.h"
+
+namespace records {
+namespace {
+
+check::DayNumber UtcDay(const QDateTime& at) {
+    const QDate date = at.toUTC().date();
+    return check::DayFromCivil(date.year(), date.month(), date.day());
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const QString& text) {
+    std::string field = text.toStdString();
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+        return field;
+    }
+    std::string quoted = "\"";
+    for (const char c : field) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string Date(const std::optional<check::DayNumber>& day) {
+    return day ? check::IsoDate(*day) : std::string();
+}
+
+std::string Number(const std::optional<double>& value) {
+    return value ? check::JsonNumber(*value) : std::string();
+}
+
+}  // namespace
+
+std::vector<JudgedCheck> Judged(const std::vector<CheckSummary>& checks,
+                                const std::vector<EvaluatedEntries>& entries,
+                                const check::JudgementSettings& settings) {
+    QHash<QString, const EvaluatedEntries*> byUuid;
+    for (const EvaluatedEntries& evaluated : entries) {
+        byUuid.insert(evaluated.checkUuid, &evaluated);
+    }
+    std::vector<JudgedCheck> judged;
+    judged.reserve(checks.size());
+    for (const CheckSummary& summary : checks) {
+        JudgedCheck check{summary, std::nullopt};
+        if (const auto found = byUuid.find(summary.uuid); found != byUuid.end()) {
+            // The compensation only moves the new compensation, which the drift does not use.
+            const double compensation = QString(summary.compensation)
+                                            .replace(QLatin1Char(','), QLatin1Char('.'))
+                                            .toDouble();
+            check.judgement = check::Judge((*found)->entries, compensation, settings);
+        }
+        judged.push_back(std::move(check));
+    }
+    return judged;
+}
+
+Result<std::vector<JudgedCheck>> JudgedChecksOf(CheckSource& source, const QString& trackerSerial,
+                                                const check::JudgementSettings& settings) {
+    Result<std::vector<CheckSummary>> checks = source.ChecksOf(trackerSerial);
+    if (!checks) {
+        return checks.Error();
+    }
+    const Result<std::vector<EvaluatedEntries>> entries = source.EvaluatedEntriesOf(trackerSerial);
+    if (!entries) {
+        return entries.Error();
+    }
+    return Judged(checks.Value(), entries.Value(), settings);
+}
+
+std::optional<check::DriftPoint> DriftPointOf(const JudgedCheck& check) {
+    if (!check.judgement || !check.summary.createdAt.isValid()) {
+        return std::nullopt;
+    }
+    const double k = check.judgement->correctedDeviation;
+    const double u = check.judgement->standardUncertainty;
+    if (!std::isfinite(k) || !std::isfinite(u) || !(u > 0)) {
+        return std::nullopt;
+    }
+    return check::DriftPoint{UtcDay(check.summary.createdAt), k, u};
+}
+
+check::DriftModel DriftOf(const std::vector<JudgedCheck>& checks, int longestIntervalMonths) {
+    std::vector<check::DriftPoint> history;
+    history.reserve(checks.size());
+    for (const JudgedCheck& check : checks) {
+        if (const std::optional<check::DriftPoint> point = DriftPointOf(check)) {
+            history.push_back(*point);
+        }
+    }
+    return check::FitDrift(std::move(history), longestIntervalMonths);
+}
+
+Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIntervalMonths,
+                                              check::DayNumber today,
+                                              const check::JudgementSettings& settings) {
+    Result<QStringList> serials = source.TrackerSerials();
+    if (!serials) {
+        return serials.Error();
+    }
+    std::vector<TrackerOverview> trackers;
+    for (const QString& serial : serials.Value()) {
+        Result<std::vector<JudgedCheck>> checks = JudgedChecksOf(source, serial, settings);
+        if (!checks) {
+            return checks.Error();
+        }
+        if (checks.Value().empty()) {
+            continue;
+        }
+        TrackerOverview tracker;
+        tracker.serial = serial;
+        tracker.last = checks.Value().front();  // newest first
+        tracker.product = tracker.last.summary.productName;
+        tracker.model = DriftOf(checks.Value(), longestIntervalMonths);
+        if (tracker.model.n == 0) {
+            // No check with a judgement: due from the newest check's day.
+            tracker.model.nextDue =
+                check::AddMonths(UtcDay(tracker.last.summary.createdAt), longestIntervalMonths);
+        }
+        tracker.overdue = tracker.model.Overdue(today);
+        trackers.push_back(std::move(tracker));
+    }
+    std::stable_sort(trackers.begin(), trackers.end(),
+                     [](const TrackerOverview& a, const TrackerOverview& b) {
+                         return a.model.nextDue < b.model.nextDue;
+                     });
+    return trackers;
+}
+
+std::string OverviewCsv(const std::vector<TrackerOverview>& trackers) {
+    std::string csv = std::string(kOverviewHeader) + "\n";
+    for (const TrackerOverview& t : trackers) {
+        const check::DriftModel& m = t.model;
+        const std::optional<check::Judgement>& j = t.last.judgement;
+        csv += CsvField(t.serial) + "," + CsvField(t.product) + "," +
+               check::IsoDate(UtcDay(t.last.summary.createdAt)) + "," +
+               (j ? std::string(check::DecisionName(j->decision)) : std::string()) + "," +
+               (j ? check::JsonNumber(j->correctedDeviation) : std::string()) + "," +
+               (j ? check::JsonNumber(j->expandedUncertainty) : std::string()) + "," +
+               Number(m.slope) + "," + Number(m.slopeUncertainty) + "," + Date(m.crossing) + "," +
+               Date(m.crossingLow) + "," + Date(m.crossingHigh) + "," + check::IsoDate(m.nextDue) +
+               "," + (t.overdue ? "yes" : "no") + "," + check::ReasonKey(m.reason) + "\n";
+    }
+    return csv;
+}
+
+}  // namespace records

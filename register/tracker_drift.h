@@ -1,0 +1,65 @@
+// The drift model (check/drift.h) of the checks a register or the lab keeps: one tracker's,
+// for the history window, the certificate and morvane-eval, and every tracker's at a glance.
+//
+// Each check counts with its judgement (check/judgement.h), made from the measurements it
+// evaluated: its day (UTC), its corrected deviation and that deviation's standard
+// uncertainty. A check whose measurements are not kept (one recorded by a register of
+// version 1), or whose judgement has no finite figures, is left out of the model.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/drift.h"
+#include "check/judgement.h"
+#include "register/check_source.h"
+#include "register/register.h"
+
+namespace records {
+
+struct JudgedCheck {
+    CheckSummary summary;
+    std::optional<check::Judgement> judgement;  // none where its measurements are not kept
+};
+
+// The checks (in their order) with the judgements of those whose entries are given.
+std::vector<JudgedCheck> Judged(const std::vector<CheckSummary>& checks,
+                                const std::vector<EvaluatedEntries>& entries,
+                                const check::JudgementSettings& settings = {});
+// A tracker's checks from the source, newest first, each with its judgement.
+Result<std::vector<JudgedCheck>> JudgedChecksOf(CheckSource& source, const QString& trackerSerial,
+                                                const check::JudgementSettings& settings = {});
+
+// A judged check as a point of its tracker's history.
+std::optional<check::DriftPoint> DriftPointOf(const JudgedCheck& check);
+
+// The model of a tracker's checks (any order).
+check::DriftModel DriftOf(const std::vector<JudgedCheck>& checks,
+                          int longestIntervalMonths = check::kDefaultLongestIntervalMonths);
+
+// One tracker at a glance.
+struct TrackerOverview {
+    QString serial;
+    QString product;
+    JudgedCheck last;  // its newest check
+    check::DriftModel model;
+    bool overdue = false;
+};
+
+// Every tracker of the source, sorted by the date the next check is due (the most urgent
+// first), then by serial.
+Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIntervalMonths,
+                                              check::DayNumber today,
+                                              const check::JudgementSettings& settings = {});
+
+// The overview as CSV: a header line, then one line per tracker; numbers unrounded in their
+// shortest form, dates YYYY-MM-DD (empty where there is none), overdue "yes" or "no".
+std::string OverviewCsv(const std::vector<TrackerOverview>& trackers);
+inline constexpr const char* kOverviewHeader =
+    "serial,product,last_check,decision,corrected_deviation,expanded_uncertainty,"
+    "slope_mm_per_year,slope_uncertainty,crossing,crossing_low,crossing_high,next_due,overdue,"
+    "reason";
+
+}  // namespace records
