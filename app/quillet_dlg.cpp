@@ -199,6 +199,7 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     connect(m_btnRemoveLast, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedRemoveLast);
     connect(m_btnNewSeries, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedNewSeries);
     connect(m_btnHistory, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedHistory);
+    connect(m_btnTwoFace, &QPushButton::clicked, this, &CQuilletDlg::OnBnClickedTwoFace);
 
     platform::SetMainWnd(this);
 }
@@ -253,6 +254,12 @@ void CQuilletDlg::AddControlsBesideTheTemplate(const dialog_template::DialogUnit
     m_btnHistory->setAutoDefault(false);
     m_btnHistory->setGeometry(units.Rect(416, 319, 50, 14));
     m_btnHistory->setToolTip(QStringLiteral("The checks kept in the check register"));
+    // The second kind of check, beside History: its own window, enabled while connected.
+    m_btnTwoFace = new QPushButton(QStringLiteral("Two-face check..."), this);
+    m_btnTwoFace->setAutoDefault(false);
+    m_btnTwoFace->setGeometry(units.Rect(346, 319, 66, 14));
+    m_btnTwoFace->setToolTip(QStringLiteral("Check the angle system in both faces"));
+    m_btnTwoFace->setEnabled(false);
     // The result covers the stand picture (top right) while it is shown.
     m_resultPanel = new ResultPanel(this);
     m_resultPanel->setGeometry(units.Rect(231, 7, 235, 140));
@@ -264,7 +271,7 @@ void CQuilletDlg::AddControlsBesideTheTemplate(const dialog_template::DialogUnit
     const std::pair<int, QWidget*> added[] = {
         {kRemoveLastId, m_btnRemoveLast}, {kNewSeriesId, m_btnNewSeries},
         {kResultPanelId, m_resultPanel},  {kHistoryId, m_btnHistory},
-        {kLabStatusId, m_txtLab},
+        {kLabStatusId, m_txtLab},         {kTwoFaceId, m_btnTwoFace},
     };
     for (const auto& [id, widget] : added) {
         widget->setObjectName(QString::number(id));
@@ -445,6 +452,7 @@ void CQuilletDlg::ShowEnableStates(const control::EnableStates& states) {
     // in the tab order: the target's serial number field with its text selected, or a tracker
     // command such as Initialization, where a stray key would do harm. The focus goes to the
     // button of the next step instead.
+    m_btnTwoFace->setEnabled(m_session.Connected());
     const QWidget* focused = focusWidget();
     bool focusLost = false;
     // A measurement that arrives is to be stored next: Store takes the focus, unless the

@@ -34,6 +34,9 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class ResultPanel;
+namespace check::two_face {
+class IJournal;
+}
 
 // Controls beside the template's: not part of template 102, found by these ids all the same.
 inline constexpr int kRemoveLastId = 1100;
@@ -41,6 +44,7 @@ inline constexpr int kNewSeriesId = 1101;
 inline constexpr int kResultPanelId = 1102;
 inline constexpr int kHistoryId = 1103;
 inline constexpr int kLabStatusId = 1104;
+inline constexpr int kTwoFaceId = 1105;
 
 // Life cycle: the constructor builds every control of the template and registers the dialog
 // as the main window; it opens no socket. OnInitDialog runs the start-up steps;
@@ -99,7 +103,12 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     // The "History" button: the checks of the connected tracker, the lab's when it can be
     // read, else the register's.
     void OnBnClickedHistory();
+    // The "Two-face check..." button: the two-face window on this session, while connected
+    // (app/two_face_link.cpp).
+    void OnBnClickedTwoFace();
     records::Register* Register() const { return m_register.get(); }
+    // Where the two-face window keeps its measurements (nullptr without a register).
+    check::two_face::IJournal* TwoFaceJournal();
 
     // ---- The lab register (app/lab_link.h); after UseRegister.
     // Pushes the register to the lab at conninfo from now on (at once, after every Protocol,
@@ -181,6 +190,7 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     platform::RememberedEntries m_remembered;
 
     QPushButton* m_btnHistory = nullptr;
+    QPushButton* m_btnTwoFace = nullptr;
     QLabel* m_txtLab = nullptr;
 
     QString m_defaultAddress;

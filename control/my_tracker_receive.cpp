@@ -112,6 +112,18 @@ void CMyTrackerReceive::OnFindReflectorAnswer() {
     }
 }
 
+void CMyTrackerReceive::OnChangeFaceAnswer() {
+    if (m_session != nullptr) {
+        m_session->OnFaceChanged();
+    }
+}
+
+void CMyTrackerReceive::OnGetFaceAnswer(std::int32_t face) {
+    if (m_session != nullptr) {
+        m_session->OnFace(face);
+    }
+}
+
 void CMyTrackerReceive::OnGetLongSystemParamAnswer(std::int32_t value) {
     if (m_session != nullptr) {
         m_session->OnInclinationParam(value);

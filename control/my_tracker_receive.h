@@ -37,6 +37,8 @@ class CMyTrackerReceive : public TrackerApi::CTrackerReceive {
     void OnPositionRelativeHVAnswer() override;
     void OnFindReflectorAnswer() override;
     void OnGetLongSystemParamAnswer(std::int32_t value) override;
+    void OnChangeFaceAnswer() override;
+    void OnGetFaceAnswer(std::int32_t face) override;
     void OnGetTrackerInfoAnswer(std::int32_t value16, const char16_t* productName,
                                 std::int32_t serialNumber, std::int32_t value88, bool flag92,
                                 bool flag96, bool flag100, double value104, double value112,

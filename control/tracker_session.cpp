@@ -213,6 +213,31 @@ void TrackerSession::StopMeasuringClock() {
     m_measuringClock.stop();
 }
 
+bool TrackerSession::ChangeFace() {
+    if (!m_state.connected) {
+        return false;
+    }
+    m_view.SetStatusText(QStringLiteral("Changing face..."));
+    return m_command.ChangeFace();
+}
+
+bool TrackerSession::GetFace() {
+    return m_state.connected && m_command.GetFace();
+}
+
+void TrackerSession::OnFaceChanged() {
+    m_view.SetStatusText(QStringLiteral("Face changed"));
+    if (m_listener) {
+        m_listener->OnFaceChanged();
+    }
+}
+
+void TrackerSession::OnFace(std::int32_t face) {
+    if (m_listener) {
+        m_listener->OnFace(face);
+    }
+}
+
 void TrackerSession::Initialization() {
     if (!m_state.connected) {
         return;
@@ -496,6 +521,9 @@ void TrackerSession::OnCommandFailed(std::int32_t command, const QString& diagno
         }
     }
     ReportTrackerFailure(text);
+    if (m_listener) {
+        m_listener->OnCommandRefused(command);
+    }
 }
 
 void TrackerSession::OnSystemStatusChange(const TrackerApi::SystemStatusChangePacket& change) {
@@ -533,6 +561,9 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     m_live.SetWeather(p.temperature, p.pressure, p.humidity);
     if (unusable) {
         platform::TheDesktop().MessageBox(QString::fromStdString(unusable->Message()));
+    }
+    if (m_listener && !unusable) {
+        m_listener->OnMeasurement(m_result);
     }
 }
 

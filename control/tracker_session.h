@@ -31,6 +31,19 @@ namespace control {
 
 inline constexpr int kMaxReflectors = 24;
 
+// Another window on the same session (the two-face check) that hears the answers its own
+// commands bring: every measurement, the face answers, a refused command.
+class IAnswerListener {
+  public:
+    virtual void OnMeasurement(const MeasurementResult& measurement) = 0;
+    virtual void OnFaceChanged() = 0;
+    virtual void OnFace(std::int32_t face) = 0;
+    virtual void OnCommandRefused(std::int32_t command) = 0;
+
+  protected:
+    ~IAnswerListener() = default;
+};
+
 class TrackerSession {
   public:
     explicit TrackerSession(ITrackerView& view);
@@ -52,6 +65,11 @@ class TrackerSession {
     void ChangeMode();
     void Store();
     void Protocol();
+    // The two-face check's commands; false when not connected or not sent.
+    bool ChangeFace();
+    bool GetFace();
+    // Who else hears the answers (nullptr: no one).
+    void Listen(IAnswerListener* listener) { m_listener = listener; }
     // Takes the last stored measurement back / throws the series away for a new one (after
     // asking, when it has not gone into a protocol). Neither needs the tracker.
     void RemoveLast();
@@ -83,6 +101,8 @@ class TrackerSession {
     void OnReflectorFound();
     void OnInclinationParam(std::int32_t value);
     void OnTrackerInfo(const char16_t* productName, std::int32_t serialNumber);
+    void OnFaceChanged();
+    void OnFace(std::int32_t face);
 
     // Shows the streamed values now instead of at the next display refresh (see LiveDisplay).
     void ShowStreamedValuesNow() { m_live.Flush(); }
@@ -103,6 +123,8 @@ class TrackerSession {
     const SessionState& State() const { return m_state; }
     EnableStates CurrentEnableStates() const;
     bool Connected() const { return m_state.connected; }
+    // Connected, and every start-up command answered (the units are the tool's from then on).
+    bool SetUpDone() const { return m_state.connected && m_setUpPending.empty(); }
     bool SystemSettingsKnown() const { return m_systemSettingsKnown; }
     const TrackerApi::SystemSettings& SystemSettings() const { return m_systemSettings; }
     const MeasurementResult& LastMeasurement() const { return m_result; }
@@ -148,6 +170,7 @@ class TrackerSession {
     AnswerTimeouts m_timeouts;
     // Sent and not yet answered: a half turn (Rotate). A measurement on its way is
     // m_state.measurementPending.
+    IAnswerListener* m_listener = nullptr;
     bool m_turning = false;
     // FindReflector sent after a half turn, not yet answered.
     bool m_finding = false;

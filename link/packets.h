@@ -257,6 +257,9 @@ using GetReflectorsCommand = ParameterlessCommand<CommandCode::GetReflectors>;
 using GetSystemSettingsCommand = ParameterlessCommand<CommandCode::GetSystemSettings>;
 using StartMeasurementCommand = ParameterlessCommand<CommandCode::StartMeasurement>;
 using GetTrackerInfoCommand = ParameterlessCommand<CommandCode::GetTrackerInfo>;
+// The two-face check's: turn the head into the other face, ask which face it is in.
+using ChangeFaceCommand = ParameterlessCommand<CommandCode::ChangeFace>;
+using GetFaceCommand = ParameterlessCommand<CommandCode::GetFace>;
 
 // A command with one int32 parameter at +12.
 template <CommandCode Code>

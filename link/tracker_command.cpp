@@ -68,5 +68,11 @@ bool CTrackerCommand::GetLongSystemParam(std::int32_t parameterNumber) {
 bool CTrackerCommand::GetTrackerInfo() {
     return Send(kConstantPacket<GetTrackerInfoCommand>);
 }
+bool CTrackerCommand::ChangeFace() {
+    return Send(kConstantPacket<ChangeFaceCommand>);
+}
+bool CTrackerCommand::GetFace() {
+    return Send(kConstantPacket<GetFaceCommand>);
+}
 
 }  // namespace TrackerApi

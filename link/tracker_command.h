@@ -35,6 +35,8 @@ class CTrackerCommand {
     bool SetLongSystemParam(std::int32_t parameterNumber, std::int32_t value);
     bool GetLongSystemParam(std::int32_t parameterNumber);
     bool GetTrackerInfo();
+    bool ChangeFace();
+    bool GetFace();
 
   protected:
     // Not virtual: encoders are held by value and never deleted through this base.

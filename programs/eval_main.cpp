@@ -4,12 +4,15 @@
 // Exit status: 0 the check is OK, 1 it is NOT OK, 2 the input was refused or the series
 // cannot be judged (nothing written), 3 the report or the certificate could not be written
 // (the report is written first and stays written when only the certificate fails), 4 a stored
-// check composed again differs from its stored report (the new report is written all the same).
+// check composed again differs from its stored report (the new report is written all the same),
+// 5 a two-face check without a decision.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -26,11 +29,13 @@
 #include "check/report_file.h"
 #include "check/report_target.h"
 #include "check/series_csv.h"
+#include "check/two_face_csv.h"
 #include "check/value_ranges.h"
 #include "cli/command_line.h"
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
 #include "eval/eval_trend.h"
+#include "eval/eval_two_face.h"
 #include "platform/file_path.h"
 #include "register/stored_check.h"
 
@@ -156,6 +161,72 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
     return status;
 }
 
+// Whether the file begins as a two-face series; a file that cannot be read is left to the
+// additive-constant path, which says so.
+bool IsTwoFaceFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    return check::two_face::IsTwoFaceCsv(file.read(64 * 1024).toStdString());
+}
+
+// A two-face series: its own settings, no text report (the report is the additive-constant
+// check's), the judgement on standard output and, on request, as JSON and a certificate.
+int TwoFace(const cli::CommandLine& line, const QCommandLineParser& parser, const QString& series,
+            const QCommandLineOption& json, const QCommandLineOption& pdf,
+            const QCommandLineOption& toleranceA, const QCommandLineOption& toleranceB,
+            const QCommandLineOption& rule) {
+    eval::TwoFaceRequest request;
+    request.seriesPath = series;
+    request.jsonPath = parser.value(json);
+    request.pdfPath = parser.value(pdf);
+    for (const auto& [option, value] :
+         {std::pair{&toleranceA, &request.settings.toleranceAMm},
+          std::pair{&toleranceB, &request.settings.toleranceBMmPerM}}) {
+        if (parser.isSet(*option)) {
+            bool ok = false;
+            *value = parser.value(*option).toDouble(&ok);
+            if (!ok || !(*value >= 0) || !std::isfinite(*value)) {
+                return line.Refuse(QStringLiteral("--%1: \"%2\" is not a length of 0 or more")
+                                       .arg(option->names().front(), parser.value(*option)));
+            }
+        }
+    }
+    if (parser.isSet(rule)) {
+        if (parser.value(rule) == QStringLiteral("guarded")) {
+            request.settings.rule = check::two_face::Rule::Guarded;
+        } else if (parser.value(rule) != QStringLiteral("simple")) {
+            return line.Refuse(QStringLiteral("--rule: \"%1\" is neither simple nor guarded")
+                                   .arg(parser.value(rule)));
+        }
+    }
+    for (const char* name :
+         {"compensation", "target-serial", "temperature", "humidity", "pressure"}) {
+        if (parser.isSet(QString::fromLatin1(name))) {
+            return line.Refuse(QStringLiteral("--%1 is not used by a two-face check")
+                                   .arg(QString::fromLatin1(name)));
+        }
+    }
+    const auto text = [&parser](const char* name, std::string* into) {
+        if (parser.isSet(QString::fromLatin1(name))) {
+            *into = parser.value(QString::fromLatin1(name)).toStdString();
+        }
+    };
+    text("product", &request.productName);
+    text("serial", &request.serialNumber);
+    text("ip", &request.trackerAddress);
+    text("target", &request.reflector);
+    if (const std::optional<QString> clash =
+            PdfClash(parser, pdf, {{series, "series file"}, {request.jsonPath, "JSON file"}})) {
+        return Refuse(*clash);
+    }
+    if (!request.jsonPath.isEmpty() && SameFile(request.jsonPath, series)) {
+        return Refuse(QStringLiteral("--json %1 is the series file itself").arg(request.jsonPath));
+    }
+    return eval::EvaluateTwoFace(request);
+}
+
 // The options of the drift forecast and the overview of every tracker.
 struct ForecastOptions {
     const QCommandLineOption& trend;
@@ -262,9 +333,11 @@ int main(int argc, char* argv[]) {
             "--out (and --pdf) replace a regular file whole, follow a symbolic link (one to no\n"
             "file is refused), write through to a character device or a FIFO that is read, and\n"
             "refuse anything else.\n"
+            "A two-face series has the header target,face,distance,distance_sd,hz,hz_sd,v,v_sd\n"
+            "(face 1 front, 2 back with the tracker's raw angles); it writes no text report.\n"
             "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
             "(nothing written), 3 report or certificate not written, 4 the stored check's\n"
-            "report differs from its re-evaluation.")
+            "report differs from its re-evaluation, 5 a two-face check without a decision.")
             .arg(check::kMaxSeriesEntries)
             .arg(check::kMaxSeriesLineBytes)
             .arg(check::kMaxSeriesFileBytes));
@@ -304,7 +377,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("HISTORY.csv|SERIAL"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Also write the result as one JSON object to "
-                                                 "FILE."),
+                                                 "FILE (with --trend or a two-face series)."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption intervalMonths(
         QStringLiteral("interval-months"),
@@ -324,6 +397,22 @@ int main(int argc, char* argv[]) {
     line.Add(lab);
     line.Add(json);
     line.Add(intervalMonths);
+    const QCommandLineOption toleranceA(
+        QStringLiteral("tolerance-a"),
+        QStringLiteral("Two-face tolerance A + B x D: A in mm (default 0.050)."),
+        QStringLiteral("MM"));
+    const QCommandLineOption toleranceB(
+        QStringLiteral("tolerance-b"),
+        QStringLiteral("Two-face tolerance A + B x D: B in mm per m (default 0.015)."),
+        QStringLiteral("MM_PER_M"));
+    const QCommandLineOption rule(
+        QStringLiteral("rule"),
+        QStringLiteral("Decision rule of a two-face check: simple (default) or guarded "
+                       "(guard band U)."),
+        QStringLiteral("RULE"));
+    line.Add(toleranceA);
+    line.Add(toleranceB);
+    line.Add(rule);
     line.AddPositional(QStringLiteral("SERIES.csv"), QStringLiteral("The stored measurements."));
 
     if (const std::optional<int> answered =
@@ -336,8 +425,20 @@ int main(int argc, char* argv[]) {
         return Forecast(
             parser, {trend, fleet, registerFile, lab, json, intervalMonths, {pdf, out, checkId}});
     }
+    if (positional.size() == 1 && !parser.isSet(checkId) && !parser.isSet(registerFile) &&
+        IsTwoFaceFile(positional.front())) {
+        return TwoFace(line, parser, positional.front(), json, pdf, toleranceA, toleranceB, rule);
+    }
     if (parser.isSet(json) || parser.isSet(lab)) {
-        return line.Refuse(QStringLiteral("--json and --lab are used with --trend or --fleet"));
+        return line.Refuse(QStringLiteral(
+            "--json and --lab are used with --trend or --fleet (--json also with a two-face "
+            "series)"));
+    }
+    for (const QCommandLineOption* twoFaceOnly : {&toleranceA, &toleranceB, &rule}) {
+        if (parser.isSet(*twoFaceOnly)) {
+            return line.Refuse(
+                QStringLiteral("--%1 is for a two-face series").arg(twoFaceOnly->names().front()));
+        }
     }
     if (parser.isSet(checkId) || parser.isSet(registerFile)) {
         return ReEvaluate(parser, checkId, registerFile, out, pdf);

@@ -56,7 +56,58 @@ CheckModel::Setup CheckModel::StandSetup(int stand) const {
     }
 }
 
+// The two-face world: from one stand, its Hz zero as stand 1's, three sights as the check
+// sets them out.
+static Polar TwoFaceTarget(int target) {
+    switch (target) {
+        case 1:
+            return {32.1098, 140.2345, 2000.0};  // near and low
+        case 2:
+            return {130.4567, 100.4321, 6000.0};  // mid and level
+        default:
+            return {251.2345, 70.8765, 12000.0};  // far and high
+    }
+}
+
+int CheckModel::TargetCount() const {
+    return m_config.twoFaceTargets ? kTwoFaceTargetCount : kTargetCount;
+}
+
+Polar CheckModel::Reading(const Polar& truth) const {
+    const double v = truth.v / kGonPerRadian;
+    const double hzError =
+        m_config.beamOffsetGon / std::sin(v) + m_config.transitTiltGon * std::cos(v) / std::sin(v);
+    Polar r = truth;
+    if (m_face == kFrontFace) {
+        r.hz = NormalizeGon(truth.hz + hzError);
+        r.v = truth.v + m_config.verticalIndexGon;
+    } else {
+        r.hz = NormalizeGon(truth.hz + 200.0 - hzError);
+        r.v = 400.0 - truth.v + m_config.verticalIndexGon;
+    }
+    return r;
+}
+
+void CheckModel::ChangeFace() {
+    if (m_config.stuckFace) {
+        return;
+    }
+    const bool backDone = m_backMeasured;
+    m_face = m_face == kFrontFace ? kBackFace : kFrontFace;
+    m_backMeasured = false;
+    m_headHz = NormalizeGon(m_headHz + 200.0);
+    m_headV = 400.0 - m_headV;
+    if (m_config.twoFaceTargets && m_config.autoAdvance && m_face == kFrontFace && backDone) {
+        Aim(m_aimed % kTwoFaceTargetCount + 1);
+    }
+}
+
 Polar CheckModel::TrueObservation(int target) const {
+    if (m_config.twoFaceTargets) {
+        Polar p = TwoFaceTarget(target);
+        p.hz = NormalizeGon(p.hz + StandSetup(kFirstInside).zeroGon);
+        return p;
+    }
     const Setup s = StandSetup(m_stand);
     const Point t = TargetPosition(target, m_config.baselineMm);
     const double dx = t.x - s.x;
@@ -71,7 +122,7 @@ Polar CheckModel::TrueObservation(int target) const {
 }
 
 void CheckModel::PointAt(int target) {
-    const Polar p = TrueObservation(target);
+    const Polar p = Reading(TrueObservation(target));
     m_headHz = p.hz;
     m_headV = p.v;
 }
@@ -83,7 +134,7 @@ void CheckModel::MoveTo(int stand) {
 }
 
 void CheckModel::Aim(int target) {
-    m_aimed = target == 2 ? 2 : 1;
+    m_aimed = target >= 1 && target <= TargetCount() ? target : 1;
     m_locked = true;
     PointAt(m_aimed);
 }
@@ -98,8 +149,8 @@ bool CheckModel::FindReflector() {
     // Prefer the target the operator meant: from the outside stand both lie in the window.
     int best = 0;
     double bestOff = kSearchWindowGon;
-    for (int target : {m_aimed, 3 - m_aimed}) {
-        const Polar p = TrueObservation(target);
+    for (int target = m_aimed, n = 0; n < TargetCount(); ++n, target = target % TargetCount() + 1) {
+        const Polar p = Reading(TrueObservation(target));
         const double off =
             std::max(std::abs(SignedGonDifference(p.hz, m_headHz)), std::abs(p.v - m_headV));
         if (off < bestOff) {
@@ -118,7 +169,7 @@ bool CheckModel::FindReflector() {
 }
 
 std::optional<Measurement> CheckModel::Measure(double noiseScale) {
-    if (m_config.autoAdvance && m_measuredHere >= 2) {
+    if (m_config.autoAdvance && !m_config.twoFaceTargets && m_measuredHere >= 2) {
         MoveTo(m_stand % kStandCount + 1);
     }
     if (!m_locked) {
@@ -129,7 +180,7 @@ std::optional<Measurement> CheckModel::Measure(double noiseScale) {
     m.target = m_aimed;
     m.sigma = {m_config.sigmaHzGon * noiseScale, m_config.sigmaVGon * noiseScale,
                m_config.sigmaDistanceMm * noiseScale};
-    const Polar truth = TrueObservation(m_aimed);
+    const Polar truth = Reading(TrueObservation(m_aimed));
     // Drawn in a fixed order so that a seed gives the same series on every run.
     const double nd = m_unitNormal(m_rng);
     const double nh = m_unitNormal(m_rng);
@@ -141,7 +192,8 @@ std::optional<Measurement> CheckModel::Measure(double noiseScale) {
     m.pressureMbar = m_config.pressureMbar;
     m.humidityPercent = m_config.humidityPercent;
     ++m_measuredHere;
-    if (m_stand == kOutside) {
+    m_backMeasured = m_backMeasured || m_face == kBackFace;
+    if (m_stand == kOutside && !m_config.twoFaceTargets) {
         Aim(3 - m_aimed);
     }
     return m;
@@ -151,7 +203,7 @@ std::optional<Polar> CheckModel::Position(double noiseScale) {
     if (!m_locked) {
         return std::nullopt;
     }
-    Polar p = TrueObservation(m_aimed);
+    Polar p = Reading(TrueObservation(m_aimed));
     p.distance += m_config.additiveErrorMm;
     if (m_config.positionNoise) {
         const double nd = m_positionNormal(m_positionRng);

@@ -31,6 +31,20 @@ struct ModelConfig {
     int startStand = 1;
     // Moves to the next stand when a third measurement is started at a stand.
     bool autoAdvance = true;
+    // The angle system's errors (gon), on every reading: Hz off by beamOffset / sin V +
+    // transitTilt cot V and V by verticalIndex in the front face, Hz by the same with the
+    // other sign and V by verticalIndex in the back face, whose raw reading is Hz + 200 gon,
+    // 400 gon - V.
+    double beamOffsetGon = 0.0;
+    double transitTiltGon = 0.0;
+    double verticalIndexGon = 0.0;
+    // The two-face world instead of the two targets of the additive-constant check: one stand
+    // and three targets, near and low, mid and level, far and high. With autoAdvance the head
+    // moves on to the next target when it comes back to the front face after a back-face
+    // measurement.
+    bool twoFaceTargets = false;
+    // ChangeFace is answered but the head stays in its face (a fault to show).
+    bool stuckFace = false;
 };
 
 // One observation of a target from the tracker: gon, gon, mm.
@@ -57,6 +71,9 @@ class CheckModel {
     static constexpr int kSecondInside = 3;
     static constexpr int kStandCount = 3;
     static constexpr int kTargetCount = 2;
+    static constexpr int kTwoFaceTargetCount = 3;
+    static constexpr int kFrontFace = 1;
+    static constexpr int kBackFace = 2;
     // How far from the head's direction FindReflector still catches a reflector.
     static constexpr double kSearchWindowGon = 2.0;
 
@@ -71,8 +88,13 @@ class CheckModel {
     // Sets the tracker up on a stand (1, 2 or 3) and points it at the stand's first target:
     // target 1 from the inside stands, the far target (also 1) from the outside stand.
     void MoveTo(int stand);
-    // Points the head at a target (1 or 2) and locks on it.
+    // Points the head at a target (1 or 2; up to 3 in the two-face world) and locks on it.
     void Aim(int target);
+    int TargetCount() const;
+    // The head's face: kFrontFace or kBackFace.
+    int Face() const { return m_face; }
+    // Turns the head 200 gon and the transit over: the other face, the reflector kept.
+    void ChangeFace();
     // Turns the head; the reflector is lost until FindReflector.
     void Rotate(double hzStepGon, double vStepGon);
     // Locks on the target nearest the head's direction within the search window.
@@ -80,6 +102,8 @@ class CheckModel {
 
     // The target as seen from the current stand, without error or noise.
     Polar TrueObservation(int target) const;
+    // The same as the head reads it in its face, with the angle system's errors.
+    Polar Reading(const Polar& truth) const;
     // A single measurement of the aimed target: the true values plus the additive error and
     // noise scaled by noiseScale. Empty when the head has lost the reflector. From the
     // outside stand the head moves on to the other target afterwards (far, then near).
@@ -108,6 +132,8 @@ class CheckModel {
     int m_aimed = 1;
     bool m_locked = true;
     int m_measuredHere = 0;
+    int m_face = kFrontFace;
+    bool m_backMeasured = false;  // a back-face measurement since the last change of face
     double m_headHz = 0;
     double m_headV = 100;
 };

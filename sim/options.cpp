@@ -149,6 +149,21 @@ std::vector<OptionRow> OptionTable(Options* o) {
         // The model
         {"additive-error", "MM", "Error added to every measured distance (default 0).",
          real(&m.additiveErrorMm, -1000.0, 1000.0)},
+        {"two-face", "",
+         "The two-face world: one stand, three targets (near and low, mid and level, far and "
+         "high); after a target's back face and the change back, the next target.",
+         flag(&m.twoFaceTargets)},
+        {"beam-offset", "GON",
+         "Beam offset: Hz off by GON / sin V, with the other sign in the back face (default 0).",
+         real(&m.beamOffsetGon, -1.0, 1.0)},
+        {"transit-tilt", "GON",
+         "Transit-axis tilt: Hz off by GON cot V, with the other sign in the back face "
+         "(default 0).",
+         real(&m.transitTiltGon, -1.0, 1.0)},
+        {"vertical-index", "GON", "Vertical index error: V off by GON in either face (default 0).",
+         real(&m.verticalIndexGon, -1.0, 1.0)},
+        {"stuck-face", "", "ChangeFace is answered, but the head stays in its face.",
+         flag(&m.stuckFace)},
         {"noise", "D,HZ,V",
          "Noise standard deviations in mm, gon, gon (default 0.002,0.0003,0.0004); 0 for none.",
          [&m](const std::string& v) {
@@ -337,11 +352,12 @@ bool ApplyControlLine(const std::string& line, CheckModel* model, std::string* r
         }
         model->MoveTo(stand);
     } else if (word == "target") {
-        if (argument != "1" && argument != "2") {
-            *reply = "target needs 1 or 2";
+        const int count = model->TargetCount();
+        if (argument.size() != 1 || argument[0] < '1' || argument[0] > '0' + count) {
+            *reply = count == 2 ? "target needs 1 or 2" : "target needs 1, 2 or 3";
             return false;
         }
-        model->Aim(argument == "1" ? 1 : 2);
+        model->Aim(argument[0] - '0');
     } else if (word != "where") {
         *reply = "commands: stand inside|outside|1|2|3, target 1|2, where";
         return false;

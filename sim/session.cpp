@@ -110,6 +110,8 @@ const Session::Handler* Session::FindHandler(std::int32_t code) {
         {CommandCode::GetLongSystemParam, sizeof(GetLongSystemParamCommand),
          &Session::OnGetLongSystemParam},
         {CommandCode::GetTrackerInfo, sizeof(GetTrackerInfoCommand), &Session::OnGetTrackerInfo},
+        {CommandCode::ChangeFace, sizeof(ChangeFaceCommand), &Session::OnChangeFace},
+        {CommandCode::GetFace, sizeof(GetFaceCommand), &Session::OnGetFace},
     };
     for (const Handler& h : kHandlers) {
         if (static_cast<std::int32_t>(h.code) == code) {
@@ -497,6 +499,19 @@ void Session::OnGetLongSystemParam(const PacketReader& p, std::int64_t now) {
         std::int32_t number;  // +16, the parameter asked for
         std::int32_t value;   // +20
     } answer{{0, DataType::Command, CommandCode::GetLongSystemParam, 0}, number, m_inclination};
+    AnswerWith(answer, now);
+}
+
+void Session::OnChangeFace(const PacketReader&, std::int64_t now) {
+    m_model.ChangeFace();
+    Answer(static_cast<std::int32_t>(CommandCode::ChangeFace), TrackerApi::kResultSuccess, now);
+}
+
+void Session::OnGetFace(const PacketReader&, std::int64_t now) {
+    struct {
+        AnswerHeader header;
+        std::int32_t face;  // +16: 1 front, 2 back
+    } answer{{0, DataType::Command, CommandCode::GetFace, 0}, m_model.Face()};
     AnswerWith(answer, now);
 }
 

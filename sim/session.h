@@ -164,6 +164,8 @@ class Session {
     void OnSetLongSystemParam(const TrackerApi::PacketReader& p, std::int64_t now);
     void OnGetLongSystemParam(const TrackerApi::PacketReader& p, std::int64_t now);
     void OnGetTrackerInfo(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnChangeFace(const TrackerApi::PacketReader& p, std::int64_t now);
+    void OnGetFace(const TrackerApi::PacketReader& p, std::int64_t now);
 
     SessionConfig m_config;
     CheckModel m_model;

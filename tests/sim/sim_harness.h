@@ -102,6 +102,8 @@ class RecordingReceiver final : public TrackerApi::CTrackerReceive {
     void OnFindReflectorAnswer() override { Add("OnFindReflectorAnswer"); }
     void OnSetLongSystemParamAnswer() override { Add("OnSetLongSystemParamAnswer"); }
     void OnGetLongSystemParamAnswer(std::int32_t value) override;
+    void OnChangeFaceAnswer() override { Add("OnChangeFaceAnswer"); }
+    void OnGetFaceAnswer(std::int32_t face) override { Add("OnGetFaceAnswer", {double(face)}); }
     void OnGetTrackerInfoAnswer(std::int32_t value16, const char16_t* productName,
                                 std::int32_t serialNumber, std::int32_t value88, bool flag92,
                                 bool flag96, bool flag100, double value104, double value112,
