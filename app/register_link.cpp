@@ -103,6 +103,7 @@ void CQuilletDlg::OnBnClickedHistory() {
         m_lab ? m_lab->HistorySource(*m_register)
               : std::make_unique<records::RegisterChecks>(*m_register);
     records::HistoryWindow window(*source, serial == QLatin1String("-") ? QString() : serial, this);
+    window.SetLongestInterval(m_remembered.LongestIntervalMonths());
     window.exec();
 }
 

@@ -598,8 +598,11 @@ bool HistoryWindow::SaveCertificate(int row, const QString& path) {
         return false;
     }
     std::string reason;
-    const std::optional<CertificateInput> certificate =
+    std::optional<CertificateInput> certificate =
         StoredCertificate(*detail, &reason, UserCertificateFrame());
+    if (certificate) {
+        certificate->trend = TrendUpTo(m_source, detail->summary, m_longestIntervalMonths);
+    }
     if (!certificate || !WriteCertificate(platform::Utf8FileName(path), *certificate, &reason)) {
         platform::TheDesktop().MessageBox(
             QStringLiteral("The certificate could not be written.\n") +

@@ -560,6 +560,97 @@ void Measurements(Sheet& sheet, const CertificateInput& in) {
     sheet.Down(1);
 }
 
+// The tracker's trend over its last checks: each check's corrected deviation with ±2u, the
+// fitted line with its 95 % band and the tolerance, then the forecast in one sentence and the
+// next check due.
+void Trend(Sheet& sheet, const CertificateInput& in) {
+    const TrackerTrend& trend = *in.trend;
+    const check::DriftModel& model = trend.model;
+    if (trend.lastChecks.empty()) {
+        return;
+    }
+    sheet.Heading(
+        QStringLiteral("Trend of this tracker (its last %1 checks)").arg(trend.lastChecks.size()));
+    constexpr double kPlotHeight = 34;
+    sheet.Room(kPlotHeight + 12);
+    const double top = sheet.Y() + 1;
+    const double left = kMargin + 16;
+    const double width = kWidth - 18;
+    // Days across: the first shown check to the crossing or the last check, with a margin.
+    double first = static_cast<double>(trend.lastChecks.front().day);
+    double last = static_cast<double>(trend.lastChecks.back().day);
+    if (model.crossing) {
+        last = std::max(last, static_cast<double>(*model.crossing));
+    }
+    const double margin = std::max((last - first) * 0.05, 5.0);
+    first -= margin;
+    last += margin;
+    double reach = check::kTolerance * 1.25;
+    for (const check::DriftPoint& p : trend.lastChecks) {
+        reach = std::max(reach, std::abs(p.correctedDeviation) + 2 * p.standardUncertainty);
+    }
+    const auto X = [&](double day) { return left + (day - first) / (last - first) * width; };
+    const auto Y = [&](double mm) { return top + kPlotHeight / 2 - mm / reach * kPlotHeight / 2; };
+    QPainter& painter = sheet.Painter();
+    painter.fillRect(
+        Sheet::Box(left, Y(check::kTolerance), width, Y(-check::kTolerance) - Y(check::kTolerance)),
+        QColor(0x1e, 0x7a, 0x32, 0x22));
+    for (const double limit : {check::kTolerance, -check::kTolerance}) {
+        sheet.Line(left, Y(limit), left + width, Y(limit), 0.25, kOkColor);
+        sheet.Text(kMargin, Y(limit) - 1.6, 15, F4(limit), Font(6.5), Qt::AlignRight, kFaint);
+    }
+    sheet.Line(left, Y(0), left + width, Y(0), 0.15, kRule, Qt::DashLine);
+    sheet.Line(left, top, left, top + kPlotHeight, 0.25, kRule);
+    if (model.slope) {
+        // The band as a polygon through 40 steps, then the line.
+        QPolygonF band;
+        constexpr int kSteps = 40;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double day = first + (last - first) * i / kSteps;
+            band << Sheet::At(X(day), Y(model.LineAt(day) + model.BandAt(day)));
+        }
+        for (int i = kSteps; i >= 0; --i) {
+            const double day = first + (last - first) * i / kSteps;
+            band << Sheet::At(X(day), Y(model.LineAt(day) - model.BandAt(day)));
+        }
+        painter.save();
+        painter.setClipRect(Sheet::Box(left, top, width, kPlotHeight));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe6, 0x51, 0x00, 0x30));
+        painter.drawPolygon(band);
+        sheet.Line(X(first), Y(model.LineAt(first)), X(last), Y(model.LineAt(last)), 0.35,
+                   QColor(0xe6, 0x51, 0x00));
+        painter.restore();
+    }
+    for (const check::DriftPoint& p : trend.lastChecks) {
+        const double x = X(static_cast<double>(p.day));
+        sheet.Line(x, Y(p.correctedDeviation + 2 * p.standardUncertainty), x,
+                   Y(p.correctedDeviation - 2 * p.standardUncertainty), 0.2, kStandColor);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kStandColor);
+        painter.drawEllipse(Sheet::At(x, Y(p.correctedDeviation)), Sheet::Px(0.7), Sheet::Px(0.7));
+    }
+    const QString from = Q(check::IsoDate(trend.lastChecks.front().day));
+    const QString to = Q(check::IsoDate(static_cast<check::DayNumber>(last - margin)));
+    sheet.Text(left, top + kPlotHeight + 0.5, 40, from, Font(6.5), Qt::AlignLeft, kFaint);
+    sheet.Text(left + width - 40, top + kPlotHeight + 0.5, 40, to, Font(6.5), Qt::AlignRight,
+               kFaint);
+    sheet.Down(kPlotHeight + 5);
+    QString words;
+    if (model.slope) {
+        words = QString::fromUtf8(
+                    "Slope %1%2 \u00b1 %3 \u00b5m a year, \u03c4 %4 mm (each check's "
+                    "corrected deviation with \u00b12u). ")
+                    .arg(*model.slope >= 0 ? QStringLiteral("+") : QString(),
+                         QString::number(*model.slope * 1000, 'f', 1),
+                         QString::number(*model.slopeUncertainty * 1000, 'f', 1),
+                         QString::number(model.tau, 'f', 4));
+    }
+    sheet.Paragraph(words + Q(check::ForecastSentence(model)), Font(8));
+    sheet.Paragraph(QStringLiteral("Next check due: ") + Q(check::IsoDate(model.nextDue)),
+                    Font(8.5, true));
+}
+
 void Geometry(Sheet& sheet, const CertificateInput& in) {
     sheet.Heading(QStringLiteral("Geometry of the check"));
     const check::GeometryIndicators g = check::Indicators(
@@ -669,6 +760,9 @@ int Draw(QPdfWriter& writer, const CertificateInput& input, int pages) {
     Identification(sheet, input);
     Verdict(sheet, input, decision);
     DecisionRule(sheet, input, decision);
+    if (input.trend) {
+        Trend(sheet, input);
+    }
     if (input.series.Count() >= check::kEvaluatedEntries) {
         Stands(sheet, input);
     }

@@ -16,6 +16,7 @@
 #include "check/measurement_series.h"
 #include "check/protocol_report.h"
 #include "check/report.h"
+#include "register/tracker_drift.h"
 
 namespace records {
 
@@ -82,6 +83,9 @@ struct CertificateInput {
     bool reissue = false;
     // Numbers beside the texts; where one is missing the text is read for it.
     Meteo meteo;
+    // The tracker's trend over its last checks and the next check due, where the register
+    // holds its history (register/tracker_drift.h).
+    std::optional<TrackerTrend> trend;
 };
 
 // The certificate of a composed report, from the texts and series it was composed of.

@@ -7,6 +7,8 @@ namespace {
 constexpr char kAddressKey[] = "tracker/address";
 constexpr char kTargetSerialKey[] = "target/serial";
 constexpr char kLabConnInfoKey[] = "lab/conninfo";
+constexpr char kLongestIntervalKey[] = "lab/longest_interval_months";
+constexpr int kDefaultLongestIntervalMonths = 12;
 }  // namespace
 
 RememberedEntries::RememberedEntries(const QString& iniFile) : m_file(iniFile) {}
@@ -35,6 +37,12 @@ void RememberedEntries::SetTargetSerial(const QString& serial) {
 
 QString RememberedEntries::LabConnInfo() const {
     return Read(kLabConnInfoKey).trimmed();
+}
+
+int RememberedEntries::LongestIntervalMonths() const {
+    bool isNumber = false;
+    const int months = Read(kLongestIntervalKey).trimmed().toInt(&isNumber);
+    return isNumber && months >= 1 && months <= 120 ? months : kDefaultLongestIntervalMonths;
 }
 
 void RememberedEntries::SetLabConnInfo(const QString& conninfo) {

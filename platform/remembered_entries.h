@@ -32,6 +32,9 @@ class RememberedEntries {
     // The program only reads it (the operator writes it, or SetLabConnInfo does).
     QString LabConnInfo() const;
     void SetLabConnInfo(const QString& conninfo);
+    // [lab] longest_interval_months: the longest a tracker may go between checks, for the next
+    // check due (1 to 120; 12 when unset or out of range). Written by the operator.
+    int LongestIntervalMonths() const;
 
   private:
     QString Read(const char* key) const;

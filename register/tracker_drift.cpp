@@ -100,6 +100,33 @@ check::DriftModel DriftOf(const std::vector<JudgedCheck>& checks, int longestInt
     return check::FitDrift(std::move(history), longestIntervalMonths);
 }
 
+std::optional<TrackerTrend> TrendUpTo(CheckSource& source, const CheckSummary& check,
+                                      int longestIntervalMonths) {
+    const Result<std::vector<JudgedCheck>> checks = JudgedChecksOf(source, check.trackerSerial);
+    if (!checks) {
+        return std::nullopt;
+    }
+    std::vector<check::DriftPoint> history;
+    for (const JudgedCheck& judged : checks.Value()) {
+        if (judged.summary.createdAt > check.createdAt) {
+            continue;  // a later check: not part of this check's trend
+        }
+        if (const std::optional<check::DriftPoint> point = DriftPointOf(judged)) {
+            history.push_back(*point);
+        }
+    }
+    if (history.empty()) {
+        return std::nullopt;
+    }
+    TrackerTrend trend;
+    trend.model = check::FitDrift(history, longestIntervalMonths);
+    std::sort(history.begin(), history.end(),
+              [](const check::DriftPoint& a, const check::DriftPoint& b) { return a.day < b.day; });
+    const std::size_t first = history.size() > kTrendChecks ? history.size() - kTrendChecks : 0;
+    trend.lastChecks.assign(history.begin() + static_cast<std::ptrdiff_t>(first), history.end());
+    return trend;
+}
+
 Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIntervalMonths,
                                               check::DayNumber today,
                                               const check::JudgementSettings& settings) {

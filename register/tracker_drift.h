@@ -39,6 +39,18 @@ std::optional<check::DriftPoint> DriftPointOf(const JudgedCheck& check);
 check::DriftModel DriftOf(const std::vector<JudgedCheck>& checks,
                           int longestIntervalMonths = check::kDefaultLongestIntervalMonths);
 
+// A tracker's trend as a certificate carries it: its last checks up to and including one of
+// them (at most kTrendChecks, oldest first) and the model of all its checks up to that one.
+inline constexpr std::size_t kTrendChecks = 12;
+struct TrackerTrend {
+    std::vector<check::DriftPoint> lastChecks;
+    check::DriftModel model;
+};
+// The trend of check's tracker up to check; nullopt when the source cannot say.
+std::optional<TrackerTrend> TrendUpTo(
+    CheckSource& source, const CheckSummary& check,
+    int longestIntervalMonths = check::kDefaultLongestIntervalMonths);
+
 // One tracker at a glance.
 struct TrackerOverview {
     QString serial;

@@ -1,7 +1,9 @@
 // Opens the history window on the known register and saves a picture of it, for people to
 // look at (under Xvfb: xvfb-run -a history_shot OUT.png). With "drift" after it: tracker DR-3
-// of the drift register, with its trend and forecast.
+// of the drift register, with its trend and forecast, and beside the picture the certificate
+// of its newest check (OUT.png with .pdf for .png).
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -33,7 +35,13 @@ int main(int argc, char** argv) {
     window.show();
     bool saved = false;
     QTimer::singleShot(800, &window, [&] {
-        saved = window.grab().save(QString::fromLocal8Bit(argv[1]));
+        const QString picture = QString::fromLocal8Bit(argv[1]);
+        saved = window.grab().save(picture);
+        if (drift) {
+            QString certificate = picture;
+            certificate.replace(QRegularExpression(QStringLiteral("\\.png$")), QString());
+            saved = saved && window.SaveCertificate(0, certificate + QStringLiteral(".pdf"));
+        }
         window.accept();
     });
     app.exec();

@@ -11,6 +11,7 @@
 
 #include "dialogs/history_window.h"
 #include "register/tracker_drift.h"
+#include "tests/documents/pdf_text.h"
 #include "tests/register/drift_register.h"
 
 namespace {
@@ -77,6 +78,29 @@ TEST_F(HistoryTrendTest, ADriftingTrackerShowsItsLineBandAndForecast) {
         EXPECT_GT(model.BandAt(day), 0);
     }
 #endif
+}
+
+TEST_F(HistoryTrendTest, TheCertificateCarriesTheTrendUpToItsCheck) {
+    MORVANE_READS_PDF_BACK();
+    HistoryWindow window(*m_reg, QStringLiteral("DR-3"));
+    const check::DriftModel& model = window.Drift();
+    ASSERT_EQ(model.reason, check::NoDateReason::None);
+    const QString pdf = m_dir.filePath(QStringLiteral("dr3.pdf"));
+    ASSERT_TRUE(window.SaveCertificate(0, pdf));  // the newest check
+    const std::string text = records_test::Poppler("pdftotext", {pdf, QStringLiteral("-")});
+    EXPECT_NE(text.find("Trend of this tracker (its last 12 checks)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Next check due: " + check::IsoDate(model.nextDue)), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("reaches +0.0050 mm on " + check::IsoDate(*model.crossing)),
+              std::string::npos)
+        << text;
+
+    // The oldest check's certificate: its trend ends with it.
+    ASSERT_TRUE(window.SaveCertificate(static_cast<int>(window.Checks().size()) - 1, pdf));
+    const std::string oldest = records_test::Poppler("pdftotext", {pdf, QStringLiteral("-")});
+    EXPECT_NE(oldest.find("No forecast: 1 check, a forecast needs 6; next check due 2025-12-02."),
+              std::string::npos)
+        << oldest;
 }
 
 TEST_F(HistoryTrendTest, ASteadyTrackerSaysSoAndAnOverdueOneIsMarked) {

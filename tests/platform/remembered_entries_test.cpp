@@ -63,6 +63,32 @@ TEST(RememberedEntries, LabConnectionStringAsTheOperatorWritesIt) {
     EXPECT_TRUE(platform::RememberedEntries().LabConnInfo().isEmpty());
 }
 
+TEST(RememberedEntries, LongestIntervalAsTheOperatorWritesIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* line;  // after [lab]; empty: none
+        int months;
+    } cases[] = {{"", 12},
+                 {"longest_interval_months=6", 6},
+                 {"longest_interval_months = 24 ", 24},
+                 {"longest_interval_months=0", 12},
+                 {"longest_interval_months=121", 12},
+                 {"longest_interval_months=half a year", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString file = dir.filePath(QStringLiteral("interval.ini"));
+        QFile ini(file);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[lab]\n");
+        ini.write(c.line);
+        ini.write("\n");
+        ini.close();
+        EXPECT_EQ(platform::RememberedEntries(file).LongestIntervalMonths(), c.months);
+    }
+    EXPECT_EQ(platform::RememberedEntries().LongestIntervalMonths(), 12);
+}
+
 TEST(RememberedEntries, DefaultObjectKeepsNothing) {
     platform::RememberedEntries none;
     EXPECT_FALSE(none.Keeps());

@@ -1,0 +1,400 @@
+// A lab's scale: 100,000 checks over 200 trackers (500 each, weekly), in a register and in a
+// lab database of its own. The overview of every tracker (each check judged from the
+// measurements it evaluated, each tracker's drift fitted) and one tracker's history with its
+// forecast, each beside a plain SELECT of the same rows read through the same driver in the
+// same run (goal: at most 3 times the plain SELECT).
+//
+// The rows are made by SQL on the database itself, not through the register's writes, so that
+// setting up takes seconds: every third tracker drifts 3 µm a year.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "check/drift.h"
+#include "lab/lab_history.h"
+#include "lab/lab_sync.h"
+#include "register/register.h"
+#include "register/tracker_drift.h"
+#include "tests/check/example_series.h"
+#include "tests/support/pg_cluster.h"
+
+namespace {
+
+constexpr int kChecks = 100000;
+constexpr int kTrackers = 200;
+const QString kOneTracker = QStringLiteral("T-042");
+
+// The four evaluated entries of the six-entry example series as SQL values; the fourth
+// distance grows by twice the drift (the deviation falls by half a distance change) for
+// every third tracker. week and tracker name the SQL expressions of the row.
+QString EntryValue(const QString& entry, const QString& week, const QString& tracker,
+                   const QString& column) {
+    QString cases = QStringLiteral("CASE %1").arg(entry);
+    for (int e = 0; e < 4; ++e) {
+        const MeasurementResult& m = check_test::kSixEntries[static_cast<std::size_t>(e)];
+        const double value = column == "distance"      ? m.distance
+                             : column == "distance_sd" ? m.distanceSigma
+                             : column == "hz"          ? m.hz
+                             : column == "hz_sd"       ? m.hzSigma
+                             : column == "v"           ? m.v
+                                                       : m.vSigma;
+        cases += QStringLiteral(" WHEN %1 THEN %2").arg(e + 1).arg(value, 0, 'g', 17);
+    }
+    cases += QStringLiteral(" END");
+    if (column == "distance") {
+        cases += QStringLiteral(
+                     " - (CASE WHEN %1 = 4 AND %2 % 3 = 0 THEN 2 * 0.003 * %3 * 7 / "
+                     "365.25 ELSE 0 END)")
+                     .arg(entry, tracker, week);
+    }
+    return cases;
+}
+
+QString Columns(const QString& entry, const QString& week, const QString& tracker) {
+    QStringList values;
+    for (const char* column : {"distance", "distance_sd", "hz", "hz_sd", "v", "v_sd"}) {
+        values << EntryValue(entry, week, tracker, QString::fromLatin1(column));
+    }
+    return values.join(QStringLiteral(", "));
+}
+
+bool Run(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    if (!query.exec(sql)) {
+        std::fprintf(stderr, "fleet bench: %s\n%s\n", qPrintable(query.lastError().text()),
+                     qPrintable(sql.left(300)));
+        return false;
+    }
+    return true;
+}
+
+bool FillRegister(const QString& path) {
+    if (!records::Register::Open(path)) {
+        return false;
+    }
+    bool filled = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "fill");
+        db.setDatabaseName(path);
+        const QString numbers = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+        const QString at = QStringLiteral(
+            "strftime('%Y-%m-%dT%H:%M:%fZ', '2017-01-02', printf('+%d days', (i / 200) * 7), "
+            "printf('+%d minutes', i % 200))");
+        filled =
+            db.open() && Run(db, QStringLiteral("BEGIN")) &&
+            Run(db, numbers.arg(kChecks - 1) +
+                        QStringLiteral(
+                            "INSERT INTO series (id, uuid, started_at, tracker_address, "
+                            "product_name, tracker_serial, target, target_serial, "
+                            "stability_control, state) SELECT i + 1, printf('s-%d', i), %1, "
+                            "'127.0.0.1', 'Bench tracker', printf('T-%03d', i % 200), 'CCR', "
+                            "'R-1', 1, 'protocolled' FROM n")
+                            .arg(at)) &&
+            Run(db, numbers.arg(kChecks - 1) +
+                        QStringLiteral(
+                            "INSERT INTO checks (id, uuid, series_id, created_at, compensation, "
+                            "deviation, deviation_sd, new_compensation, tolerance_used, verdict, "
+                            "report, program_version) SELECT i + 1, printf('c-%d', i), i + 1, "
+                            "%1, '0.0150', -0.001, 0.0024, 0.014, -20, 'OK', x'00', 'bench' "
+                            "FROM n")
+                            .arg(at)) &&
+            Run(db, numbers.arg(4 * kChecks - 1) +
+                        QStringLiteral("INSERT INTO measurements (id, uuid, series_id, entry, "
+                                       "distance, distance_sd, hz, hz_sd, v, v_sd, stored_at) "
+                                       "SELECT i + 1, printf('m-%d', i), i / 4 + 1, i % 4 + 1, "
+                                       "%1, '2017-01-02T00:00:00.000Z' FROM n")
+                            .arg(Columns(QStringLiteral("(i % 4 + 1)"),
+                                         QStringLiteral("((i / 4) / 200)"),
+                                         QStringLiteral("((i / 4) % 200)")))) &&
+            Run(db, numbers.arg(4 * kChecks - 1) +
+                        QStringLiteral("INSERT INTO check_measurements (id, uuid, check_id, entry, "
+                                       "measurement_id) SELECT i + 1, printf('cm-%d', i), "
+                                       "i / 4 + 1, i % 4 + 1, i + 1 FROM n")) &&
+            Run(db, QStringLiteral("COMMIT"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    return filled;
+}
+
+bool FillLab(const QString& conninfo) {
+    if (records::SetUpLab(conninfo).status != records::PushStatus::kUpToDate) {
+        return false;
+    }
+    bool filled = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "fill-lab");
+        db.setConnectOptions(conninfo);
+        const QString reg = QStringLiteral("'00000000-0000-0000-0000-000000000001'::uuid");
+        const QString at = QStringLiteral(
+            "timestamptz '2017-01-02 00:00:00+00' + (i / 200) * 7 * interval '1 day' + "
+            "(i % 200) * interval '1 minute'");
+        filled =
+            db.open() &&
+            Run(db, QStringLiteral("INSERT INTO morvane.registers (uuid, laptop) VALUES (%1, "
+                                   "'bench')")
+                        .arg(reg)) &&
+            Run(db, QStringLiteral(
+                        "INSERT INTO morvane.series (uuid, register_uuid, started_at, "
+                        "tracker_address, product_name, tracker_serial, target, target_serial, "
+                        "stability_control) SELECT md5('s' || i)::uuid, %1, %2, '127.0.0.1', "
+                        "'Bench tracker', 'T-' || lpad((i % 200)::text, 3, '0'), 'CCR', 'R-1', "
+                        "true FROM generate_series(0, %3) i")
+                        .arg(reg, at)
+                        .arg(kChecks - 1)) &&
+            Run(db, QStringLiteral(
+                        "INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, "
+                        "created_at, compensation, deviation, deviation_sd, new_compensation, "
+                        "tolerance_used, verdict, report, program_version) SELECT md5('c' || "
+                        "i)::uuid, %1, md5('s' || i)::uuid, %2, '0.0150', -0.001, 0.0024, 0.014, "
+                        "-20, 'OK', '\\x00'::bytea, 'bench' FROM generate_series(0, %3) i")
+                        .arg(reg, at)
+                        .arg(kChecks - 1)) &&
+            Run(db, QStringLiteral("INSERT INTO morvane.measurements (uuid, register_uuid, "
+                                   "series_uuid, entry, distance, distance_sd, hz, hz_sd, v, "
+                                   "v_sd, stored_at) SELECT md5('m' || i)::uuid, %1, md5('s' || "
+                                   "(i / 4))::uuid, i % 4 + 1, %2, now() FROM generate_series(0, "
+                                   "%3) i")
+                        .arg(reg, Columns(QStringLiteral("(i % 4 + 1)"),
+                                          QStringLiteral("((i / 4) / 200)"),
+                                          QStringLiteral("((i / 4) % 200)")))
+                        .arg(4 * kChecks - 1)) &&
+            Run(db, QStringLiteral("INSERT INTO morvane.check_measurements (uuid, register_uuid, "
+                                   "check_uuid, entry, measurement_uuid) SELECT md5('cm' || "
+                                   "i)::uuid, %1, md5('c' || (i / 4))::uuid, i % 4 + 1, md5('m' "
+                                   "|| i)::uuid FROM generate_series(0, %2) i")
+                        .arg(reg)
+                        .arg(4 * kChecks - 1)) &&
+            Run(db, QStringLiteral("ANALYZE"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill-lab"));
+    return filled;
+}
+
+// The rows the overview reads, selected plainly and every value read: the checks with their
+// tracker, and the evaluated measurements. where: an SQL condition on the tracker, or empty.
+bool PlainSelect(QSqlDatabase db, bool lab, const QString& where) {
+    const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    const QString checks =
+        lab ? QStringLiteral(
+                  "SELECT c.uuid::text, c.created_at, s.tracker_serial, s.product_name, "
+                  "c.compensation, c.deviation, c.deviation_sd, c.verdict FROM "
+                  "morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid")
+            : QStringLiteral(
+                  "SELECT c.uuid, c.created_at, s.tracker_serial, s.product_name, "
+                  "c.compensation, c.deviation, c.deviation_sd, c.verdict FROM checks c "
+                  "JOIN series s ON s.id = c.series_id");
+    const QString entries =
+        lab ? QStringLiteral(
+                  "SELECT c.uuid::text, cm.entry, m.distance, m.distance_sd, m.hz, "
+                  "m.hz_sd, m.v, m.v_sd FROM morvane.checks c JOIN morvane.series s ON "
+                  "s.uuid = c.series_uuid JOIN morvane.check_measurements cm ON "
+                  "cm.check_uuid = c.uuid JOIN morvane.measurements m ON m.uuid = "
+                  "cm.measurement_uuid")
+            : QStringLiteral(
+                  "SELECT c.uuid, cm.entry, m.distance, m.distance_sd, m.hz, m.hz_sd, "
+                  "m.v, m.v_sd FROM checks c JOIN series s ON s.id = c.series_id JOIN "
+                  "check_measurements cm ON cm.check_id = c.id JOIN measurements m ON "
+                  "m.id = cm.measurement_id");
+    double sum = 0;
+    for (const QString& sql : {checks + filter, entries + filter}) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(sql)) {
+            return false;
+        }
+        const int columns = 8;
+        while (query.next()) {
+            for (int i = 0; i < columns; ++i) {
+                sum += query.value(i).isValid() ? 1 : 0;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    return sum > 0;
+}
+
+PgCluster* g_cluster = nullptr;
+QTemporaryDir* g_dir = nullptr;
+QString g_register;
+QString g_lab;
+
+void RegisterOverview(benchmark::State& state) {
+    auto reg = records::Register::Open(g_register);
+    if (!reg) {
+        state.SkipWithError("no register");
+        return;
+    }
+    records::RegisterChecks source(*reg.Value());
+    for (auto _ : state) {
+        const auto rows = records::Overview(source, 12, check::DayFromCivil(2026, 12, 31));
+        if (!rows || rows.Value().size() != kTrackers) {
+            state.SkipWithError("the overview failed");
+            return;
+        }
+        benchmark::DoNotOptimize(rows.Value().front().model.nextDue);
+    }
+}
+
+void RegisterOneTracker(benchmark::State& state) {
+    auto reg = records::Register::Open(g_register);
+    if (!reg) {
+        state.SkipWithError("no register");
+        return;
+    }
+    records::RegisterChecks source(*reg.Value());
+    for (auto _ : state) {
+        const auto checks = records::JudgedChecksOf(source, kOneTracker);
+        if (!checks || checks.Value().size() != kChecks / kTrackers) {
+            state.SkipWithError("the history failed");
+            return;
+        }
+        const check::DriftModel model = records::DriftOf(checks.Value());
+        benchmark::DoNotOptimize(model.nextDue);
+    }
+}
+
+void RegisterReference(benchmark::State& state, const QString& where) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "reference");
+        db.setDatabaseName(g_register);
+        if (!db.open()) {
+            state.SkipWithError("no register");
+            return;
+        }
+        for (auto _ : state) {
+            if (!PlainSelect(db, false, where)) {
+                state.SkipWithError("the plain select failed");
+                return;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reference"));
+}
+
+void LabOverview(benchmark::State& state) {
+    QString error;
+    std::unique_ptr<records::LabChecks> lab = records::LabChecks::Open(g_lab, &error);
+    if (!lab) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    for (auto _ : state) {
+        const auto rows = records::Overview(*lab, 12, check::DayFromCivil(2026, 12, 31));
+        if (!rows || rows.Value().size() != kTrackers) {
+            state.SkipWithError("the overview failed");
+            return;
+        }
+        benchmark::DoNotOptimize(rows.Value().front().model.nextDue);
+    }
+}
+
+void LabOneTracker(benchmark::State& state) {
+    QString error;
+    std::unique_ptr<records::LabChecks> lab = records::LabChecks::Open(g_lab, &error);
+    if (!lab) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    for (auto _ : state) {
+        const auto checks = records::JudgedChecksOf(*lab, kOneTracker);
+        if (!checks || checks.Value().size() != kChecks / kTrackers) {
+            state.SkipWithError("the history failed");
+            return;
+        }
+        const check::DriftModel model = records::DriftOf(checks.Value());
+        benchmark::DoNotOptimize(model.nextDue);
+    }
+}
+
+void LabReference(benchmark::State& state, const QString& where) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "reference-lab");
+        db.setConnectOptions(g_lab);
+        if (!db.open()) {
+            state.SkipWithError("no lab");
+            return;
+        }
+        for (auto _ : state) {
+            if (!PlainSelect(db, true, where)) {
+                state.SkipWithError("the plain select failed");
+                return;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reference-lab"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // Qt SQL loads its drivers through the application
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    QTemporaryDir dir;
+    g_dir = &dir;
+    g_register = dir.filePath(QStringLiteral("register.sqlite"));
+    if (!FillRegister(g_register)) {
+        std::printf("fleet benchmarks not run: the register could not be filled\n");
+        return 1;
+    }
+    const QString where = QStringLiteral("s.tracker_serial = '%1'").arg(kOneTracker);
+    benchmark::RegisterBenchmark("fleet/register-overview", RegisterOverview)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("fleet/register-reference-select-all", RegisterReference,
+                                 QString())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("fleet/register-one-tracker", RegisterOneTracker)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("fleet/register-reference-select-one", RegisterReference, where)
+        ->Unit(benchmark::kMillisecond);
+
+    std::unique_ptr<PgCluster> cluster;
+    const QString missing = PgCluster::MissingReason();
+    if (!missing.isEmpty()) {
+        std::printf("lab benchmarks not run: %s\n", qPrintable(missing));
+    } else {
+        cluster = std::make_unique<PgCluster>();
+        QString error;
+        if (!cluster->Start(&error)) {
+            std::printf("lab benchmarks not run: the cluster did not start: %s\n",
+                        qPrintable(error));
+            cluster.reset();
+        }
+    }
+    if (cluster) {
+        g_cluster = cluster.get();
+        QString output;
+        g_cluster->Psql(QStringLiteral("postgres"),
+                        {QStringLiteral("-c"), QStringLiteral("CREATE DATABASE bench_fleet")},
+                        &output);
+        g_lab = g_cluster->ConnInfo(QStringLiteral("bench_fleet"));
+        if (FillLab(g_lab)) {
+            benchmark::RegisterBenchmark("fleet/lab-overview", LabOverview)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-all", LabReference, QString())
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("fleet/lab-one-tracker", LabOneTracker)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-one", LabReference, where)
+                ->Unit(benchmark::kMillisecond);
+        } else {
+            std::printf("lab benchmarks not run: the lab could not be filled\n");
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
