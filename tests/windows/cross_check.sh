@@ -13,6 +13,8 @@
 #                the Linux side) is the Linux one's
 #   installer    the installer installs silently into the folder given, the programs answer
 #                --version there, and the silent uninstall leaves nothing of them
+#   paths        a folder named with letters outside ASCII (one outside every Western code
+#                page) reaches the file system as named from each program's command line
 #
 # WINE_RUN is the build's emulator (scripts/win/wine-run DLLDIRS... --). Exit 77: the check
 # cannot run here (CTest shows it as skipped).
@@ -243,11 +245,70 @@ check_installer() {
     echo "installer: $(du -k "$setup" | cut -f1) KiB, silent install, --version, uninstall"
 }
 
+# A folder whose name no ANSI code page of the West spells whole ("Prüfung Δ"), named in
+# Windows' form on each program's command line: every file lands there, read and written as
+# named. (morvane-sim takes no file names.)
+check_paths() {
+    # Wine reads the Linux side's arguments in the locale's encoding.
+    export LC_ALL=C.UTF-8
+    local dir="$tmp/Prüfung Δ"
+    mkdir -p "$dir/demo"
+    local win="Z:${dir//\//\\}" rc=0
+    ok_series >"$dir/series.csv"
+
+    "${wine_run[@]}" "$windows/programs/morvane-eval.exe" "$win\\series.csv" \
+        --compensation 0.0150 --out "$win\\report.txt" --pdf "$win\\certificate.pdf" \
+        >"$tmp/eval.out" 2>&1 || rc=$?
+    [[ $rc == 0 ]] || fail "morvane-eval ended with $rc: $(cat "$tmp/eval.out")"
+    [[ -s $dir/report.txt && -s $dir/certificate.pdf ]] ||
+        fail "morvane-eval wrote no report or certificate into $dir: $(ls "$dir")"
+
+    start_sim "$tmp/sim-paths" --listen 127.0.0.1:0
+    "${wine_run[@]}" "$windows/programs/morvane-demo.exe" --address "127.0.0.1:$sim_port" \
+        --workdir "$win\\demo" --record "$win\\demo.session" --register "$win\\register.sqlite" \
+        >"$tmp/demo.out" 2>&1 || rc=$?
+    stop_last_sim
+    [[ $rc == 0 ]] || fail "morvane-demo ended with $rc: $(cat "$tmp/demo.out")"
+    [[ -s $dir/demo/protocol_file.txt && -s $dir/demo.session && -s $dir/register.sqlite ]] ||
+        fail "morvane-demo left no report, record or register in $dir: $(ls -R "$dir")"
+
+    # The demo's check, from the register it kept there.
+    "${wine_run[@]}" "$windows/programs/morvane-eval.exe" --register "$win\\register.sqlite" \
+        --check 1 --out "$win\\again.txt" >"$tmp/again.out" 2>&1 || rc=$?
+    [[ $rc == 0 || $rc == 1 ]] || fail "morvane-eval --check ended with $rc: $(cat "$tmp/again.out")"
+    cmp -s "$dir/demo/protocol_file.txt" "$dir/again.txt" ||
+        fail "the stored check's report differs from the demo's"
+
+    # The window on an X server and in a wine prefix of its own (wine keeps Qt's variables
+    # from the program, so it cannot be sent off screen), closed once it has painted.
+    command -v xvfb-run >/dev/null || { echo "no xvfb-run"; exit 77; }
+    MORVANE_WINEPREFIX=$tmp/prefix MORVANE_EXIT_WHEN_IDLE=1 timeout 120 \
+        xvfb-run -a -s "-screen 0 1280x900x24" \
+        "${wine_run[@]}" "$windows/app/morvane.exe" --register "$win\\window.sqlite" \
+        --record "$win\\window.session" >"$tmp/window.out" 2>&1 || rc=$?
+    # That prefix's server ended, so that the prefix can be removed with the rest.
+    WINEPREFIX=$tmp/prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$tmp/prefix wineserver -w 2>/dev/null || true
+    [[ $rc == 0 ]] || fail "morvane ended with $rc: $(cat "$tmp/window.out")"
+    [[ -s $dir/window.sqlite && -f $dir/window.session ]] ||
+        fail "morvane made no register or record in $dir: $(ls "$dir")"
+
+    if [[ -f $windows/programs/morvane-sync.exe ]]; then
+        # 3: the register was read and the lab, on a closed port, not reached; a register not
+        # found would be 1.
+        "${wine_run[@]}" "$windows/programs/morvane-sync.exe" --register "$win\\register.sqlite" \
+            --lab "host=127.0.0.1 port=1 dbname=lab user=laptop" >"$tmp/sync.out" 2>&1 || rc=$?
+        [[ $rc == 3 ]] || fail "morvane-sync ended with $rc: $(cat "$tmp/sync.out")"
+    fi
+    echo "paths: every file in $dir, as named: $(cd "$dir" && ls | tr '\n' ' ')"
+}
+
 case $check in
     eval) check_eval ;;
     certificate) check_certificate ;;
     demo) check_demo ;;
     window) check_window ;;
     installer) check_installer ;;
+    paths) check_paths ;;
     *) fail "unknown check $check" ;;
 esac
