@@ -34,9 +34,6 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class ResultPanel;
-namespace check::two_face {
-class IJournal;
-}
 
 // Controls beside the template's: not part of template 102, found by these ids all the same.
 inline constexpr int kRemoveLastId = 1100;
@@ -107,8 +104,6 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     // (app/two_face_link.cpp).
     void OnBnClickedTwoFace();
     records::Register* Register() const { return m_register.get(); }
-    // Where the two-face window keeps its measurements (nullptr without a register).
-    check::two_face::IJournal* TwoFaceJournal();
 
     // ---- The lab register (app/lab_link.h); after UseRegister.
     // Pushes the register to the lab at conninfo from now on (at once, after every Protocol,

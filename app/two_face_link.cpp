@@ -4,10 +4,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <optional>
+
 #include "app/quillet_dlg.h"
 #include "control/tracker_session.h"
 #include "dialogs/two_face_window.h"
 #include "link/packets.h"
+#include "platform/desktop.h"
+#include "register/register.h"
 
 namespace {
 
@@ -78,6 +82,60 @@ class TwoFaceLink final : public check::two_face::ITracker, public control::IAns
     dialogs::TwoFaceWindow* m_window = nullptr;
 };
 
+// Every two-face measurement into the register as it is taken: one two-face series per
+// window, its entries in the order taken, each with its target and face. A write that fails is
+// told once; the check goes on.
+class RegisterJournal final : public check::two_face::IJournal {
+  public:
+    RegisterJournal(records::Register& reg, records::SeriesStart start)
+        : m_register(reg), m_start(std::move(start)) {}
+
+    void Stored(const check::two_face::Reading& reading) override {
+        records::StoredMeasurement m;
+        m.values = reading.value;
+        m.faceTarget = QString::fromStdString(reading.target);
+        m.face = reading.face == check::two_face::Face::Front ? 1 : 2;
+        ++m_entries;
+        if (!m_series) {
+            const records::Result<qint64> started =
+                m_register.StartSeriesWith(m_start, m_entries, m);
+            if (started) {
+                m_series = started.Value();
+                return;
+            }
+            Told(started.Error().message);
+            return;
+        }
+        if (const records::Status stored = m_register.StoreMeasurement(*m_series, m_entries, m);
+            !stored) {
+            Told(stored.Error().message);
+        }
+    }
+    // The window has closed: the series ends, protocolled when it was evaluated.
+    void End(bool evaluated) {
+        if (m_series) {
+            m_register.EndTwoFaceSeries(*m_series, evaluated);
+        }
+    }
+
+  private:
+    void Told(const QString& message) {
+        if (!m_told) {
+            m_told = true;
+            platform::TheDesktop().MessageBox(
+                QStringLiteral("The two-face measurements could not be kept in the check "
+                               "register: %1")
+                    .arg(message));
+        }
+    }
+
+    records::Register& m_register;
+    records::SeriesStart m_start;
+    std::optional<qint64> m_series;
+    int m_entries = 0;
+    bool m_told = false;
+};
+
 }  // namespace
 
 void CQuilletDlg::OnBnClickedTwoFace() {
@@ -88,11 +146,21 @@ void CQuilletDlg::OnBnClickedTwoFace() {
     dialogs::TwoFaceTexts texts{LabelOf(control::Label::ProductName)->text(),
                                 LabelOf(control::Label::SerialNumber)->text(),
                                 InputText(control::Input::Address), ReflectorText()};
-    dialogs::TwoFaceWindow window(link, TwoFaceJournal(), texts, {}, this);
+    std::optional<RegisterJournal> journal;
+    if (m_register) {
+        records::SeriesStart start;
+        start.trackerAddress = texts.trackerAddress;
+        start.productName = texts.productName;
+        start.trackerSerial = texts.trackerSerial;
+        start.target = texts.reflector;
+        start.targetSerial = InputText(control::Input::TargetSerial);
+        start.kind = QString::fromLatin1(records::kTwoFaceKind);
+        journal.emplace(*m_register, start);
+    }
+    dialogs::TwoFaceWindow window(link, journal ? &*journal : nullptr, texts, {}, this);
     link.Attach(&window);
     window.exec();
-}
-
-check::two_face::IJournal* CQuilletDlg::TwoFaceJournal() {
-    return nullptr;
+    if (journal) {
+        journal->End(window.LastResult().has_value());
+    }
 }

@@ -401,11 +401,11 @@ Result<qint64> Register::InsertSeries(const SeriesStart& start, QString& uuid) {
     uuid = NewUuid();
     const Result<QSqlQuery> inserted =
         Query(QStringLiteral("INSERT INTO series (uuid, started_at, tracker_address, product_name, "
-                             "tracker_serial, target, target_serial, stability_control, state) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'open')"),
+                             "tracker_serial, target, target_serial, stability_control, state, "
+                             "kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'open', ?)"),
               {uuid, NowUtc(), NotNull(start.trackerAddress), NotNull(start.productName),
                NotNull(start.trackerSerial), NotNull(start.target), NotNull(start.targetSerial),
-               start.stabilityControl ? 1 : 0});
+               start.stabilityControl ? 1 : 0, NotNull(start.kind)});
     if (!inserted) {
         return inserted.Error();
     }
@@ -492,15 +492,17 @@ Status Register::InsertMeasurement(qint64 seriesId, int entry,
             return Run(
                 QStringLiteral("INSERT INTO measurements (uuid, series_id, entry, distance, "
                                "distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity, "
-                               "temperature_c, pressure_mbar, humidity_percent, stored_at) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "temperature_c, pressure_mbar, humidity_percent, stored_at, "
+                               "face_target, face) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {uuid, seriesId, entry, m.distance, m.distanceSigma, m.hz, m.hzSigma, m.v, m.vSigma,
                  NotNull(measurement.temperature), NotNull(measurement.pressure),
                  NotNull(measurement.humidity),
                  Number(measurement.weather, &Weather::celsius, check::Quantity::Temperature),
                  Number(measurement.weather, &Weather::millibar, check::Quantity::Pressure),
                  Number(measurement.weather, &Weather::percent, check::Quantity::Humidity),
-                 NowUtc()});
+                 NowUtc(), measurement.face == 0 ? QVariant() : QVariant(measurement.faceTarget),
+                 measurement.face == 0 ? QVariant() : QVariant(measurement.face)});
         })
         .Then([&] { return AppendEvent(seriesId, QStringLiteral("stored"), uuid); });
 }
@@ -546,6 +548,27 @@ Status Register::DiscardSeries(qint64 seriesId) {
         Release(seriesId);
     }
     return discarded;
+}
+
+Status Register::EndTwoFaceSeries(qint64 seriesId, bool evaluated) {
+    const QString state = evaluated ? QStringLiteral("protocolled") : QStringLiteral("discarded");
+    const Status ended = InTransaction([&]() -> Status {
+        const Result<QSqlQuery> changed =
+            Query(QStringLiteral("UPDATE series SET state = ?, ended_at = ? WHERE id = ? AND "
+                                 "state = 'open' AND kind = 'two-face'"),
+                  {state, NowUtc(), seriesId});
+        if (!changed) {
+            return changed.Error();
+        }
+        if (changed.Value().numRowsAffected() != 1) {
+            return Refusal(QStringLiteral("Series %1 is no open two-face series.").arg(seriesId));
+        }
+        return AppendEvent(seriesId, state);
+    });
+    if (ended) {
+        Release(seriesId);
+    }
+    return ended;
 }
 
 Result<qint64> Register::RecordCheck(qint64 seriesId, const MeasurementSeries& series,
@@ -673,7 +696,7 @@ Result<std::vector<StoredMeasurement>> Register::LiveMeasurements(qint64 seriesI
     QSqlQuery query(Database());
     query.prepare(QStringLiteral(
         "SELECT id, distance, distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity, "
-        "temperature_c, pressure_mbar, humidity_percent "
+        "temperature_c, pressure_mbar, humidity_percent, face_target, face "
         "FROM measurements WHERE series_id = ? AND removed_at IS NULL ORDER BY entry"));
     query.addBindValue(seriesId);
     if (const Status done = Exec(query); !done) {
@@ -684,7 +707,12 @@ Result<std::vector<StoredMeasurement>> Register::LiveMeasurements(qint64 seriesI
         if (ids) {
             ids->push_back(query.value(0).toLongLong());
         }
-        measurements.push_back(ReadMeasurement(query, 1));
+        StoredMeasurement m = ReadMeasurement(query, 1);
+        if (!query.value(14).isNull()) {
+            m.faceTarget = query.value(13).toString();
+            m.face = query.value(14).toInt();
+        }
+        measurements.push_back(std::move(m));
     }
     return measurements;
 }
@@ -715,7 +743,7 @@ Result<SeriesRecord> Register::ReadSeries(qint64 seriesId) {
     QSqlQuery query(Database());
     query.prepare(QStringLiteral(
         "SELECT uuid, started_at, tracker_address, product_name, tracker_serial, target, "
-        "target_serial, stability_control, state FROM series WHERE id = ?"));
+        "target_serial, stability_control, state, kind FROM series WHERE id = ?"));
     query.addBindValue(seriesId);
     if (const Status done = Exec(query); !done) {
         return done.Error();
@@ -736,6 +764,7 @@ Result<SeriesRecord> Register::ReadSeries(qint64 seriesId) {
     record.start.targetSerial = query.value(6).toString();
     record.start.stabilityControl = query.value(7).toInt() != 0;
     record.state = StateOf(query.value(8).toString());
+    record.start.kind = query.value(9).toString();
     Result<std::vector<StoredMeasurement>> measurements = LiveMeasurements(seriesId);
     if (!measurements) {
         return measurements.Error();
@@ -750,8 +779,9 @@ Result<SeriesRecord> Register::LoadSeries(qint64 seriesId) {
 
 Result<std::optional<SeriesRecord>> Register::FindOpenSeries() {
     QSqlQuery query(Database());
-    if (!query.exec(QStringLiteral("SELECT id, uuid FROM series WHERE state = 'open' "
-                                   "ORDER BY id DESC"))) {
+    // Only the first check's series are resumed; a two-face series ends with its window.
+    if (!query.exec(QStringLiteral("SELECT id, uuid FROM series WHERE state = 'open' AND "
+                                   "kind = 'additive-constant' ORDER BY id DESC"))) {
         return ErrorOf(query.lastError());
     }
     while (query.next()) {

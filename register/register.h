@@ -41,7 +41,11 @@ class QSqlQuery;
 namespace records {
 
 // The schema this program writes; a file of a later version is refused, never touched.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
+
+// The kinds of check a series and a check belong to (the register's kind column).
+inline constexpr const char* kAdditiveConstantKind = "additive-constant";
+inline constexpr const char* kTwoFaceKind = "two-face";
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
 
 // The dialog's values when a series starts (its first Store).
@@ -52,6 +56,7 @@ struct SeriesStart {
     QString target;
     QString targetSerial;
     bool stabilityControl = false;
+    QString kind = QString::fromLatin1(kAdditiveConstantKind);
 };
 
 // One Store: the six values, the weather texts shown with them and the numbers behind
@@ -62,6 +67,9 @@ struct StoredMeasurement {
     QString pressure;
     QString humidity;
     std::optional<Weather> weather = std::nullopt;
+    // A two-face measurement's target and face (1 front, 2 back); none for the first check's.
+    QString faceTarget = QString();
+    int face = 0;
 };
 
 enum class SeriesState { Open, Protocolled, Discarded };
@@ -146,6 +154,8 @@ class Register {
     Result<int> RemoveLast(qint64 seriesId);
     // An open series that will not be continued (a new series, or a declined resume).
     Status DiscardSeries(qint64 seriesId);
+    // A two-face series at its window's end: protocolled once evaluated, discarded otherwise.
+    Status EndTwoFaceSeries(qint64 seriesId, bool evaluated);
     // Records the check of a Protocol: its values from the composed report, the report's
     // bytes, the texts it printed, and which stored measurements it evaluated. series is the
     // series the report was composed from; it must equal the register's live measurements.

@@ -93,6 +93,16 @@ const std::vector<QStringList>& Migrations() {
             QStringLiteral("ALTER TABLE measurements ADD COLUMN pressure_mbar REAL"),
             QStringLiteral("ALTER TABLE measurements ADD COLUMN humidity_percent REAL"),
         },
+        // 4: the kind of check a series and a check belong to; every earlier one is an
+        // additive-constant check. A two-face measurement keeps its target and face.
+        {
+            QStringLiteral("ALTER TABLE series ADD COLUMN kind TEXT NOT NULL DEFAULT "
+                           "'additive-constant'"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN kind TEXT NOT NULL DEFAULT "
+                           "'additive-constant'"),
+            QStringLiteral("ALTER TABLE measurements ADD COLUMN face_target TEXT"),
+            QStringLiteral("ALTER TABLE measurements ADD COLUMN face INTEGER"),
+        },
     };
     return migrations;
 }

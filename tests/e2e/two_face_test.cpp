@@ -20,6 +20,7 @@
 #include "app/dialog_controls.h"
 #include "dialogs/two_face_window.h"
 #include "platform/desktop.h"
+#include "register/register.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/simulator_process.h"
 
@@ -103,6 +104,8 @@ TEST_F(TwoFaceWindowCheck, AWholeCheckRecoversTheSimulatorsErrors) {
                                      QString::number(kIndex), "--noise", "0.002,0.00005,0.00005",
                                      "--seed", "5", "--measure-time", "30"});
     ASSERT_NO_FATAL_FAILURE(Connect(sim));
+    m_dlg.UseRegister(m_dir.filePath(QStringLiteral("register.sqlite")));
+    ASSERT_NE(m_dlg.Register(), nullptr);
     InTheWindow([&](dialogs::TwoFaceWindow& w) {
         for (std::size_t target = 0; target < 3; ++target) {
             ASSERT_EQ(w.Run().Current(), target);
@@ -141,6 +144,16 @@ TEST_F(TwoFaceWindowCheck, AWholeCheckRecoversTheSimulatorsErrors) {
     EXPECT_TRUE(certificate.read(5) == "%PDF-");
     // The first check's series is untouched by the two-face measurements.
     EXPECT_EQ(m_dlg.Session().Check().Series().Count(), 0u);
+    // Every measurement kept in the register as it was taken, with its target and face; the
+    // series ended protocolled with the evaluated window, never offered for resuming.
+    const auto kept = m_dlg.Register()->LoadSeries(1);
+    ASSERT_TRUE(kept) << kept.Error().message.toStdString();
+    EXPECT_EQ(kept.Value().start.kind, QStringLiteral("two-face"));
+    EXPECT_EQ(kept.Value().state, records::SeriesState::Protocolled);
+    ASSERT_EQ(kept.Value().measurements.size(), 6u);
+    EXPECT_EQ(kept.Value().measurements[5].faceTarget, QStringLiteral("3"));
+    EXPECT_EQ(kept.Value().measurements[5].face, 2);
+    EXPECT_FALSE(m_dlg.Register()->FindOpenSeries().Value().has_value());
 }
 
 TEST_F(TwoFaceWindowCheck, AHeadThatDoesNotTurnIsToldAndTriedAgain) {

@@ -671,6 +671,81 @@ TEST_F(RegisterTest, WeatherTextsOfAnEarlierVersionStayAndNewStoresKeepNumbers) 
         "real");
 }
 
+// A register of version 3 knows one kind of check: after the migration its series and checks
+// are additive-constant ones, nothing lost, its open series still offered; a two-face series
+// keeps each measurement's target and face, is never offered for resuming and ends with its
+// window.
+TEST_F(RegisterTest, AnEarlierRegisterGetsTheKindOfCheckAndKeepsItsRows) {
+    {
+        SecondConnection v3(Path("v3.sqlite"));
+        for (std::size_t migration = 0; migration < 3; ++migration) {
+            for (const QString& statement : records::Migrations()[migration]) {
+                ASSERT_TRUE(v3.Exec(statement));
+            }
+        }
+        for (const char* statement : {
+                 "UPDATE schema_version SET version = 3",
+                 "INSERT INTO register_info VALUES ('register_uuid', "
+                 "'0f0e0d0c-0b0a-4908-8706-050403020100')",
+                 "INSERT INTO series VALUES (1, 's-1', '2026-03-01T09:00:00Z', '127.0.0.1', 'T', "
+                 "'AT-9', 'CCR', 'R-1', 0, 'protocolled', '2026-03-01T09:30:00Z')",
+                 "INSERT INTO series VALUES (2, 's-2', '2026-03-02T09:00:00Z', '127.0.0.1', 'T', "
+                 "'AT-9', 'CCR', 'R-1', 0, 'open', NULL)",
+                 "INSERT INTO measurements (id, uuid, series_id, entry, distance, distance_sd, hz, "
+                 "hz_sd, v, v_sd, stored_at) VALUES (1, 'm-1', 2, 1, 2512.3456, 0.0021, 12.3456, "
+                 "0.0003, 100.0123, 0.0004, '2026-03-02T09:01:00Z')",
+                 "INSERT INTO checks (id, uuid, series_id, created_at, compensation, deviation, "
+                 "deviation_sd, new_compensation, tolerance_used, verdict, report, "
+                 "program_version) VALUES (1, 'c-1', 1, '2026-03-01T09:30:00Z', '0.0150', -0.001, "
+                 "0.0024, 0.014, -20, 'OK', X'50726f746f636f6c', '0.9.0')",
+             }) {
+            ASSERT_TRUE(v3.Exec(QString::fromUtf8(statement)));
+        }
+    }
+    auto reg = OpenOrFail(Path("v3.sqlite"));
+    ASSERT_TRUE(reg);
+    SecondConnection other(Path("v3.sqlite"));
+    EXPECT_EQ(other.One("SELECT version FROM schema_version").toInt(), records::kSchemaVersion);
+    EXPECT_EQ(other.One("SELECT count(*) FROM series WHERE kind = 'additive-constant'").toInt(), 2);
+    EXPECT_EQ(other.One("SELECT kind FROM checks WHERE id = 1").toString(), "additive-constant");
+    EXPECT_EQ(other.One("SELECT typeof(face) FROM measurements").toString(), "null");
+    const auto checks = reg->ChecksOf("AT-9");
+    ASSERT_TRUE(checks);
+    EXPECT_EQ(checks.Value().size(), 1u);
+    EXPECT_EQ(reg->LoadCheck(1).Value().report, "Protocol");
+
+    // A two-face series beside it: every measurement with its target and face.
+    records::SeriesStart start;
+    start.trackerSerial = "AT-9";
+    start.kind = QString::fromLatin1(records::kTwoFaceKind);
+    records::StoredMeasurement front = Stored(kSixEntries[0]);
+    front.faceTarget = "1";
+    front.face = 1;
+    const auto twoFace = reg->StartSeriesWith(start, 1, front);
+    ASSERT_TRUE(twoFace) << twoFace.Error().message.toStdString();
+    records::StoredMeasurement back = Stored(kSixEntries[1]);
+    back.faceTarget = "1";
+    back.face = 2;
+    ASSERT_TRUE(reg->StoreMeasurement(twoFace.Value(), 2, back));
+    const auto kept = reg->LoadSeries(twoFace.Value());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.Value().start.kind, "two-face");
+    ASSERT_EQ(kept.Value().measurements.size(), 2u);
+    EXPECT_EQ(kept.Value().measurements[1].faceTarget, "1");
+    EXPECT_EQ(kept.Value().measurements[1].face, 2);
+    EXPECT_EQ(kept.Value().measurements[0].face, 1);
+
+    // The first check's open series is the one offered, not the two-face one.
+    const auto open = reg->FindOpenSeries();
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(open.Value().has_value());
+    EXPECT_EQ(open.Value()->id, 2);
+    EXPECT_TRUE(open.Value()->measurements[0].faceTarget.isEmpty());
+    ASSERT_TRUE(reg->EndTwoFaceSeries(twoFace.Value(), true));
+    EXPECT_EQ(reg->LoadSeries(twoFace.Value()).Value().state, records::SeriesState::Protocolled);
+    EXPECT_FALSE(reg->EndTwoFaceSeries(2, false)) << "the first check's series ended";
+}
+
 // A program killed with SIGKILL between two Stores: everything it stored is in the file,
 // the series is offered at the next start, and its check is the one of an unbroken run.
 TEST_F(RegisterTest, SeriesOfAKilledProgramIsResumed) {
