@@ -149,20 +149,50 @@ Result<std::vector<CheckSummary>> LabChecks::ChecksOf(const QString& trackerSeri
 }
 
 Result<std::vector<EvaluatedEntries>> LabChecks::EvaluatedEntriesOf(const QString& trackerSerial) {
+    return Entries(trackerSerial);
+}
+
+Result<std::vector<EvaluatedEntries>> LabChecks::EveryEvaluatedEntries() {
+    return Entries(std::nullopt);
+}
+
+Result<std::vector<EvaluatedEntries>> LabChecks::Entries(
+    const std::optional<QString>& trackerSerial) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "SELECT c.uuid::text, cm.entry, m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd"
-        " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
-        " JOIN morvane.check_measurements cm ON cm.check_uuid = c.uuid"
-        " JOIN morvane.measurements m ON m.uuid = cm.measurement_uuid"
-        " WHERE s.tracker_serial = ? AND cm.entry <= 4 ORDER BY c.uuid, cm.entry"));
-    query.addBindValue(trackerSerial);
+    query.prepare(
+        QStringLiteral(
+            "SELECT c.uuid::text, cm.entry, m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd"
+            " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
+            " JOIN morvane.check_measurements cm ON cm.check_uuid = c.uuid"
+            " JOIN morvane.measurements m ON m.uuid = cm.measurement_uuid"
+            " WHERE %1 cm.entry <= 4 ORDER BY c.uuid, cm.entry")
+            .arg(trackerSerial ? QStringLiteral("s.tracker_serial = ? AND") : QString()));
+    if (trackerSerial) {
+        query.addBindValue(*trackerSerial);
+    }
     if (!query.exec()) {
-        return ErrorOf(QStringLiteral("the measurements of tracker %1").arg(trackerSerial),
+        return ErrorOf(trackerSerial
+                           ? QStringLiteral("the measurements of tracker %1").arg(*trackerSerial)
+                           : QStringLiteral("the measurements of its checks"),
                        query.lastError());
     }
     return ReadEvaluatedEntries(query);
+}
+
+Result<std::vector<CheckSummary>> LabChecks::EveryCheck() {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT ") + QLatin1String(kSummaryColumns) +
+                    QLatin1String(kFrom) +
+                    QStringLiteral(" ORDER BY s.tracker_serial, c.created_at DESC, c.uuid DESC"))) {
+        return ErrorOf(QStringLiteral("its checks"), query.lastError());
+    }
+    std::vector<CheckSummary> checks;
+    while (query.next()) {
+        checks.push_back(ReadSummary(query));
+    }
+    return checks;
 }
 
 Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {

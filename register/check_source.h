@@ -33,6 +33,10 @@ class CheckSource {
     // The evaluated measurements of the tracker's checks that keep them, by check uuid.
     virtual Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
         const QString& trackerSerial) = 0;
+    // The same of every tracker at once, for the overview of all of them: the checks by
+    // tracker serial in text order, each tracker's newest first.
+    virtual Result<std::vector<CheckSummary>> EveryCheck() = 0;
+    virtual Result<std::vector<EvaluatedEntries>> EveryEvaluatedEntries() = 0;
 };
 
 // Reads the rows of a query of (check uuid, entry, distance, distance_sd, hz, hz_sd, v, v_sd),
@@ -59,6 +63,10 @@ class RegisterChecks : public CheckSource {
     Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
         const QString& trackerSerial) override {
         return m_register.EvaluatedEntriesOf(trackerSerial);
+    }
+    Result<std::vector<CheckSummary>> EveryCheck() override { return m_register.EveryCheck(); }
+    Result<std::vector<EvaluatedEntries>> EveryEvaluatedEntries() override {
+        return m_register.EvaluatedEntriesOf(std::nullopt);
     }
 
   private:

@@ -884,20 +884,40 @@ Result<std::vector<CheckSummary>> Register::ChecksOf(const QString& trackerSeria
     return checks;
 }
 
-Result<std::vector<EvaluatedEntries>> Register::EvaluatedEntriesOf(const QString& trackerSerial) {
+Result<std::vector<EvaluatedEntries>> Register::EvaluatedEntriesOf(
+    const std::optional<QString>& trackerSerial) {
     QSqlQuery query(Database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "SELECT c.uuid, cm.entry, m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd "
-        "FROM checks c JOIN series s ON s.id = c.series_id "
-        "JOIN check_measurements cm ON cm.check_id = c.id "
-        "JOIN measurements m ON m.id = cm.measurement_id "
-        "WHERE s.tracker_serial = ? AND cm.entry <= 4 ORDER BY c.id, cm.entry"));
-    query.addBindValue(trackerSerial);
+    query.prepare(
+        QStringLiteral("SELECT c.uuid, cm.entry, m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, "
+                       "m.v_sd FROM checks c JOIN series s ON s.id = c.series_id "
+                       "JOIN check_measurements cm ON cm.check_id = c.id "
+                       "JOIN measurements m ON m.id = cm.measurement_id "
+                       "WHERE %1 cm.entry <= 4 ORDER BY c.id, cm.entry")
+            .arg(trackerSerial ? QStringLiteral("s.tracker_serial = ? AND") : QString()));
+    if (trackerSerial) {
+        query.addBindValue(*trackerSerial);
+    }
     if (const Status done = Exec(query); !done) {
         return done.Error();
     }
     return ReadEvaluatedEntries(query);
+}
+
+Result<std::vector<CheckSummary>> Register::EveryCheck() {
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM checks c JOIN series s ON s.id = c.series_id "
+                                 "ORDER BY s.tracker_serial, c.created_at DESC, c.id DESC")
+                      .arg(QLatin1String(kSummaryColumns)));
+    if (const Status done = Exec(query); !done) {
+        return done.Error();
+    }
+    std::vector<CheckSummary> checks;
+    while (query.next()) {
+        checks.push_back(ReadSummary(query));
+    }
+    return checks;
 }
 
 Result<CheckDetail> Register::LoadCheck(qint64 checkId) {

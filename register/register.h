@@ -174,9 +174,12 @@ class Register {
     // The checks of one tracker, newest first.
     Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial);
     Result<CheckDetail> LoadCheck(qint64 checkId);
-    // The evaluated measurements of every check of one tracker that keeps them (a check
-    // recorded by a register of version 1 does not), in one query.
-    Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(const QString& trackerSerial);
+    // The evaluated measurements of every check of one tracker (of every tracker for nullopt)
+    // that keeps them (a check recorded by a register of version 1 does not), in one query.
+    Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
+        const std::optional<QString>& trackerSerial);
+    // Every check, by tracker serial in text order, each tracker's newest first.
+    Result<std::vector<CheckSummary>> EveryCheck();
 
   private:
     // The one way a write reaches the file: write (a callable giving a Result) runs inside

@@ -130,24 +130,31 @@ std::optional<TrackerTrend> TrendUpTo(CheckSource& source, const CheckSummary& c
 Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIntervalMonths,
                                               check::DayNumber today,
                                               const check::JudgementSettings& settings) {
-    Result<QStringList> serials = source.TrackerSerials();
-    if (!serials) {
-        return serials.Error();
+    // Two queries for every tracker at once: a lab's scale is 100,000 checks of 200 trackers.
+    const Result<std::vector<CheckSummary>> checks = source.EveryCheck();
+    if (!checks) {
+        return checks.Error();
     }
+    const Result<std::vector<EvaluatedEntries>> entries = source.EveryEvaluatedEntries();
+    if (!entries) {
+        return entries.Error();
+    }
+    const std::vector<JudgedCheck> judged = Judged(checks.Value(), entries.Value(), settings);
     std::vector<TrackerOverview> trackers;
-    for (const QString& serial : serials.Value()) {
-        Result<std::vector<JudgedCheck>> checks = JudgedChecksOf(source, serial, settings);
-        if (!checks) {
-            return checks.Error();
+    for (std::size_t first = 0; first < judged.size();) {
+        // One tracker's checks lie together, newest first.
+        std::size_t end = first;
+        while (end < judged.size() &&
+               judged[end].summary.trackerSerial == judged[first].summary.trackerSerial) {
+            ++end;
         }
-        if (checks.Value().empty()) {
-            continue;
-        }
+        const std::vector<JudgedCheck> own(judged.begin() + static_cast<std::ptrdiff_t>(first),
+                                           judged.begin() + static_cast<std::ptrdiff_t>(end));
         TrackerOverview tracker;
-        tracker.serial = serial;
-        tracker.last = checks.Value().front();  // newest first
+        tracker.serial = own.front().summary.trackerSerial;
+        tracker.last = own.front();
         tracker.product = tracker.last.summary.productName;
-        tracker.model = DriftOf(checks.Value(), longestIntervalMonths);
+        tracker.model = DriftOf(own, longestIntervalMonths);
         if (tracker.model.n == 0) {
             // No check with a judgement: due from the newest check's day.
             tracker.model.nextDue =
@@ -155,6 +162,7 @@ Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIn
         }
         tracker.overdue = tracker.model.Overdue(today);
         trackers.push_back(std::move(tracker));
+        first = end;
     }
     std::stable_sort(trackers.begin(), trackers.end(),
                      [](const TrackerOverview& a, const TrackerOverview& b) {
