@@ -169,6 +169,17 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "  WHERE NOT EXISTS (SELECT 1 FROM morvane.events e"
         "                    WHERE e.kind = 'removed' AND e.measurement_uuid = m.uuid)",
     },
+    // 4: the kind of check of each series and check (every earlier one an additive-constant
+    // check), and a two-face measurement's target and face. The view shows them too.
+    {
+        "ALTER TABLE morvane.series ADD COLUMN kind text NOT NULL DEFAULT 'additive-constant'",
+        "ALTER TABLE morvane.checks ADD COLUMN kind text NOT NULL DEFAULT 'additive-constant'",
+        "ALTER TABLE morvane.measurements ADD COLUMN face_target text, ADD COLUMN face integer",
+        "CREATE OR REPLACE VIEW morvane.live_measurements AS"
+        "  SELECT m.* FROM morvane.measurements m"
+        "  WHERE NOT EXISTS (SELECT 1 FROM morvane.events e"
+        "                    WHERE e.kind = 'removed' AND e.measurement_uuid = m.uuid)",
+    },
 };
 
 // Any number: the key under which concurrent migrations of one lab database queue.
@@ -207,6 +218,10 @@ QString NewerMessage(int version) {
 }
 
 }  // namespace
+
+const std::vector<std::vector<const char*>>& LabMigrations() {
+    return kMigrations;
+}
 
 LabSchemaState EnsureLabSchema(QSqlDatabase& db, QString* message) {
     QSqlError error;

@@ -14,10 +14,11 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <vector>
 
 namespace records {
 
-inline constexpr int kLabSchemaVersion = 3;
+inline constexpr int kLabSchemaVersion = 4;
 
 enum class LabSchemaState {
     kReady,     // at this program's version (created or migrated now if it was older)
@@ -29,5 +30,8 @@ enum class LabSchemaState {
 // serialised against other laptops doing the same), and checks it otherwise. *message says what
 // is wrong when it is not ready.
 LabSchemaState EnsureLabSchema(QSqlDatabase& db, QString* message);
+
+// LabMigrations()[n - 1] holds the statements of migration n (for tests of older tables).
+const std::vector<std::vector<const char*>>& LabMigrations();
 
 }  // namespace records

@@ -151,13 +151,13 @@ struct Inserts {
         const std::pair<QSqlQuery*, const char*> statements[] = {
             {&series,
              "INSERT INTO morvane.series (uuid, register_uuid, started_at, tracker_address,"
-             " product_name, tracker_serial, target, target_serial, stability_control)"
-             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING"},
+             " product_name, tracker_serial, target, target_serial, stability_control, kind)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING"},
             {&measurement,
              "INSERT INTO morvane.measurements (uuid, register_uuid, series_uuid, entry,"
              " distance, distance_sd, hz, hz_sd, v, v_sd, temperature, pressure, humidity,"
-             " stored_at, temperature_c, pressure_mbar, humidity_percent)"
-             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+             " stored_at, temperature_c, pressure_mbar, humidity_percent, face_target, face)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
              " ON CONFLICT (uuid) DO NOTHING"},
             {&check,
              "INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, created_at,"
@@ -237,7 +237,7 @@ SeriesPush PushSeries(QSqlDatabase& db, Inserts& inserts, const RegisterSnapshot
         const LocalSeries& s = *work.series;
         const auto n = Run(inserts.series,
                            {s.uuid, reg, s.startedAt, s.trackerAddress, s.productName,
-                            s.trackerSerial, s.target, s.targetSerial, s.stabilityControl},
+                            s.trackerSerial, s.target, s.targetSerial, s.stabilityControl, s.kind},
                            &error);
         if (!n) {
             return fail(error);
@@ -245,11 +245,12 @@ SeriesPush PushSeries(QSqlDatabase& db, Inserts& inserts, const RegisterSnapshot
         push.added.series += *n;
     }
     for (const LocalMeasurement* m : work.measurements) {
-        const auto n = Run(inserts.measurement,
-                           {m->uuid, reg, seriesUuid, m->entry, m->distance, m->distanceSd, m->hz,
-                            m->hzSd, m->v, m->vSd, m->temperature, m->pressure, m->humidity,
-                            m->storedAt, m->temperatureC, m->pressureMbar, m->humidityPercent},
-                           &error);
+        const auto n =
+            Run(inserts.measurement,
+                {m->uuid, reg, seriesUuid, m->entry, m->distance, m->distanceSd, m->hz, m->hzSd,
+                 m->v, m->vSd, m->temperature, m->pressure, m->humidity, m->storedAt,
+                 m->temperatureC, m->pressureMbar, m->humidityPercent, m->faceTarget, m->face},
+                &error);
         if (!n) {
             return fail(error);
         }

@@ -117,10 +117,21 @@ bool RegisterSnapshot::ReadRows(QString* error) {
         return false;
     }
     const bool weatherNumbers = !numbered.empty() && numbered.front() > 0;
+    // A register of version 3 or earlier knew one kind of check.
+    std::vector<int> kinded;
+    if (!ReadAll(
+            db, "SELECT count(*) FROM pragma_table_info('series') WHERE name = 'kind'", &kinded,
+            [](QSqlQuery& q, int& n) { n = q.value(0).toInt(); }, error)) {
+        return false;
+    }
+    const bool kinds = !kinded.empty() && kinded.front() > 0;
     return ReadAll(
                db,
-               "SELECT id, uuid, started_at, tracker_address, product_name, tracker_serial,"
-               " target, target_serial, stability_control FROM series ORDER BY id",
+               kinds ? "SELECT id, uuid, started_at, tracker_address, product_name, tracker_serial,"
+                       " target, target_serial, stability_control, kind FROM series ORDER BY id"
+                     : "SELECT id, uuid, started_at, tracker_address, product_name, tracker_serial,"
+                       " target, target_serial, stability_control, 'additive-constant'"
+                       " FROM series ORDER BY id",
                &m_series,
                [](QSqlQuery& q, LocalSeries& s) {
                    s.id = q.value(0).toLongLong();
@@ -132,17 +143,22 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                    s.target = q.value(6).toString();
                    s.targetSerial = q.value(7).toString();
                    s.stabilityControl = q.value(8).toInt() != 0;
+                   s.kind = q.value(9).toString();
                },
                error) &&
            ReadAll(
                db,
-               weatherNumbers ? "SELECT id, uuid, series_id, entry, distance, distance_sd, hz,"
-                                " hz_sd, v, v_sd, temperature, pressure, humidity, stored_at,"
-                                " temperature_c, pressure_mbar, humidity_percent"
-                                " FROM measurements ORDER BY id"
-                              : "SELECT id, uuid, series_id, entry, distance, distance_sd, hz,"
-                                " hz_sd, v, v_sd, temperature, pressure, humidity, stored_at,"
-                                " NULL, NULL, NULL FROM measurements ORDER BY id",
+               kinds            ? "SELECT id, uuid, series_id, entry, distance, distance_sd, hz,"
+                                  " hz_sd, v, v_sd, temperature, pressure, humidity, stored_at,"
+                                  " temperature_c, pressure_mbar, humidity_percent, face_target, face"
+                                  " FROM measurements ORDER BY id"
+               : weatherNumbers ? "SELECT id, uuid, series_id, entry, distance, distance_sd, hz,"
+                                  " hz_sd, v, v_sd, temperature, pressure, humidity, stored_at,"
+                                  " temperature_c, pressure_mbar, humidity_percent, NULL, NULL"
+                                  " FROM measurements ORDER BY id"
+                                : "SELECT id, uuid, series_id, entry, distance, distance_sd, hz,"
+                                  " hz_sd, v, v_sd, temperature, pressure, humidity, stored_at,"
+                                  " NULL, NULL, NULL, NULL, NULL FROM measurements ORDER BY id",
                &m_measurements,
                [](QSqlQuery& q, LocalMeasurement& m) {
                    m.id = q.value(0).toLongLong();
@@ -162,6 +178,8 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                    m.temperatureC = q.value(14);
                    m.pressureMbar = q.value(15);
                    m.humidityPercent = q.value(16);
+                   m.faceTarget = q.value(17);
+                   m.face = q.value(18);
                },
                error) &&
            ReadAll(

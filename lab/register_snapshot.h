@@ -21,6 +21,7 @@ struct LocalSeries {
     QString target;
     QString targetSerial;
     bool stabilityControl = false;
+    QString kind = QStringLiteral("additive-constant");
 };
 
 struct LocalMeasurement {
@@ -34,6 +35,8 @@ struct LocalMeasurement {
     // before the register kept them.
     QVariant temperatureC, pressureMbar, humidityPercent;
     QString storedAt;
+    // A two-face measurement's target and face; null in any other.
+    QVariant faceTarget, face;
 };
 
 struct LocalCheck {

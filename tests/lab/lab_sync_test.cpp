@@ -399,4 +399,73 @@ TEST_F(LabSyncTest, TheSchemaIsMadeOnceAndANewerOneIsRefused) {
     EXPECT_EQ(Count(QStringLiteral("checks")), 0);
 }
 
+// A lab whose tables are of version 3 (one kind of check) with a laptop's series in them: the
+// next push brings them to this version, the series already there stays, as an
+// additive-constant one, and a two-face series arrives with its kind and every measurement's
+// target and face.
+TEST_F(LabSyncTest, OlderLabTablesGetTheKindOfCheckAndKeepTheirRows) {
+    QStringList statements;
+    for (std::size_t migration = 0; migration < 3; ++migration) {
+        for (const char* statement : records::LabMigrations()[migration]) {
+            statements << QStringLiteral("-c") << QString::fromUtf8(statement);
+        }
+    }
+    const QString oldRegister = QStringLiteral("0f0e0d0c-0b0a-4908-8706-050403020100");
+    const QString oldSeries = QStringLiteral("1f0e0d0c-0b0a-4908-8706-050403020100");
+    statements << QStringLiteral("-c")
+               << QStringLiteral("UPDATE morvane.schema_version SET version = 3")
+               << QStringLiteral("-c")
+               << QStringLiteral(
+                      "INSERT INTO morvane.registers (uuid, laptop) VALUES ('%1', 'old')")
+                      .arg(oldRegister)
+               << QStringLiteral("-c")
+               << QStringLiteral(
+                      "INSERT INTO morvane.series (uuid, register_uuid, started_at, "
+                      "tracker_address, product_name, tracker_serial, target, "
+                      "target_serial, stability_control) VALUES ('%1', '%2', "
+                      "'2026-03-01T09:00:00Z', '127.0.0.1', 'T', 'AT-9', 'CCR', 'R-1', "
+                      "false)")
+                      .arg(oldSeries, oldRegister);
+    QString output;
+    ASSERT_TRUE(Cluster().Psql(
+        DbName(), QStringList{QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")} + statements,
+        &output))
+        << output.toStdString();
+    ASSERT_EQ(Column(QStringLiteral("SELECT version FROM morvane.schema_version")),
+              QVariantList{3});
+
+    const QString path = RegisterPath(QStringLiteral("a.sqlite"));
+    {
+        auto reg = records::Register::Open(path);
+        ASSERT_TRUE(reg);
+        records::SeriesStart start = records_test::ExampleStart();
+        start.kind = QString::fromLatin1(records::kTwoFaceKind);
+        records::StoredMeasurement front = records_test::Stored(records_test::kSixEntries[0]);
+        front.faceTarget = QStringLiteral("1");
+        front.face = 1;
+        const auto series = reg.Value()->StartSeriesWith(start, 1, front);
+        ASSERT_TRUE(series);
+        records::StoredMeasurement back = records_test::Stored(records_test::kSixEntries[1]);
+        back.faceTarget = QStringLiteral("1");
+        back.face = 2;
+        ASSERT_TRUE(reg.Value()->StoreMeasurement(series.Value(), 2, back));
+    }
+    const records::PushResult result = PushRegister(path, Lab());
+    ASSERT_EQ(result.status, PushStatus::kUpToDate) << Describe(result);
+    EXPECT_EQ(Column(QStringLiteral("SELECT version FROM morvane.schema_version")),
+              QVariantList{records::kLabSchemaVersion});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT kind, tracker_serial FROM morvane.series WHERE uuid = ?"),
+                   {oldSeries}),
+              QStringList{QStringLiteral("additive-constant|AT-9")});
+    records_test::SecondConnection local(path);
+    const QString uuid = local.One(QStringLiteral("SELECT value FROM register_info")).toString();
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT kind FROM morvane.series WHERE register_uuid = ?"), {uuid}),
+        QStringList{QStringLiteral("two-face")});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT face_target, face FROM morvane.live_measurements WHERE "
+                                  "register_uuid = ? ORDER BY entry"),
+                   {uuid}),
+              (QStringList{QStringLiteral("1|1"), QStringLiteral("1|2")}));
+}
+
 }  // namespace
