@@ -15,6 +15,7 @@
 #include "app/dialog_template.h"
 #include "app/lab_link.h"
 #include "app/result_panel.h"
+#include "check/judgement_settings.h"
 #include "check/report_file.h"
 #include "control/measurement_modes.h"
 #include "documents/certificate.h"
@@ -343,6 +344,15 @@ void CQuilletDlg::ShowResult(const check::ResultSummary& summary) {
 
 void CQuilletDlg::KeepEntriesIn(const platform::RememberedEntries& entries) {
     m_remembered = entries;
+    const platform::RememberedEntries::JudgementTexts judgement = m_remembered.Judgement();
+    std::string reason;
+    std::optional<check::JudgementSettings> settings = check::ParseJudgementSettings(
+        judgement.rule.toStdString(), judgement.reflectorCentringMm.toStdString(),
+        judgement.targetStabilityMm.toStdString(), &reason);
+    m_session.Check().SetJudgementSettings(
+        std::move(settings), "The [judgement] settings in " + m_remembered.File().toStdString() +
+                                 " are refused: " + reason +
+                                 " Mend them (see the manual) and press Protocol again.");
     if (m_editReflectorSerial->text().isEmpty()) {
         m_editReflectorSerial->setText(m_remembered.TargetSerial());
     }

@@ -41,6 +41,7 @@ ResultPanel::ResultPanel(QWidget* parent)
     : QFrame(parent),
       m_verdictLabel(PlainLabel(this)),
       m_headline(PlainLabel(this)),
+      m_judgement(PlainLabel(this)),
       m_figures(PlainLabel(this)),
       m_moreFigures(PlainLabel(this)),
       m_path(PlainLabel(this)),
@@ -49,32 +50,33 @@ ResultPanel::ResultPanel(QWidget* parent)
     setLineWidth(2);
     setAutoFillBackground(true);
     // The frame takes the verdict's colour; the texts keep the window's own.
-    for (QLabel* label : {m_headline, m_figures, m_moreFigures, m_path, m_notes}) {
+    for (QLabel* label : {m_headline, m_judgement, m_figures, m_moreFigures, m_path, m_notes}) {
         QPalette own = label->palette();
         own.setColor(QPalette::WindowText, own.color(QPalette::WindowText));
         label->setPalette(own);
     }
 
     QFont big = font();
-    big.setPixelSize(font().pixelSize() * 2);
+    big.setPixelSize(font().pixelSize() * 3 / 2);
     big.setBold(true);
     m_verdictLabel->setFont(big);
-    m_verdictLabel->setMargin(4);
+    m_verdictLabel->setMargin(2);
     m_verdictLabel->setAutoFillBackground(true);
     m_verdictLabel->setWordWrap(false);
     QFont bold = font();
     bold.setBold(true);
     m_headline->setFont(bold);
     // The path and the figures can be copied.
-    for (QLabel* label : {m_figures, m_moreFigures, m_path}) {
+    for (QLabel* label : {m_judgement, m_figures, m_moreFigures, m_path}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(3);
+    layout->setContentsMargins(4, 3, 4, 3);
+    layout->setSpacing(2);
     layout->addWidget(m_verdictLabel);
     layout->addWidget(m_headline);
+    layout->addWidget(m_judgement);
     auto* columns = new QHBoxLayout;
     columns->setSpacing(12);
     columns->addWidget(m_figures, 1);
@@ -107,6 +109,12 @@ void ResultPanel::Show(const check::ResultSummary& summary) {
         headline += QLatin1Char(' ') + FromUtf8(summary.advice);
     }
     m_headline->setText(headline);
+    QStringList judgement;
+    for (const std::string& line : summary.judgement) {
+        judgement << FromUtf8(line);
+    }
+    m_judgement->setText(judgement.join(QLatin1Char('\n')));
+    m_judgement->setVisible(!judgement.isEmpty());
 
     // Figures row by row, two to a line; the report's path, the last row, on a line of its own.
     m_figureLines.clear();
@@ -145,6 +153,9 @@ QString ResultPanel::Text() const {
         if (!label->text().isEmpty()) {
             lines << label->text();
         }
+    }
+    if (!m_judgement->isHidden() && !m_judgement->text().isEmpty()) {
+        lines << m_judgement->text();
     }
     lines << m_figureLines;
     if (!m_notes->isHidden() && !m_notes->text().isEmpty()) {

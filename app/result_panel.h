@@ -3,7 +3,9 @@
 // operator looks). It hides again as soon as the series changes.
 //
 // The verdict is a large sign and word on a band whose colour matches it, so OK and NOT OK
-// differ at a glance and also without colour; below come the figures with the report's
+// differ at a glance and also without colour; below come the judgement's figures (the
+// corrected deviation and U), a close call and where the report's verdict differs, the
+// figures with the report's
 // digits in two columns (so that the notes on the geometry fit below them), the report's
 // full path (selectable) and any notes.
 #pragma once
@@ -29,6 +31,7 @@ class ResultPanel : public QFrame {
   private:
     QLabel* m_verdictLabel;
     QLabel* m_headline;
+    QLabel* m_judgement;    // the judgement's figures, a close call, a differing report
     QLabel* m_figures;      // the left column of figures
     QLabel* m_moreFigures;  // the right column
     QLabel* m_path;

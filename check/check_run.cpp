@@ -196,7 +196,12 @@ bool CheckRun::Protocol(const ProtocolInputs& inputs) {
 
     std::string reason;
     const std::optional<ComposedReport> report =
-        ComposeReport(m_series, texts, std::time(nullptr), &reason);
+        m_judgementSettings
+            ? ComposeReport(m_series, texts, std::time(nullptr), &reason, *m_judgementSettings)
+            : std::nullopt;
+    if (!m_judgementSettings) {
+        reason = m_judgementRefusal;
+    }
     if (!report || !ReplaceFile(kReportFileName, report->bytes, &reason)) {
         const QString why = QString::fromStdString(reason);
         m_view.SetStatusText(QStringLiteral("Protocol not created"));

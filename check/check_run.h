@@ -12,12 +12,14 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "check/check_journal.h"
 #include "check/check_view.h"
 #include "check/evaluation.h"
+#include "check/judgement.h"
 #include "check/measurement_series.h"
 
 namespace check {
@@ -87,6 +89,13 @@ class CheckRun {
     // True when the report is written.
     bool Protocol(const ProtocolInputs& inputs);
     void SetResultNotes(ResultNotes notes) { m_notes = std::move(notes); }
+    // The lab's settings for the judgement (judgement_settings.h). Settings that were refused
+    // (nullopt) make Protocol refuse with the reason given here, so that a check is never
+    // judged under a rule the lab did not set.
+    void SetJudgementSettings(std::optional<JudgementSettings> settings, std::string refusal = {}) {
+        m_judgementSettings = std::move(settings);
+        m_judgementRefusal = std::move(refusal);
+    }
     // Writes the document that goes with a written report (the certificate): true with the
     // path it was written to, false with a reason when it could not be written.
     using Companion =
@@ -122,6 +131,8 @@ class CheckRun {
     bool m_stabilityAtFourth = false;
     bool m_reported = false;
     ResultNotes m_notes;
+    std::optional<JudgementSettings> m_judgementSettings = JudgementSettings{};
+    std::string m_judgementRefusal;
 };
 
 }  // namespace check

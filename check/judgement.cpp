@@ -1,5 +1,6 @@
 #include "check/judgement.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "check/geometry.h"
@@ -64,6 +65,18 @@ std::string Mm(double value) {
 
 }  // namespace
 
+DecisionOutcome DecideOn(double corrected, double expanded, DecisionRule rule) {
+    DecisionOutcome outcome;
+    if (!(std::isfinite(corrected) && expanded < kTolerance)) {
+        return outcome;
+    }
+    outcome.guardBand = rule == DecisionRule::Guarded ? expanded : 0.0;
+    const double size = std::abs(corrected);
+    outcome.decision = size < kTolerance - outcome.guardBand ? Decision::Ok : Decision::NotOk;
+    outcome.closeCall = size >= kTolerance - expanded && size < kTolerance + expanded;
+    return outcome;
+}
+
 Judgement Judge(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
                 double compensation, const JudgementSettings& settings) {
     const Evaluation e = Evaluate(entries);
@@ -99,25 +112,25 @@ Judgement Judge(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
     if (!(g.errorScale > 0)) {
         j.largestContributor = Contributor::ErrorScale;
     }
-    const bool decidable = g.errorScale > 0 && std::isfinite(j.correctedDeviation) &&
-                           j.expandedUncertainty < kTolerance;
-    if (!decidable) {
+    const DecisionOutcome outcome =
+        g.errorScale > 0 ? DecideOn(j.correctedDeviation, j.expandedUncertainty, settings.rule)
+                         : DecisionOutcome{};
+    if (outcome.decision == Decision::None) {
         j.decision = Decision::None;
         j.advice = std::string(ContributorRemedy(j.largestContributor));
         j.advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(j.advice[0])));
         j.advice += ", then measure the series again.";
         return j;
     }
-
-    j.guardBand = settings.rule == DecisionRule::Guarded ? j.expandedUncertainty : 0.0;
-    const double size = std::abs(j.correctedDeviation);
-    j.decision = size < kTolerance - j.guardBand ? Decision::Ok : Decision::NotOk;
+    j.decision = outcome.decision;
+    j.guardBand = outcome.guardBand;
+    j.closeCall = outcome.closeCall;
     j.newCompensation = compensation + j.correctedDeviation;
-    j.closeCall =
-        size >= kTolerance - j.expandedUncertainty && size < kTolerance + j.expandedUncertainty;
+    // With no uncertainty at all the decision is certain.
     const double u = j.standardUncertainty;
-    const double outside = NormalBelow((-kTolerance - j.correctedDeviation) / u) +
-                           NormalBelow((j.correctedDeviation - kTolerance) / u);
+    const double outside = u > 0 ? NormalBelow((-kTolerance - j.correctedDeviation) / u) +
+                                       NormalBelow((j.correctedDeviation - kTolerance) / u)
+                                 : (std::abs(j.correctedDeviation) < kTolerance ? 0.0 : 1.0);
     j.risk = j.decision == Decision::Ok ? outside : 1.0 - outside;
     j.advice = j.decision == Decision::Ok ? "The compensation needs no change."
                                           : "Set the new compensation " + Mm(*j.newCompensation) +
@@ -161,13 +174,13 @@ std::string RuleDescription(DecisionRule rule) {
 std::string_view ContributorName(Contributor contributor) {
     switch (contributor) {
         case Contributor::Distances:
-            return "the tracker's distance standard deviations";
+            return "the tracker's distances";
         case Contributor::ZenithAngles:
-            return "the zenith angles' standard deviations at sights off level";
+            return "the zenith angles of sights off level";
         case Contributor::InsideAngles:
-            return "the horizontal angles at an inside stand off the line between the targets";
+            return "the Hz angles of an inside stand off the line";
         case Contributor::OutsideAngles:
-            return "the horizontal angles at an outside stand off the line of the targets";
+            return "the Hz angles of an outside stand off the line";
         case Contributor::ReflectorCentring:
             return "the reflector centring in the nests";
         case Contributor::TargetStability:
@@ -181,10 +194,9 @@ std::string_view ContributorName(Contributor contributor) {
 std::string_view ContributorRemedy(Contributor contributor) {
     switch (contributor) {
         case Contributor::Distances:
-            return "measure in still air with the tracker warmed up, or check the tracker's "
-                   "distance meter";
+            return "measure in still air with the tracker warmed up";
         case Contributor::ZenithAngles:
-            return "level the sights (targets at the tracker's height, zenith near 100 gon)";
+            return "level the sights (zenith near 100 gon)";
         case Contributor::InsideAngles:
             return "set the inside stand on the line between the targets";
         case Contributor::OutsideAngles:
@@ -205,8 +217,16 @@ std::string NoDecisionReason(const Judgement& j) {
     }
     return "The expanded uncertainty U = " + PrintedUncertainty(j.expandedUncertainty).text +
            " mm is not below the tolerance of " + FormatFixed(kTolerance, 3) +
-           " mm, so the data carry no decision; the largest part comes from " +
+           " mm, so the data carry no decision; most of U comes from " +
            std::string(ContributorName(j.largestContributor)) + ".";
+}
+
+std::string CloseCallRisk(const Judgement& j) {
+    const int percent = static_cast<int>(std::lround(100.0 * j.risk));
+    const std::string chance =
+        percent < 1 ? "below 1 %" : "about " + std::to_string(percent) + " %";
+    const std::string side = j.decision == Decision::Ok ? "outside" : "inside";
+    return "the chance that the constant is " + side + " the tolerance is " + chance;
 }
 
 std::string CloseCallText(const Judgement& j) {
@@ -215,27 +235,21 @@ std::string CloseCallText(const Judgement& j) {
     }
     const PrintedInterval interval =
         IntervalOf(PrintedValue(j.correctedDeviation), PrintedUncertainty(j.expandedUncertainty));
-    const int percent = static_cast<int>(std::lround(100.0 * j.risk));
-    const std::string chance =
-        percent < 1 ? "below 1 %" : "about " + std::to_string(percent) + " %";
-    const std::string side = j.decision == Decision::Ok
-                                 ? "that the constant lies in fact outside the tolerance"
-                                 : "that the constant lies in fact inside the tolerance";
-    return "Close call: the interval " + interval.low + " to " + interval.high +
-           " mm reaches across a tolerance limit; the chance " + side + " is " + chance + ".";
+    return "Close call: " + interval.low + " to " + interval.high + " mm reaches across a limit; " +
+           CloseCallRisk(j) + ".";
 }
 
 std::string DifferenceFromReport(const Judgement& j) {
     if (!j.DiffersFromReport()) {
         return {};
     }
-    const std::string report = j.reportOk ? "OK" : "NOT OK";
+    const std::string report = "The text report says " + std::string(j.reportOk ? "OK" : "NOT OK");
     if (j.decision == Decision::None) {
-        return "The text report says " + report +
-               " from its deviation alone; the data carry no decision at their uncertainty.";
+        return report + " from its deviation alone.";
     }
-    return "The text report says " + report + " from its deviation " + FormatFixed(j.deviation, 4) +
-           " mm; corrected by the error scale " + FormatFixed(j.errorScale, 3) + " it is " +
+    return report + " from its deviation " + FormatFixed(j.deviation, 4) +
+           " mm alone; corrected by the error scale " + FormatFixed(j.errorScale, 3) +
+           (j.rule == DecisionRule::Guarded ? " and judged with the guard band" : "") + " it is " +
            std::string(DecisionName(j.decision)) + ".";
 }
 

@@ -104,6 +104,15 @@ struct Judgement {
     }
 };
 
+// The decision on a corrected deviation with its expanded uncertainty U under a rule, as
+// Judge() makes it: no decision when U >= the tolerance or either is not a number.
+struct DecisionOutcome {
+    Decision decision = Decision::None;
+    double guardBand = 0;
+    bool closeCall = false;
+};
+DecisionOutcome DecideOn(double correctedDeviation, double expandedUncertainty, DecisionRule rule);
+
 // The judgement of entries 0 to 3 with the current compensation in mm.
 Judgement Judge(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
                 double compensation, const JudgementSettings& settings = {});
@@ -117,7 +126,7 @@ std::string_view DecisionName(Decision decision);
 std::string_view RuleName(DecisionRule rule);
 // The rule in words: "simple acceptance", "guarded acceptance (guard band w = U)".
 std::string RuleDescription(DecisionRule rule);
-// "the tracker's distance standard deviations", ...
+// "the tracker's distances", "the zenith angles of sights off level", ...
 std::string_view ContributorName(Contributor contributor);
 // The remedy: "set the outside stand on the line of the targets", "level the sights", ...
 std::string_view ContributorRemedy(Contributor contributor);
@@ -127,6 +136,8 @@ std::string_view ContributorRemedy(Contributor contributor);
 std::string NoDecisionReason(const Judgement& judgement);
 // The close call in words with its risk; empty when there is none.
 std::string CloseCallText(const Judgement& judgement);
+// Its risk alone: "the chance that the constant is outside the tolerance is about 6 %".
+std::string CloseCallRisk(const Judgement& judgement);
 // One sentence where the decision differs from the text report's verdict; empty otherwise.
 std::string DifferenceFromReport(const Judgement& judgement);
 

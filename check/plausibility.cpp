@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "check/geometry.h"
 #include "check/number_format.h"
 #include "check/value_ranges.h"
 
@@ -107,8 +108,12 @@ std::optional<PlausibilityRefusal> UnusableValue(const MeasurementResult& m) {
     return OutOfRangeValue(m);
 }
 
-std::optional<PlausibilityRefusal> JudgeNextEntry(const MeasurementSeries& series,
-                                                  const MeasurementResult& m) {
+namespace {
+
+enum class OutsideShare { Judged, NotJudged };
+
+std::optional<PlausibilityRefusal> JudgeEntry(const MeasurementSeries& series,
+                                              const MeasurementResult& m, OutsideShare share) {
     if (auto refusal = NonFiniteValue(m)) {
         return refusal;
     }
@@ -137,16 +142,6 @@ std::optional<PlausibilityRefusal> JudgeNextEntry(const MeasurementSeries& serie
         }
         return std::nullopt;
     }
-    if (angle > kOutsideDirectionToleranceGon) {
-        return PlausibilityRefusal{
-            Implausible::OutsideOtherDirection,
-            "From the outside stand both targets lie in the same direction, but this sighting "
-            "is " +
-                FormatFixed(angle, 4) + "g away from the first one.",
-            "Aim at the other target, in line behind or before the first, and measure it; if "
-            "the tracker does not stand in line with the two targets, press Remove last and set "
-            "it up there."};
-    }
     const double apart = std::fabs(m.distance - first.distance);
     if (apart < kSameTargetDistanceMm) {
         return PlausibilityRefusal{
@@ -156,7 +151,27 @@ std::optional<PlausibilityRefusal> JudgeNextEntry(const MeasurementSeries& serie
                 FormatFixed(apart, 4) + "mm: it is the same target again.",
             "Aim at the other target and measure it."};
     }
+    const double taken = OutsideStandShare(first, m);
+    if (share == OutsideShare::Judged && !(std::fabs(taken) <= kOutsideShareLimit)) {
+        return PlausibilityRefusal{
+            Implausible::OutsideOffTheLine,
+            "From the outside stand both targets lie in the same direction, on one line, but "
+            "with this sighting " +
+                FormatFixed(angle, 4) + "g away from the first one the stand takes " +
+                FormatFixed(100.0 * taken, 1) + " % of an additive-constant error (at most " +
+                FormatFixed(100.0 * kOutsideShareLimit, 0) + " %): it stands off that line.",
+            "Aim at the other target, in line behind or before the first, and measure it; if "
+            "the tracker does not stand in line with the two targets, press Remove last and "
+            "set the outside stand on the line of the targets."};
+    }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PlausibilityRefusal> JudgeNextEntry(const MeasurementSeries& series,
+                                                  const MeasurementResult& m) {
+    return JudgeEntry(series, m, OutsideShare::Judged);
 }
 
 std::optional<ImplausibleEntry> FirstImplausibleEntry(const MeasurementSeries& series) {
@@ -164,7 +179,7 @@ std::optional<ImplausibleEntry> FirstImplausibleEntry(const MeasurementSeries& s
     MeasurementSeries judged;
     for (std::size_t i = 0; i < series.Count() && i < kReportedEntries; ++i) {
         const MeasurementResult entry = series.Entry(i);
-        if (auto refusal = JudgeNextEntry(judged, entry)) {
+        if (auto refusal = JudgeEntry(judged, entry, OutsideShare::NotJudged)) {
             return ImplausibleEntry{i, *std::move(refusal)};
         }
         judged.Append(entry);

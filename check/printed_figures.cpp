@@ -101,10 +101,9 @@ PrintedInterval IntervalOf(const PrintedFigure& value, const PrintedFigure& unce
 }
 
 std::string PrintingRuleNote() {
-    return "Figures are printed to 0.0001 mm: values rounded to nearest, uncertainties rounded "
-           "up; a value that would print onto a tolerance limit without lying on it is printed "
-           "with the further digit that decides its side; the interval is the printed value "
-           "minus and plus the printed U.";
+    return "Printing: to 0.0001 mm, values to nearest, uncertainties rounded up; a value that "
+           "would print onto a tolerance limit without lying on it gets the digit that decides "
+           "its side; the interval is the printed value \u00B1 the printed U.";
 }
 
 }  // namespace check

@@ -24,13 +24,15 @@ std::string InWords(double mm) {
 
 std::optional<ComposedReport> ComposeReport(const MeasurementSeries& series,
                                             const ReportTexts& texts, std::time_t time,
-                                            std::string* refusal) {
-    return ComposeReportAt(series, texts, ReportTime(time), refusal);
+                                            std::string* refusal,
+                                            const JudgementSettings& settings) {
+    return ComposeReportAt(series, texts, ReportTime(time), refusal, settings);
 }
 
 std::optional<ComposedReport> ComposeReportAt(const MeasurementSeries& series,
                                               const ReportTexts& texts, std::string_view time,
-                                              std::string* refusal) {
+                                              std::string* refusal,
+                                              const JudgementSettings& settings) {
     const std::optional<Evaluation> evaluation = EvaluateSeries(series);
     if (!evaluation) {
         if (refusal) {
@@ -68,6 +70,7 @@ std::optional<ComposedReport> ComposeReportAt(const MeasurementSeries& series,
     report.stability = StabilityValue(series);
     report.time = std::string(time);
     report.bytes = EncodeReport(ReportLines(series, *evaluation, texts, *compensation, time));
+    report.judgement = *JudgeSeries(series, *compensation, settings);
     return report;
 }
 

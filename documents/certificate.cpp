@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "check/geometry.h"
+#include "check/judgement.h"
 #include "check/number_format.h"
+#include "check/printed_figures.h"
 #include "check/report_target.h"
 #include "check/value_ranges.h"
 
@@ -289,23 +291,28 @@ void Identification(Sheet& sheet, const CertificateInput& in) {
     sheet.Down(std::max(left, right) + 2);
 }
 
-// The verdict in words and a shape of its own (a tick in a single frame, a cross in a double
-// one), beside the results in the text report's digits.
-void Verdict(Sheet& sheet, const CertificateInput& in, const Decision& decision) {
+// The decision in words and a shape of its own (a tick in a single frame, a cross in a double
+// one, a dash in a dashed one for no decision), beside the judgement's figures printed by one
+// rule (check/printed_figures.h), then the text report's own figures in its digits.
+void Verdict(Sheet& sheet, const CertificateInput& in) {
     const check::Evaluation& e = in.evaluation;
+    const check::Judgement& j = in.judgement;
     sheet.Heading(QStringLiteral("Result"));
     const double y = sheet.Y() + 1;
     const double boxWidth = 74;
 
+    const QString mm = QStringLiteral(" mm");
     const Rows results = {
-        {QStringLiteral("Deviation"), F4(e.k) + QStringLiteral(" mm")},
-        {QStringLiteral("Standard deviation \u03c3"), F4(e.sigmaK) + QStringLiteral(" mm")},
-        {QStringLiteral("Expanded uncertainty U (k = 2)"),
-         F4(decision.expandedUncertainty) + QStringLiteral(" mm")},
-        {QStringLiteral("Current compensation"), Q(in.texts.compensation) + QStringLiteral(" mm")},
-        {QStringLiteral("New compensation"), F4(in.compensation + e.k) + QStringLiteral(" mm")},
-        {QStringLiteral("Tolerance used"),
-         Q(check::FormatFixed(check::TolerancePercent(e.k), 0)) + QStringLiteral(" %")},
+        {QStringLiteral("Corrected deviation"),
+         Q(check::PrintedValue(j.correctedDeviation).text) + mm},
+        {QStringLiteral("U (k = 2) and u"),
+         Q(check::PrintedUncertainty(j.expandedUncertainty).text) + QStringLiteral(" and ") +
+             Q(check::PrintedUncertainty(j.standardUncertainty).text) + mm},
+        {QStringLiteral("Error scale"), Q(check::FormatFixed(j.errorScale, 4))},
+        {QStringLiteral("Current compensation"), Q(in.texts.compensation) + mm},
+        {QStringLiteral("New compensation"),
+         j.newCompensation ? Q(check::PrintedValue(*j.newCompensation).text) + mm
+                           : QStringLiteral("none (no decision)")},
         {QStringLiteral("Stability control"),
          [&in] {
              QString text = Q(check::StabilityText(in.series));
@@ -318,8 +325,10 @@ void Verdict(Sheet& sheet, const CertificateInput& in, const Decision& decision)
     const double tableHeight =
         LabelledRows(sheet, kMargin + boxWidth + 8, y, kWidth - boxWidth - 8, 56, results, 9);
 
-    const QColor color = decision.ok ? kOkColor : kNotOkColor;
-    // The verdict, what it means, and the close-call flag, stacked in the frame.
+    const bool ok = j.decision == check::Decision::Ok;
+    const bool none = j.decision == check::Decision::None;
+    const QColor color = ok ? kOkColor : none ? kFaint : kNotOkColor;
+    // The decision, what it means, and the close-call flag, stacked in the frame.
     const double inset = 3.5;
     const double textWidth = boxWidth - 2 * inset;
     struct Piece {
@@ -328,17 +337,23 @@ void Verdict(Sheet& sheet, const CertificateInput& in, const Decision& decision)
         QColor color;
         double gap;  // above the piece
     };
+    const QString band = j.rule == check::DecisionRule::Guarded
+                             ? QStringLiteral("\u00b10.005 mm less U")
+                             : QStringLiteral("\u00b10.005 mm");
     std::vector<Piece> pieces = {
-        {decision.ok ? QStringLiteral("\u2713 CHECK OK") : QStringLiteral("\u2717 CHECK NOT OK"),
+        {ok     ? QStringLiteral("\u2713 CHECK OK")
+         : none ? QStringLiteral("\u2013 No decision")
+                : QStringLiteral("\u2717 CHECK NOT OK"),
          Font(19, true), color, 0},
-        {decision.ok ? QStringLiteral("Deviation inside \u00b10.005 mm")
-                     : QStringLiteral("Deviation outside \u00b10.005 mm: set the new compensation "
-                                      "with the tracker software"),
+        {ok     ? QStringLiteral("Corrected deviation inside ") + band
+         : none ? QStringLiteral("U is not below the tolerance: ") + Q(j.advice)
+                : QStringLiteral("Corrected deviation outside ") + band +
+                      QStringLiteral(": set the new compensation"),
          Font(8.5), kInk, 1},
     };
-    if (decision.closeCall) {
-        pieces.push_back({QStringLiteral("! Close call: deviation \u00b1 U crosses the limit"),
-                          Font(8.5, true), kInk, 1.3});
+    if (j.closeCall) {
+        pieces.push_back(
+            {QStringLiteral("! Close call: U crosses the limit"), Font(8.5, true), kInk, 1.3});
     }
     double contentHeight = 0;
     for (const Piece& piece : pieces) {
@@ -348,9 +363,13 @@ void Verdict(Sheet& sheet, const CertificateInput& in, const Decision& decision)
     const double boxHeight = std::max(tableHeight, contentHeight + 2 * inset);
     QPainter& p = sheet.Painter();
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(color, Sheet::Px(0.7)));
+    QPen pen(color, Sheet::Px(0.7));
+    if (none) {
+        pen.setStyle(Qt::DashLine);
+    }
+    p.setPen(pen);
     p.drawRect(Sheet::Box(kMargin, y, boxWidth, boxHeight));
-    if (!decision.ok) {
+    if (!ok && !none) {
         p.drawRect(Sheet::Box(kMargin + 1.2, y + 1.2, boxWidth - 2.4, boxHeight - 2.4));
     }
     double inner = y + (boxHeight - contentHeight) / 2;
@@ -359,42 +378,52 @@ void Verdict(Sheet& sheet, const CertificateInput& in, const Decision& decision)
         inner += sheet.Text(kMargin + inset, inner, textWidth, piece.text, piece.font,
                             Qt::AlignHCenter, piece.color);
     }
-    sheet.Down(boxHeight + 3);
-}
+    sheet.Down(boxHeight + 1.5);
 
-QString Interval(const check::Evaluation& e, const Decision& d) {
-    return QStringLiteral("from ") + F4(e.k - d.expandedUncertainty) + QStringLiteral(" mm to ") +
-           F4(e.k + d.expandedUncertainty) + QStringLiteral(" mm");
-}
-
-void DecisionRule(Sheet& sheet, const CertificateInput& in, const Decision& d) {
-    const check::Evaluation& e = in.evaluation;
+    // The text report's own figures, as it printed them, and where its verdict differs.
+    const std::string differs = check::DifferenceFromReport(j);
     sheet.Paragraph(
-        QStringLiteral("Decision rule: simple acceptance, as the text report decides. The check "
-                       "is OK when the deviation lies strictly between -0.005 mm and +0.005 mm; "
-                       "the uncertainty is neither deducted from nor added to the tolerance (no "
-                       "guard band). Expanded uncertainty U = k\u00b7\u03c3 with coverage factor "
-                       "k = 2 (about 95 % for a normal distribution): U = ") +
-            F4(d.expandedUncertainty) + QStringLiteral(" mm."),
-        Font(8.5));
-    QString closeness = QStringLiteral("The interval deviation \u00b1 U, ") + Interval(e, d);
-    if (!d.closeCall) {
-        closeness += d.ok ? QStringLiteral(", lies inside the tolerance.")
-                          : QStringLiteral(", lies wholly outside the tolerance.");
-    } else if (d.ok) {
-        closeness += QStringLiteral(
-            ", reaches beyond the limit: the verdict holds for the "
-            "measured deviation, but at this uncertainty the constant "
-            "may lie outside the tolerance.");
-    } else {
-        closeness += QStringLiteral(
-            ", reaches inside the tolerance: the verdict holds for the "
-            "measured deviation, but at this uncertainty the constant "
-            "may lie inside the tolerance.");
+        QStringLiteral("Text report (its legacy figures, not corrected): result ") +
+            (check::IsCheckOk(e.k) ? QStringLiteral("OK") : QStringLiteral("NOT OK")) +
+            QStringLiteral(", deviation ") + F4(e.k) + QStringLiteral(" mm, standard deviation ") +
+            F4(e.sigmaK) + QStringLiteral(" mm, new compensation ") + F4(in.compensation + e.k) +
+            QStringLiteral(" mm, tolerance used ") +
+            Q(check::FormatFixed(check::TolerancePercent(e.k), 0)) + QStringLiteral(" %.") +
+            (differs.empty() ? QString() : QLatin1Char(' ') + Q(differs)),
+        Font(8), differs.empty() ? kFaint : kInk);
+    sheet.Down(1);
+}
+
+void DecisionRule(Sheet& sheet, const CertificateInput& in) {
+    const check::Judgement& j = in.judgement;
+    sheet.Paragraph(QStringLiteral("Decision rule: ") + Q(check::RuleDescription(j.rule)) +
+                        QStringLiteral(". Corrected deviation = deviation \u00f7 error scale; "
+                                       "U = 2u (about 95 %); no decision when U \u2265 the "
+                                       "tolerance."),
+                    Font(8.5));
+    sheet.Down(0.5);
+    if (j.decision == check::Decision::None) {
+        sheet.Paragraph(Q(check::NoDecisionReason(j)), Font(8.5, true));
+        return;
     }
-    sheet.Down(0.8);
-    sheet.Paragraph(d.closeCall ? QStringLiteral("Close call. ") + closeness : closeness,
-                    Font(8.5, d.closeCall));
+    const check::PrintedInterval interval =
+        check::IntervalOf(check::PrintedValue(j.correctedDeviation),
+                          check::PrintedUncertainty(j.expandedUncertainty));
+    QString closeness = QStringLiteral("The interval corrected deviation \u00b1 U, from ") +
+                        Q(interval.low) + QStringLiteral(" mm to ") + Q(interval.high) +
+                        QStringLiteral(" mm");
+    if (j.closeCall) {
+        closeness = QStringLiteral("Close call. ") + closeness +
+                    QStringLiteral(", reaches across a limit: ") + Q(check::CloseCallRisk(j)) +
+                    QLatin1Char('.');
+    } else {
+        closeness += interval.insideTolerance
+                         ? QStringLiteral(
+                               ", lies inside the tolerance (its limits count as "
+                               "outside).")
+                         : QStringLiteral(", lies wholly outside the tolerance.");
+    }
+    sheet.Paragraph(closeness, Font(8.5, j.closeCall));
 }
 
 // The stands seen from above, drawn along the line of the targets. Positions follow the
@@ -659,11 +688,11 @@ void Geometry(Sheet& sheet, const CertificateInput& in) {
     for (const std::string& line : check::IndicatorLines(g)) {
         sheet.Paragraph(Q(line), Font(8.5));
     }
-    if (const std::optional<std::string> warning = check::SteepSightWarning(g)) {
+    for (const std::string& warning : check::GeometryWarnings(g)) {
         sheet.Down(1.2);
         const double y = sheet.Y();
         const double height =
-            sheet.Text(kMargin + 4, y + 1.2, kWidth - 6, Q(*warning), Font(8.5, true)) + 2.4;
+            sheet.Text(kMargin + 4, y + 1.2, kWidth - 6, Q(warning), Font(8.5, true)) + 2.4;
         sheet.Painter().fillRect(Sheet::Box(kMargin, y, 1.6, height), kNotOkColor);
         QPainter& p = sheet.Painter();
         p.setPen(QPen(kNotOkColor, Sheet::Px(0.3)));
@@ -673,18 +702,35 @@ void Geometry(Sheet& sheet, const CertificateInput& in) {
     }
 }
 
-void Model(Sheet& sheet) {
+void Model(Sheet& sheet, const CertificateInput& in) {
+    const check::Judgement& j = in.judgement;
+    const auto term = [](bool included, double u) {
+        return included ? Q(check::PrintedUncertainty(u).text) + QStringLiteral(" mm")
+                        : QStringLiteral("not included");
+    };
     sheet.Heading(QStringLiteral("Uncertainty model and assumptions"));
     sheet.Paragraph(
         QStringLiteral(
-            "\u03c3 is propagated from the standard deviations the tracker gave for the four "
-            "evaluated measurements (distance, Hz and V; taken as independent), exactly as "
-            "the text report computes it; the zenith angle's deviation enters the horizontal "
-            "projection without the distance as factor. Not included: the centring of the "
-            "reflector in its nests, movement of targets or tracker between the stands, "
-            "the atmosphere (the tracker's meteo correction is taken as right) and the error "
-            "scale of steep sights (see the geometry). Assumed: both targets and all stands "
-            "on one straight line, the targets fixed for the whole check."),
+            "u: standard uncertainty of the corrected deviation, propagated over the twelve inputs "
+            "(distance, Hz and V of the four evaluated measurements, the tracker's standard "
+            "deviations taken as independent); a horizontal projection h = D sin V has u(h)\u00b2 "
+            "= u(D)\u00b2 sin\u00b2V + (D cos V \u03c1 u(V))\u00b2. "
+            "From the tracker: ") +
+            Q(check::PrintedUncertainty(j.trackerUncertainty).text) +
+            QStringLiteral(" mm. Reflector centring in the nests: ") +
+            term(j.reflectorCentringIncluded,
+                 j.Contribution(check::Contributor::ReflectorCentring)) +
+            QStringLiteral(". Target stability between the stands: ") +
+            term(j.targetStabilityIncluded, j.Contribution(check::Contributor::TargetStability)) +
+            // With no decision the largest contributor is named above.
+            (j.decision == check::Decision::None
+                 ? QString()
+                 : QStringLiteral(". Largest contributor: ") +
+                       Q(std::string(check::ContributorName(j.largestContributor)))) +
+            QStringLiteral(". Not included: the atmosphere (the meteo correction taken as "
+                           "right). Stands evaluated as measured (off the line, off level) "
+                           "through the error scale. ") +
+            Q(check::PrintingRuleNote()),
         Font(7.5), kFaint);
 }
 
@@ -727,16 +773,6 @@ std::string SoftwareVersion() {
     return MORVANE_VERSION;
 }
 
-Decision Decide(const check::Evaluation& e) {
-    Decision d;
-    d.ok = check::IsCheckOk(e.k);
-    d.expandedUncertainty = kCoverageFactor * e.sigmaK;
-    const double size = std::abs(e.k);
-    d.closeCall = size + d.expandedUncertainty >= check::kTolerance &&
-                  size - d.expandedUncertainty < check::kTolerance;
-    return d;
-}
-
 namespace {
 
 // Draws the whole certificate; pages is the count that "Page N of M" gives (0 while the
@@ -746,7 +782,6 @@ int Draw(QPdfWriter& writer, const CertificateInput& input, int pages) {
     if (!sheet.Active()) {
         return 0;
     }
-    const Decision decision = Decide(input.evaluation);
     sheet.SetContinuation(QStringLiteral("Additive-constant check certificate, continued: ") +
                           Q(input.texts.productName) + QStringLiteral(" ") +
                           Q(input.texts.serialNumber) + QStringLiteral(", ") + Q(input.time));
@@ -758,8 +793,8 @@ int Draw(QPdfWriter& writer, const CertificateInput& input, int pages) {
                     pages);
     Header(sheet, input);
     Identification(sheet, input);
-    Verdict(sheet, input, decision);
-    DecisionRule(sheet, input, decision);
+    Verdict(sheet, input);
+    DecisionRule(sheet, input);
     if (input.trend) {
         Trend(sheet, input);
     }
@@ -770,7 +805,7 @@ int Draw(QPdfWriter& writer, const CertificateInput& input, int pages) {
     if (input.series.Count() >= check::kEvaluatedEntries) {
         Geometry(sheet, input);
     }
-    Model(sheet);
+    Model(sheet, input);
     Statements(sheet, input);
     Signatures(sheet);
     EndMark(sheet);

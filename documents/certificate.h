@@ -1,6 +1,7 @@
 // The check certificate: the protocol of one check as a signed-off document (PDF, A4), with
-// the stand diagram, every stored measurement, the results in the text report's digits, the
-// verdict, its expanded uncertainty and decision rule, and the geometry indicators.
+// the stand diagram, every stored measurement, the judgement (check/judgement.h: decision,
+// corrected deviation, its uncertainty and decision rule) beside the text report's own figures,
+// and the geometry indicators.
 //
 // It is made from plain values, so that the dialog, morvane-eval and a stored check all give
 // the same certificate for the same check.
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "check/evaluation.h"
+#include "check/judgement.h"
 #include "check/measurement_series.h"
 #include "check/protocol_report.h"
 #include "check/report.h"
@@ -21,10 +23,6 @@
 namespace records {
 
 inline constexpr const char* kCertificateFileName = "protocol_file.pdf";
-
-// Expanded uncertainty U = kCoverageFactor * sigma of the deviation (about 95 % for a normal
-// distribution).
-inline constexpr double kCoverageFactor = 2.0;
 
 // The software that made the check; the build's own version unless a stored check says
 // otherwise.
@@ -67,6 +65,7 @@ struct CertificateInput {
     check::ReportTexts texts;      // as the text report printed them
     MeasurementSeries series;      // every stored measurement
     check::Evaluation evaluation;  // of entries 0 to 3
+    check::Judgement judgement;    // what the certificate decides and prints
     double compensation = 0;       // the value read from texts.compensation
     std::string time;              // the report's time line ("14:05, 21-12-2024")
     std::string softwareVersion = SoftwareVersion();
@@ -96,21 +95,11 @@ inline CertificateInput CertificateOf(const check::ComposedReport& report,
     input.texts = texts;
     input.series = series;
     input.evaluation = report.evaluation;
+    input.judgement = report.judgement;
     input.compensation = report.compensation;
     input.time = report.time;
     return input;
 }
-
-// The verdict of the text report and how close it was: simple acceptance against the
-// tolerance, U shown beside it.
-struct Decision {
-    bool ok = false;
-    double expandedUncertainty = 0;  // U, mm
-    // The interval deviation +- U reaches across a tolerance limit: for an OK verdict
-    // |k| + U >= tolerance, for a NOT OK one |k| - U < tolerance.
-    bool closeCall = false;
-};
-Decision Decide(const check::Evaluation& evaluation);
 
 // The certificate as the bytes of a PDF file. Needs a QGuiApplication (for the fonts).
 QByteArray CertificatePdf(const CertificateInput& input);

@@ -5,8 +5,9 @@
 namespace records {
 
 std::optional<CertificateInput> StoredCertificate(const CheckDetail& check, std::string* refusal,
-                                                  const CertificateFrame& frame) {
-    const std::optional<check::ComposedReport> report = ComposeAgain(check, refusal);
+                                                  const CertificateFrame& frame,
+                                                  const check::JudgementSettings& settings) {
+    const std::optional<check::ComposedReport> report = ComposeAgain(check, refusal, settings);
     if (!report) {
         return std::nullopt;
     }

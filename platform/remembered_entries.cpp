@@ -49,12 +49,23 @@ void RememberedEntries::SetLabConnInfo(const QString& conninfo) {
     Write(kLabConnInfoKey, conninfo);
 }
 
+RememberedEntries::JudgementTexts RememberedEntries::Judgement() const {
+    return {Read("judgement/rule"), Read("judgement/reflector_centring_mm"),
+            Read("judgement/target_stability_mm")};
+}
+
 QString RememberedEntries::Read(const char* key) const {
     if (!Keeps()) {
         return {};
     }
     const QSettings settings(m_file, QSettings::IniFormat);
-    return settings.value(QLatin1String(key)).toString();
+    const QVariant value = settings.value(QLatin1String(key));
+    // An unquoted comma makes a list of the text: it is read back as written, so that a
+    // decimal comma is refused where the value is read rather than lost here.
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(QLatin1Char(','));
+    }
+    return value.toString();
 }
 
 void RememberedEntries::Write(const char* key, const QString& value) {

@@ -1,5 +1,6 @@
 // What the tool keeps between runs: the last tracker address and the target's serial number;
-// and one setting the operator writes, the lab database's connection string.
+// and settings the lab writes: the lab database's connection string, the judgement's rule and
+// budget terms.
 //
 // Kept in a small INI file, the user's own (~/.config/morvane/morvane.ini, or under
 // $XDG_CONFIG_HOME) for the program; a default-made object remembers nothing and writes
@@ -32,6 +33,13 @@ class RememberedEntries {
     // The program only reads it (the operator writes it, or SetLabConnInfo does).
     QString LabConnInfo() const;
     void SetLabConnInfo(const QString& conninfo);
+    // [judgement] rule, reflector_centring_mm, target_stability_mm: the lab's decision rule
+    // and budget terms as written (check/judgement_settings.h reads them); empty when unset.
+    // Only read: the lab writes them.
+    struct JudgementTexts {
+        QString rule, reflectorCentringMm, targetStabilityMm;
+    };
+    JudgementTexts Judgement() const;
     // [lab] longest_interval_months: the longest a tracker may go between checks, for the next
     // check due (1 to 120; 12 when unset or out of range). Written by the operator.
     int LongestIntervalMonths() const;

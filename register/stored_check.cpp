@@ -45,7 +45,8 @@ std::string OneLine(const std::string& text) {
 
 }  // namespace
 
-std::optional<check::ComposedReport> ComposeAgain(const CheckDetail& check, std::string* refusal) {
+std::optional<check::ComposedReport> ComposeAgain(const CheckDetail& check, std::string* refusal,
+                                                  const check::JudgementSettings& settings) {
     if (!check.texts) {
         if (refusal) {
             *refusal = "check " + std::to_string(check.summary.id) +
@@ -54,11 +55,12 @@ std::optional<check::ComposedReport> ComposeAgain(const CheckDetail& check, std:
         }
         return std::nullopt;
     }
-    return check::ComposeReportAt(check.Series(), *check.texts, check.timeLine, refusal);
+    return check::ComposeReportAt(check.Series(), *check.texts, check.timeLine, refusal, settings);
 }
 
 std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& checkId,
-                                           std::string* refusal) {
+                                           std::string* refusal,
+                                           const check::JudgementSettings& settings) {
     auto refuse = [refusal](const QString& why) {
         if (refusal) {
             *refusal = why.toStdString();
@@ -88,7 +90,7 @@ std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& c
     if (!stored) {
         return refuse(stored.Error().message);
     }
-    std::optional<check::ComposedReport> report = ComposeAgain(stored.Value(), refusal);
+    std::optional<check::ComposedReport> report = ComposeAgain(stored.Value(), refusal, settings);
     if (!report) {
         return std::nullopt;
     }

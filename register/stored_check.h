@@ -13,7 +13,9 @@ namespace records {
 // The report of a stored check composed again from its stored measurements, texts and time
 // line; equal to the stored report byte for byte when the evaluation has not changed.
 // nullopt with a reason when the check has no stored texts or its series is refused.
-std::optional<check::ComposedReport> ComposeAgain(const CheckDetail& check, std::string* refusal);
+// The judgement is made under the given settings (the lab's, as they stand now).
+std::optional<check::ComposedReport> ComposeAgain(const CheckDetail& check, std::string* refusal,
+                                                  const check::JudgementSettings& settings = {});
 
 struct ReEvaluated {
     check::ComposedReport report;
@@ -25,7 +27,8 @@ struct ReEvaluated {
 // path is empty, composed again; nullopt with a reason for the operator. A missing register
 // is not made.
 std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& checkId,
-                                           std::string* refusal);
+                                           std::string* refusal,
+                                           const check::JudgementSettings& settings = {});
 
 // The checks as CSV: a header line, then one line per check in the order given. Numbers in
 // their shortest form that reads back as the same double, times in UTC.

@@ -8,6 +8,7 @@
 #include "check/geometry.h"
 #include "check/number_format.h"
 #include "example_series.h"
+#include "layouts.h"
 
 namespace {
 
@@ -186,3 +187,49 @@ TEST(Geometry, ResultLinesPutTheWarningOfASteepSeriesFirst) {
 }
 
 }  // namespace
+
+// Each warning names its cause: the zenith angles for a steep sight, the horizontal geometry
+// for a stand off the line, both where both are.
+TEST(Geometry, WarningsNameTheirCause) {
+    using check_test::Layout;
+    // The outside stand 15 m broadside to targets 5 m apart takes about a sixth of an error.
+    const Layout farOff{{0, 0, 0}, {5000, 0, 0}, {2500, 0, 0}, {3150, 15000, 0}};
+    const Layout farOffSteep{{0, 0, 1500}, {5000, 0, 1500}, {2500, 0, 0}, {3150, 15000, 0}};
+    const struct {
+        const char* name;
+        Layout layout;
+        bool steep, offLine;
+    } rows[] = {
+        {"level on the line", check_test::kLevelOnTheLine, false, false},
+        {"steep on the line", check_test::kSteep, true, false},
+        {"level, 0.1 m off the line", check_test::kOffLine, false, false},
+        {"level, 15 m broadside", farOff, false, true},
+        {"steep, 15 m broadside", farOffSteep, true, true},
+    };
+    for (const auto& row : rows) {
+        const GeometryIndicators g = IndicatorsOf(row.layout.Series(0));
+        EXPECT_NEAR(g.HiddenBySights() + g.HiddenByStands(), g.HiddenAtTolerance(), 1e-15)
+            << row.name;
+        const std::vector<std::string> warnings = check::GeometryWarnings(g);
+        ASSERT_EQ(warnings.size(), std::size_t{row.steep} + std::size_t{row.offLine}) << row.name;
+        if (row.offLine) {
+            EXPECT_EQ(
+                warnings.front().rfind("Warning: outside stand off the line of the targets", 0), 0u)
+                << warnings.front();
+            EXPECT_NE(warnings.front().find("Set the outside stand on the line of the targets."),
+                      std::string::npos);
+        }
+        if (row.steep) {
+            EXPECT_EQ(warnings.back().rfind("Warning: steep sight", 0), 0u) << warnings.back();
+        }
+        const std::vector<std::string> lines = check::GeometryResultLines(
+            row.layout.Series(0), *check::EvaluateSeries(row.layout.Series(0)));
+        bool anySteep = false, anyOffLine = false;
+        for (const std::string& line : lines) {
+            anySteep = anySteep || line.rfind("Warning: steep sight", 0) == 0;
+            anyOffLine = anyOffLine || line.rfind("Warning: outside stand off the line", 0) == 0;
+        }
+        EXPECT_EQ(anySteep, row.steep) << row.name;
+        EXPECT_EQ(anyOffLine, row.offLine) << row.name;
+    }
+}

@@ -101,13 +101,11 @@ TEST(Judgement, SteepExampleNeverReadsOk) {
     const check::Judgement j =
         *check::JudgeSeries(check_test::kSteep.Series(0.006), 0.015, check::JudgementSettings{});
     EXPECT_EQ(check::DecisionName(j.decision), "No decision");
-    EXPECT_EQ(j.advice,
-              "Level the sights (targets at the tracker's height, zenith near 100 gon), then "
-              "measure the series again.");
+    EXPECT_EQ(j.advice, "Level the sights (zenith near 100 gon), then measure the series again.");
     EXPECT_EQ(check::NoDecisionReason(j),
               "The expanded uncertainty U = 0.0320 mm is not below the tolerance of 0.005 mm, so "
-              "the data carry no decision; the largest part comes from the zenith angles' "
-              "standard deviations at sights off level.");
+              "the data carry no decision; most of U comes from the zenith angles of sights off "
+              "level.");
     // With finer zenith angles the decision is possible, and it is not OK.
     const check::Judgement fine =
         *check::JudgeSeries(check_test::kSteep.Series(0.006, {0.0005, 0.0001, 0.00002}), 0.015, {});

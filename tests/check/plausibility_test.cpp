@@ -57,19 +57,27 @@ TEST(Plausibility, EachRuleOnBothSidesOfItsLimit) {
          Implausible::InsideSameTarget},
         // Inside, alike distances are no fault: the tracker may stand half-way.
         {"inside, equal distances", 1, 10.0, 2500.0, 210.0, 2500.0, std::nullopt},
-        // Outside stand: the same direction within 10 gon, distances 100 mm apart or more.
+        // Outside stand: at most 5 % of an error taken by the stand (at 8 m and 2.5 m, 21.061
+        // gon between the targets either way), distances 100 mm apart or more.
         {"outside, in line", 3, 305.1120, 8118.2514, 305.1178, 2501.3390, std::nullopt},
-        {"outside, 10 gon", 3, 100.0, 8000.0, 110.0, 2500.0, std::nullopt},
-        {"outside, just over 10 gon", 3, 100.0, 8000.0, 110.001, 2500.0,
-         Implausible::OutsideOtherDirection},
-        {"outside, 10 gon the other way", 3, 100.0, 8000.0, 90.0, 2500.0, std::nullopt},
-        {"outside, just over 10 gon the other way", 3, 100.0, 8000.0, 89.999, 2500.0,
-         Implausible::OutsideOtherDirection},
-        {"outside, across zero", 3, 395.0, 8000.0, 5.0, 2500.0, std::nullopt},
-        {"outside, just over 10 gon across zero", 3, 395.0, 8000.0, 5.001, 2500.0,
-         Implausible::OutsideOtherDirection},
+        {"outside, 10 gon: 1.2 %", 3, 100.0, 8000.0, 110.0, 2500.0, std::nullopt},
+        {"outside, 21.06 gon: 5.0 %", 3, 100.0, 8000.0, 121.06, 2500.0, std::nullopt},
+        {"outside, 21.07 gon: just over 5 %", 3, 100.0, 8000.0, 121.07, 2500.0,
+         Implausible::OutsideOffTheLine},
+        {"outside, 21.06 gon the other way", 3, 100.0, 8000.0, 78.94, 2500.0, std::nullopt},
+        {"outside, 21.07 gon the other way", 3, 100.0, 8000.0, 78.93, 2500.0,
+         Implausible::OutsideOffTheLine},
+        {"outside, 21.06 gon across zero", 3, 395.0, 8000.0, 16.06, 2500.0, std::nullopt},
+        {"outside, 21.07 gon across zero", 3, 395.0, 8000.0, 16.07, 2500.0,
+         Implausible::OutsideOffTheLine},
         {"outside, rotated by a half turn", 3, 100.0, 8000.0, 300.0, 2500.0,
-         Implausible::OutsideOtherDirection},
+         Implausible::OutsideOffTheLine},
+        // 0.5 m behind the near target and 0.1 m off the line (targets 5 m apart): 1.0 %.
+        {"outside, an ordinary set-up at 11.41 gon", 3, 100.0, 5500.909, 111.409, 509.902,
+         std::nullopt},
+        // 32 m broadside to the same targets: 7.8 %, within 10 gon and 101 mm apart.
+        {"outside, 32 m broadside at 9.92 gon", 3, 100.0, 32154.665, 109.923, 32053.432,
+         Implausible::OutsideOffTheLine},
         {"outside, 100 mm apart", 3, 100.0, 8000.0, 100.0, 7900.0, std::nullopt},
         {"outside, just under 100 mm apart", 3, 100.0, 8000.0, 100.0, 7900.001,
          Implausible::OutsideSameTarget},

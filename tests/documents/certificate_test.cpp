@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "check/judgement.h"
 #include "check/number_format.h"
 #include "check/protocol_report.h"
 #include "documents/certificate.h"
@@ -156,7 +157,11 @@ TEST(Certificate, SteepSightsAreWarnedAboutAndLevelOnesNot) {
               std::string::npos)
         << steepPdf.text;
     EXPECT_NE(steepPdf.text.find("59.8 %"), std::string::npos);
-    EXPECT_NE(steepPdf.text.find("CHECK OK"), std::string::npos);
+    // The text report's -0.0036 passes; corrected to -0.0060 at U = 0.032 mm the data carry
+    // no decision, and the certificate never reads OK.
+    EXPECT_EQ(steepPdf.text.find("CHECK OK"), std::string::npos);
+    EXPECT_NE(steepPdf.text.find("No decision"), std::string::npos);
+    EXPECT_TRUE(Numbers(steepPdf.text).count("-0.0060"));
     EXPECT_TRUE(Numbers(steepPdf.text).count("-0.0036"));
     EXPECT_NE(steepPdf.info.find("Pages:           1\n"), std::string::npos) << steepPdf.info;
 }
@@ -218,13 +223,12 @@ TEST(Certificate, DecisionShowsHowCloseTheVerdictWas) {
         {0.0050, 0.0, false, 0.0, false},                 // on the limit is outside, and certain
     };
     for (const DecisionCase& row : rows) {
-        check::Evaluation e;
-        e.k = row.k;
-        e.sigmaK = row.sigmaK;
-        const records::Decision d = records::Decide(e);
-        EXPECT_EQ(d.ok, row.ok) << row.k;
-        EXPECT_NEAR(d.expandedUncertainty, row.u, 1e-12) << row.k;
-        EXPECT_EQ(d.closeCall, row.closeCall) << row.k << " +- " << d.expandedUncertainty;
+        const double expanded = check::kCoverageFactor * row.sigmaK;
+        const check::DecisionOutcome d =
+            check::DecideOn(row.k, expanded, check::DecisionRule::Simple);
+        EXPECT_EQ(d.decision == check::Decision::Ok, row.ok) << row.k;
+        EXPECT_NEAR(expanded, row.u, 1e-12) << row.k;
+        EXPECT_EQ(d.closeCall, row.closeCall) << row.k << " +- " << expanded;
     }
 }
 
