@@ -43,15 +43,17 @@ bool RecordWholeCheck(records::Register& reg) {
     check::ReportTexts texts = check::DefaultReportTexts();
     texts.compensation = "0.0150";
     const auto report = check::ComposeReport(series, texts, std::time(nullptr), nullptr);
-    const auto id = reg.StartSeries(start);
+    const auto stored = [](int e) {
+        return records::StoredMeasurement{check_test::kSixEntries[static_cast<std::size_t>(e - 1)],
+                                          QStringLiteral("20.0"), QStringLiteral("1013.3"),
+                                          QStringLiteral("45.0")};
+    };
+    const auto id = reg.StartSeriesWith(start, 1, stored(1));
     if (!report || !id) {
         return false;
     }
-    for (int e = 1; e <= 6; ++e) {
-        reg.StoreMeasurement(
-            id.Value(), e,
-            {check_test::kSixEntries[static_cast<std::size_t>(e - 1)], QStringLiteral("20.0"),
-             QStringLiteral("1013.3"), QStringLiteral("45.0")});
+    for (int e = 2; e <= 6; ++e) {
+        reg.StoreMeasurement(id.Value(), e, stored(e));
     }
     return static_cast<bool>(reg.RecordCheck(id.Value(), series, texts, *report, "bench"));
 }

@@ -37,8 +37,9 @@ void StoreCommitted(benchmark::State& state) {
         state.SkipWithError(qPrintable(reg.Error().message));
         return;
     }
-    qint64 series = reg.Value()->StartSeries(Start()).Value();
-    for (int entry = 0; auto _ : state) {
+    // The series starts with its first entry, as the check run's first Store does.
+    qint64 series = reg.Value()->StartSeriesWith(Start(), 1, Stored(1)).Value();
+    for (int entry = 1; auto _ : state) {
         if (!reg.Value()->StoreMeasurement(series, entry + 1, Stored(entry + 1))) {
             state.SkipWithError("Store failed");
             return;
@@ -76,8 +77,8 @@ void WholeCheckRecorded(benchmark::State& state) {
             return;
         }
         for (auto _ : state) {
-            const qint64 id = reg.Value()->StartSeries(Start()).Value();
-            for (int e = 1; e <= 6; ++e) {
+            const qint64 id = reg.Value()->StartSeriesWith(Start(), 1, Stored(1)).Value();
+            for (int e = 2; e <= 6; ++e) {
                 reg.Value()->StoreMeasurement(id, e, Stored(e));
             }
             const auto check = reg.Value()->RecordCheck(id, series, texts, *report, "bench");

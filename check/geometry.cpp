@@ -67,15 +67,6 @@ GeometryIndicators Indicators(const std::array<MeasurementResult, kEvaluatedEntr
     return g;
 }
 
-std::optional<GeometryIndicators> SeriesIndicators(const MeasurementSeries& series) {
-    const std::optional<Evaluation> evaluation = EvaluateSeries(series);
-    if (!evaluation) {
-        return std::nullopt;
-    }
-    return Indicators({series.Entry(0), series.Entry(1), series.Entry(2), series.Entry(3)},
-                      *evaluation);
-}
-
 std::vector<std::string> IndicatorLines(const GeometryIndicators& g) {
     std::string zenith = "Zenith angles: ";
     std::string offsets;

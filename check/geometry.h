@@ -70,8 +70,6 @@ double OutsideStandShare(const MeasurementResult& first, const MeasurementResult
 
 GeometryIndicators Indicators(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
                               const Evaluation& evaluation);
-// nullopt when the series holds fewer than four entries.
-std::optional<GeometryIndicators> SeriesIndicators(const MeasurementSeries& series);
 
 // The indicators as lines for the operator (the dialog's result and the certificate).
 std::vector<std::string> IndicatorLines(const GeometryIndicators& indicators);

@@ -77,22 +77,4 @@ ResultSummary SummarizeRefusal(const std::string& why) {
     return summary;
 }
 
-std::vector<std::string> SummaryLines(const ResultSummary& summary) {
-    std::vector<std::string> lines;
-    for (const std::string* text : {&summary.verdictText, &summary.headline}) {
-        if (!text->empty()) {
-            lines.push_back(*text);
-        }
-    }
-    if (!summary.advice.empty()) {
-        lines.push_back(summary.advice);
-    }
-    lines.insert(lines.end(), summary.judgement.begin(), summary.judgement.end());
-    for (const ResultRow& row : summary.rows) {
-        lines.push_back(row.label + ": " + row.value);
-    }
-    lines.insert(lines.end(), summary.notes.begin(), summary.notes.end());
-    return lines;
-}
-
 }  // namespace check

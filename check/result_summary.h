@@ -40,7 +40,4 @@ ResultSummary SummarizeReport(const ComposedReport& report, const std::string& r
 // No verdict: the series could not be judged, or no report was written; why says so.
 ResultSummary SummarizeRefusal(const std::string& why);
 
-// Every line of the summary as plain text, verdict first (for traces and tests).
-std::vector<std::string> SummaryLines(const ResultSummary& summary);
-
 }  // namespace check

@@ -59,12 +59,4 @@ void TraceCapture::Collect(const char* line, void* context) {
     static_cast<TraceCapture*>(context)->m_lines.emplace_back(line);
 }
 
-std::string TraceCapture::Joined() const {
-    std::string all;
-    for (const std::string& line : m_lines) {
-        all += line;
-    }
-    return all;
-}
-
 }  // namespace platform

@@ -43,7 +43,6 @@ class TraceCapture {
     TraceCapture& operator=(const TraceCapture&) = delete;
 
     const std::vector<std::string>& Lines() const { return m_lines; }
-    std::string Joined() const;
     void Clear() { m_lines.clear(); }
 
   private:

@@ -14,7 +14,7 @@
 
 namespace records {
 
-class CheckRecorder : public check::ICheckJournal {
+class CheckRecorder final : public check::ICheckJournal {
   public:
     using Tell = std::function<void(const QString& text)>;
 

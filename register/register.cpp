@@ -378,15 +378,6 @@ Status Register::AppendEvent(qint64 seriesId, const QString& kind, const QString
                 checkUuid.isEmpty() ? QVariant() : QVariant(checkUuid)});
 }
 
-Result<qint64> Register::StartSeries(const SeriesStart& start) {
-    QString uuid;
-    const Result<qint64> id = InTransaction([&] { return InsertSeries(start, uuid); });
-    if (id) {
-        Claim(id.Value(), uuid);
-    }
-    return id;
-}
-
 Result<qint64> Register::StartSeriesWith(const SeriesStart& start, int entry,
                                          const StoredMeasurement& measurement) {
     if (const Status usable = Storable(measurement); !usable) {

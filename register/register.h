@@ -144,11 +144,10 @@ class Register {
 
     const QString& Path() const { return m_path; }
 
-    // A new open series, claimed by this program.
-    Result<qint64> StartSeries(const SeriesStart& start);
     // Stores entry (1-based); it must be the next one of the series.
     Status StoreMeasurement(qint64 seriesId, int entry, const StoredMeasurement& measurement);
-    // StartSeries and StoreMeasurement of its first entry as one write: both or neither.
+    // A new open series, claimed by this program, with its first entry stored in the same
+    // write: both or neither.
     Result<qint64> StartSeriesWith(const SeriesStart& start, int entry,
                                    const StoredMeasurement& measurement);
     // Marks the last live measurement removed; gives its entry.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "check/evaluation.h"
 #include "check/geometry.h"
 #include "check/number_format.h"
 #include "example_series.h"
@@ -39,9 +40,20 @@ MeasurementSeries Layout(double z, double outsideBeyondB, double error) {
     return series;
 }
 
+// The indicators as the judgement and the certificate take them: of the first four entries,
+// with the series' evaluation.
+GeometryIndicators IndicatorsOf(const MeasurementSeries& series) {
+    const std::optional<check::Evaluation> evaluation = check::EvaluateSeries(series);
+    if (!evaluation) {
+        ADD_FAILURE() << "the series cannot be evaluated";
+        return {};
+    }
+    return check::Indicators({series.Entry(0), series.Entry(1), series.Entry(2), series.Entry(3)},
+                             *evaluation);
+}
+
 TEST(Geometry, SixEntryExampleIsLevelAndOnTheLine) {
-    const GeometryIndicators g =
-        *check::SeriesIndicators(check_test::SeriesOf(check_test::kSixEntries, 6));
+    const GeometryIndicators g = IndicatorsOf(check_test::SeriesOf(check_test::kSixEntries, 6));
     EXPECT_NEAR(g.insideOffset, 0.0065, 1e-9);  // Hz 12.3456 - 212.3391 = -199.9935
     EXPECT_NEAR(g.outsideOffset, -0.0058, 1e-9);
     const double zenith[] = {100.0123, 99.9871, 100.0046, 100.0151};
@@ -73,7 +85,7 @@ TEST(Geometry, SixEntryExampleIsLevelAndOnTheLine) {
 TEST(Geometry, SteepSightsHideMostOfTheError) {
     const double error = 0.006;
     const MeasurementSeries series = Layout(1500, 1000, error);
-    const GeometryIndicators g = *check::SeriesIndicators(series);
+    const GeometryIndicators g = IndicatorsOf(series);
     EXPECT_NEAR(g.errorScale, 0.5984370, 1e-7);
     EXPECT_NEAR(g.HiddenAtTolerance(), 0.0020078, 1e-7);
     EXPECT_NEAR(g.zenith[0], 59.0334471, 1e-7);  // atan(2 / 1.5)
@@ -120,7 +132,7 @@ TEST(Geometry, WarnsOnlyWhereATenthOfTheToleranceIsHidden) {
          true},
     };
     for (const LayoutCase& row : rows) {
-        const GeometryIndicators g = *check::SeriesIndicators(Layout(row.z, row.outsideBeyondB, 0));
+        const GeometryIndicators g = IndicatorsOf(Layout(row.z, row.outsideBeyondB, 0));
         EXPECT_NEAR(g.errorScale, row.expectedScale, 1e-9) << row.name;
         EXPECT_EQ(g.SteepSight(), row.warns) << row.name << ", scale " << g.errorScale;
         EXPECT_EQ(check::SteepSightWarning(g).has_value(), row.warns) << row.name;
@@ -138,7 +150,7 @@ TEST(Geometry, SteepFarSightAloneIsWarnedAsOverReading) {
     series.Append({2000, 0.002, 200, 0.0003, 100, 0.0004});
     series.Append({6000 / sinV2, 0.002, 200, 0.0003, v2, 0.0004});
     series.Append({2000, 0.002, 200, 0.0003, 100, 0.0004});
-    const GeometryIndicators g = *check::SeriesIndicators(series);
+    const GeometryIndicators g = IndicatorsOf(series);
     EXPECT_NEAR(g.errorScale, (3 - sinV2) / 2, 1e-9);
     EXPECT_EQ(g.steepest, 2u);
     EXPECT_TRUE(g.SteepSight());
@@ -195,7 +207,7 @@ TEST(Geometry, WarningsNameTheirCause) {
         {"steep, 15 m broadside", farOffSteep, true, true},
     };
     for (const auto& row : rows) {
-        const GeometryIndicators g = *check::SeriesIndicators(row.layout.Series(0));
+        const GeometryIndicators g = IndicatorsOf(row.layout.Series(0));
         EXPECT_NEAR(g.HiddenBySights() + g.HiddenByStands(), g.HiddenAtTolerance(), 1e-15)
             << row.name;
         const std::vector<std::string> warnings = check::GeometryWarnings(g);

@@ -24,6 +24,24 @@ QStringList ListLines(const CQuilletDlg& dlg) {
     return lines;
 }
 
+// The panel's lines in the order the operator reads them: verdict, what it means and what to
+// do, the figures, the report's path, and the notes last.
+TEST(ResultDisplay, NotesFollowTheFiguresAndTheReport) {
+    check::ResultSummary summary;
+    summary.verdict = check::Verdict::Ok;
+    summary.verdictText = "\u2714 OK";
+    summary.headline = "The compensation is within tolerance.";
+    summary.rows = {{"Deviation", "-0.0010 mm"}, {"Report", "p"}};
+    summary.notes = {"Warning: steep sight"};
+    ResultPanel panel(nullptr);
+    panel.Show(summary);
+    EXPECT_EQ(panel.Text().split(QLatin1Char('\n')),
+              (QStringList{QStringLiteral("\u2714 OK"),
+                           QStringLiteral("The compensation is within tolerance."),
+                           QStringLiteral("Deviation: -0.0010 mm"), QStringLiteral("Report: p"),
+                           QStringLiteral("Warning: steep sight")}));
+}
+
 TEST(ResultDisplay, ShowsTheVerdictWhereThePictureIsUntilTheSeriesChanges) {
     struct Case {
         const char* name;

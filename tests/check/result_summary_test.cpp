@@ -80,13 +80,10 @@ TEST(ResultSummary, NotOkAdvisesTheNewCompensationAndNoVerdictSaysWhy) {
     const auto none = check::SummarizeRefusal("The series cannot be judged: measurement 2 ...");
     EXPECT_EQ(none.verdict, check::Verdict::None);
     EXPECT_TRUE(none.rows.empty());
-    EXPECT_EQ(check::SummaryLines(none),
-              (std::vector<std::string>{"No verdict", "No protocol was written.",
-                                        "The series cannot be judged: measurement 2 ..."}));
-    // Notes follow the figures.
-    auto withNote = check::SummarizeReport(Compose(check_test::kSixEntries), "p");
-    withNote.notes.push_back("Warning: steep sight");
-    EXPECT_EQ(check::SummaryLines(withNote).back(), "Warning: steep sight");
+    EXPECT_EQ(none.verdictText, "No verdict");
+    EXPECT_EQ(none.headline, "No protocol was written.");
+    EXPECT_EQ(none.advice, "The series cannot be judged: measurement 2 ...");
+    EXPECT_TRUE(none.notes.empty());
 }
 
 }  // namespace

@@ -187,7 +187,10 @@ TEST_F(Reactions, EveryPositionPacketRewritesTheCurrentPosition) {
         {{{}, {}, 0.25, 0.75, 1.00005}, "HZ=0.2500g, V=0.7500g, Distance=1.0001mm"},
     };
     // Each shown by the display refresh that follows it.
-    for (const auto& [position, shown] : cases) {
+    for (const auto& entry : cases) {
+        // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+        const TrackerApi::ReflectorPosPacket& position = entry.first;
+        const char* const shown = entry.second;
         ASSERT_TRUE(Deliver(ReflectorPos(position.hz, position.v, position.distance)));
         EXPECT_TRUE(testsupport::WaitUntil(
             [&] { return Controls(Dlg()).m_txtPosition->text() == shown; }, 1000))

@@ -120,7 +120,7 @@ TEST_F(TwoLaptopsTest, EachChecksReachesTheLabOnceAndTheHistoryShowsBoth) {
     // committed; then one that completes.
     Restart();
     records::PushOptions stopping;
-    stopping.onSeries = [this](const QString&, bool committed) {
+    stopping.onSeries = [](const QString&, bool committed) {
         if (!committed) {
             Cluster().Stop();
         }

@@ -258,11 +258,9 @@ TEST_F(LabSyncTest, TheWeatherArrivesAsNumbersWhereTheRegisterKeptThem) {
     {
         auto reg = records::Register::Open(path);
         ASSERT_TRUE(reg);
-        const auto series = reg.Value()->StartSeries(records_test::ExampleStart());
-        ASSERT_TRUE(series);
         records::StoredMeasurement stored = records_test::Stored(records_test::kSixEntries[0]);
         stored.weather = Weather{20.0 + 1.0 / 3.0, 1013.0 + 1.0 / 7.0, 45.0 + 1.0 / 9.0};
-        ASSERT_TRUE(reg.Value()->StoreMeasurement(series.Value(), 1, stored));
+        ASSERT_TRUE(reg.Value()->StartSeriesWith(records_test::ExampleStart(), 1, stored));
     }
     TestRegister older(RegisterPath(QStringLiteral("b.sqlite")));
     older.Store(older.StartSeries());

@@ -17,9 +17,11 @@ TEST(RegisterForTheLab, SnapshotReadsWhatTheRegisterWrote) {
         auto reg = records::Register::Open(path);
         ASSERT_TRUE(reg);
         check = records_test::RecordCheck(*reg.Value(), records_test::kSixEntries, 6);
-        const qint64 open = reg.Value()->StartSeries(records_test::ExampleStart()).Value();
-        ASSERT_TRUE(reg.Value()->StoreMeasurement(
-            open, 1, records_test::Stored(records_test::kSixEntries[0])));
+        const qint64 open =
+            reg.Value()
+                ->StartSeriesWith(records_test::ExampleStart(), 1,
+                                  records_test::Stored(records_test::kSixEntries[0]))
+                .Value();
         ASSERT_TRUE(reg.Value()->RemoveLast(open));
     }
     QString error;

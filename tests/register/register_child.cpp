@@ -33,19 +33,34 @@ int Fail(const records::RegisterError& error) {
     return 1;
 }
 
+using records::Status;
+
+// A Store as the check run makes it: the first entry starts the series (*series is set then).
+Status StoreEntry(records::Register& reg, const records::SeriesStart& start, qint64* series,
+                  int entry, const records::StoredMeasurement& measurement) {
+    if (entry == 1) {
+        const auto started = reg.StartSeriesWith(start, entry, measurement);
+        if (!started) {
+            return started.Error();
+        }
+        *series = started.Value();
+        return records::Done{};
+    }
+    return reg.StoreMeasurement(*series, entry, measurement);
+}
+
 int Store(const QString& path, int count) {
     auto reg = records::Register::Open(path);
     if (!reg) {
         return Fail(reg.Error());
     }
-    const auto series = reg.Value()->StartSeries(records_test::ExampleStart());
-    if (!series) {
-        return Fail(series.Error());
-    }
+    qint64 series = 0;
     for (int entry = 1; entry <= count; ++entry) {
-        const auto stored = reg.Value()->StoreMeasurement(
-            series.Value(), entry, records_test::Stored(records_test::kSixEntries[entry - 1]));
-        if (!stored) {
+        const records::StoredMeasurement measurement =
+            records_test::Stored(records_test::kSixEntries[entry - 1]);
+        if (const Status stored =
+                StoreEntry(*reg.Value(), records_test::ExampleStart(), &series, entry, measurement);
+            !stored) {
             return Fail(stored.Error());
         }
         std::printf("stored %d\n", entry);
@@ -61,14 +76,13 @@ int Write(const QString& path, int count, const QString& tag) {
     if (!reg) {
         return Fail(reg.Error());
     }
-    const auto series = reg.Value()->StartSeries(records_test::ExampleStart(tag));
-    if (!series) {
-        return Fail(series.Error());
-    }
+    qint64 series = 0;
     for (int entry = 1; entry <= count; ++entry) {
-        const auto stored = reg.Value()->StoreMeasurement(
-            series.Value(), entry, records_test::Stored(records_test::kSixEntries[entry % 6]));
-        if (!stored) {
+        const records::StoredMeasurement measurement =
+            records_test::Stored(records_test::kSixEntries[entry % 6]);
+        if (const Status stored = StoreEntry(*reg.Value(), records_test::ExampleStart(tag), &series,
+                                             entry, measurement);
+            !stored) {
             return Fail(stored.Error());
         }
     }

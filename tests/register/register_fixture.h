@@ -63,12 +63,12 @@ inline qint64 RecordCheck(records::Register& reg, const std::vector<MeasurementR
                           std::size_t count, const QString& trackerSerial = "AT-0815",
                           std::time_t time = std::time(nullptr)) {
     const records::SeriesStart start = ExampleStart(trackerSerial);
-    const auto series = reg.StartSeries(start);
+    const auto series = reg.StartSeriesWith(start, 1, Stored(entries[0]));
     EXPECT_TRUE(series) << series.Error().message.toStdString();
     if (!series) {
         return 0;
     }
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 1; i < count; ++i) {
         const auto stored =
             reg.StoreMeasurement(series.Value(), static_cast<int>(i + 1), Stored(entries[i]));
         EXPECT_TRUE(stored) << stored.Error().message.toStdString();

@@ -61,12 +61,16 @@ TEST_F(RegisterTest, EachStoreIsCommittedWhenItReturns) {
     auto reg = OpenOrFail(Path());
     ASSERT_TRUE(reg);
     SecondConnection other(Path());
-    const auto series = reg->StartSeries(records_test::ExampleStart());
+    const auto series =
+        reg->StartSeriesWith(records_test::ExampleStart(), 1, Stored(kSixEntries[0]));
     ASSERT_TRUE(series);
     EXPECT_EQ(other.One("SELECT state FROM series WHERE id = ?", {series.Value()}).toString(),
               "open");
     for (int entry = 1; entry <= 3; ++entry) {
-        ASSERT_TRUE(reg->StoreMeasurement(series.Value(), entry, Stored(kSixEntries[entry - 1])));
+        if (entry > 1) {  // the first came with the series
+            ASSERT_TRUE(
+                reg->StoreMeasurement(series.Value(), entry, Stored(kSixEntries[entry - 1])));
+        }
         // Seen by the other connection before anything else happens in this one.
         const auto rows = other.Rows(
             "SELECT entry, distance, distance_sd, hz, hz_sd, v, v_sd, temperature, stored_at "
@@ -199,8 +203,8 @@ TEST_F(RegisterTest, FirstStoreStartsItsSeriesInOneWrite) {
 TEST_F(RegisterTest, RemoveLastAndDiscardKeepEveryRow) {
     auto reg = OpenOrFail(Path());
     ASSERT_TRUE(reg);
-    const qint64 series = reg->StartSeries(records_test::ExampleStart()).Value();
-    ASSERT_TRUE(reg->StoreMeasurement(series, 1, Stored(kSixEntries[0])));
+    const qint64 series =
+        reg->StartSeriesWith(records_test::ExampleStart(), 1, Stored(kSixEntries[0])).Value();
     ASSERT_TRUE(reg->StoreMeasurement(series, 2, Stored(kSixEntries[1])));
     const auto removed = reg->RemoveLast(series);
     ASSERT_TRUE(removed);
@@ -283,8 +287,8 @@ TEST_F(RegisterTest, CheckOfAnotherSeriesThanTheStoredOneIsRefused) {
     auto reg = OpenOrFail(Path());
     ASSERT_TRUE(reg);
     const records::SeriesStart start = records_test::ExampleStart();
-    const qint64 series = reg->StartSeries(start).Value();
-    for (int i = 0; i < 4; ++i) {
+    const qint64 series = reg->StartSeriesWith(start, 1, Stored(kSixEntries[0])).Value();
+    for (int i = 1; i < 4; ++i) {
         ASSERT_TRUE(reg->StoreMeasurement(series, i + 1, Stored(kSixEntries[i])));
     }
     const MeasurementSeries other = check_test::SeriesOf(check_test::NotOkEntries(), 4);
@@ -323,8 +327,8 @@ TEST_F(RegisterTest, HistoryListsATrackersChecksNewestFirst) {
 TEST_F(RegisterTest, OpenSeriesIsOfferedOnlyWhenNoRunningProgramHoldsIt) {
     auto first = OpenOrFail(Path());
     ASSERT_TRUE(first);
-    const qint64 series = first->StartSeries(records_test::ExampleStart()).Value();
-    ASSERT_TRUE(first->StoreMeasurement(series, 1, Stored(kSixEntries[0])));
+    const qint64 series =
+        first->StartSeriesWith(records_test::ExampleStart(), 1, Stored(kSixEntries[0])).Value();
 
     // A second program started meanwhile does not get it.
     auto second = OpenOrFail(Path());
@@ -485,7 +489,8 @@ TEST_F(RegisterTest, LockedPastTheTimeOutIsToldAndWithinItWaited) {
     // With the usual time-out the writer waits for the lock and then stores.
     auto patient = OpenOrFail(Path());
     ASSERT_TRUE(patient);
-    const auto series = patient->StartSeries(records_test::ExampleStart());
+    const auto series =
+        patient->StartSeriesWith(records_test::ExampleStart(), 1, Stored(kSixEntries[0]));
     EXPECT_TRUE(series) << series.Error().message.toStdString();
     ASSERT_TRUE(holder.waitForFinished(10000));
     EXPECT_EQ(holder.exitCode(), 0);
@@ -503,8 +508,9 @@ TEST_F(RegisterTest, TwoWritersAtOnceLoseNothing) {
     // And this program as a third one, at the same time.
     auto reg = OpenOrFail(Path());
     ASSERT_TRUE(reg);
-    const qint64 own = reg->StartSeries(records_test::ExampleStart("C")).Value();
-    for (int entry = 1; entry <= kStores; ++entry) {
+    const qint64 own =
+        reg->StartSeriesWith(records_test::ExampleStart("C"), 1, Stored(kSixEntries[1])).Value();
+    for (int entry = 2; entry <= kStores; ++entry) {
         ASSERT_TRUE(reg->StoreMeasurement(own, entry, Stored(kSixEntries[entry % 6])));
     }
     for (QProcess* p : {&a, &b}) {
