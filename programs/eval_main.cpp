@@ -5,7 +5,9 @@
 // cannot be judged (nothing written), 3 the report or the certificate could not be written
 // (the report is written first and stays written when only the certificate fails), 4 a stored
 // check composed again differs from its stored report (the new report is written all the same),
-// 5 a two-face check without a decision.
+// 5 no decision: the judgement's uncertainty is not below the tolerance (or a two-face check
+// has none). 0 and 1 follow the judgement's decision (check/judgement.h), which may differ
+// from the text report's verdict; where it does, standard error says so.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,6 +26,9 @@
 #include <vector>
 
 #include "check/evaluation.h"
+#include "check/judgement.h"
+#include "check/judgement_json.h"
+#include "check/judgement_settings.h"
 #include "check/number_format.h"
 #include "check/protocol_report.h"
 #include "check/report_file.h"
@@ -37,11 +42,12 @@
 #include "eval/eval_trend.h"
 #include "eval/eval_two_face.h"
 #include "platform/file_path.h"
+#include "platform/remembered_entries.h"
 #include "register/stored_check.h"
 
 namespace {
 
-enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3, kDiffers = 4 };
+enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3, kDiffers = 4, kNoDecision = 5 };
 static_assert(kRefused == cli::kExitUsage, "a refused input is answered as a usage error");
 
 struct TextOption {
@@ -69,27 +75,73 @@ int Refuse(const QString& reason) {
     return kRefused;
 }
 
-// The report, then the certificate when pdfFile is given.
+// Where the judgement goes besides the report: the certificate (pdfFile) and the JSON object
+// (jsonFile), each when named.
+struct Outputs {
+    QString pdfFile;
+    QString jsonFile;
+    check::JudgementSettings settings;
+};
+
+// The report, then the certificate and the judgement's JSON when asked for. The exit status
+// follows the judgement's decision.
 int Written(const check::ComposedReport& report, const QString& outFile,
-            const records::CertificateInput& certificate, const QString& pdfFile) {
+            const records::CertificateInput& certificate, const Outputs& outputs) {
     std::string error;
     if (!check::WriteNamedFile(platform::Utf8FileName(outFile), report.bytes, &error)) {
         std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
         return kNotWritten;
     }
     const bool certified =
-        pdfFile.isEmpty() ||
-        records::WriteCertificate(platform::Utf8FileName(pdfFile), certificate, &error);
+        outputs.pdfFile.isEmpty() ||
+        records::WriteCertificate(platform::Utf8FileName(outputs.pdfFile), certificate, &error);
     if (!certified) {
         std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
+    }
+    const check::Judgement& j = report.judgement;
+    const bool judged = outputs.jsonFile.isEmpty() ||
+                        check::WriteNamedFile(
+                            platform::Utf8FileName(outputs.jsonFile),
+                            check::JudgementJson(j, certificate.number, outputs.settings), &error);
+    if (!judged) {
+        std::fprintf(stderr, "morvane-eval: judgement not written: %s\n", error.c_str());
     }
     const double k = report.evaluation.k;
     std::printf("RESULT:%s\nDeviation: %smm\n", std::string(check::ResultText(k)).c_str(),
                 check::FormatFixed(k, 4).c_str());
-    if (!certified) {
+    // The report's lines stay as they are; what the tool itself decides, where it differs.
+    for (const std::string& line : {check::NoDecisionReason(j), check::DifferenceFromReport(j)}) {
+        if (!line.empty()) {
+            std::fprintf(stderr, "morvane-eval: %s\n", line.c_str());
+        }
+    }
+    if (!certified || !judged) {
         return kNotWritten;
     }
-    return check::IsCheckOk(k) ? kOk : kNotOk;
+    switch (j.decision) {
+        case check::Decision::Ok:
+            return kOk;
+        case check::Decision::NotOk:
+            return kNotOk;
+        case check::Decision::None:
+            break;
+    }
+    return kNoDecision;
+}
+
+// The judgement's settings: the [judgement] group of the user's settings file, as the dialog
+// reads it, with --rule, --centring and --stability in its place where given.
+std::optional<check::JudgementSettings> JudgementSettingsOf(const QCommandLineParser& parser,
+                                                            std::string* reason) {
+    const platform::RememberedEntries::JudgementTexts kept =
+        platform::RememberedEntries::UserSettings().Judgement();
+    const auto value = [&parser](const char* option, const QString& fallback) {
+        const QString name = QString::fromLatin1(option);
+        return (parser.isSet(name) ? parser.value(name) : fallback).toStdString();
+    };
+    return check::ParseJudgementSettings(value("rule", kept.rule),
+                                         value("centring", kept.reflectorCentringMm),
+                                         value("stability", kept.targetStabilityMm), reason);
 }
 
 // Whether two names are one file: the same path, or (when both exist) the same file under
@@ -123,7 +175,7 @@ std::optional<QString> PdfClash(const QCommandLineParser& parser, const QCommand
 // text options, and its time line that of the clock.
 int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& checkId,
                const QCommandLineOption& registerFile, const QCommandLineOption& out,
-               const QCommandLineOption& pdf) {
+               const QCommandLineOption& pdf, Outputs outputs) {
     if (!parser.isSet(checkId)) {
         return Refuse(QStringLiteral("--register is used with --check ID (see --help)"));
     }
@@ -141,18 +193,24 @@ int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& check
             {{parser.value(out), "report file"}, {parser.value(registerFile), "register"}})) {
         return Refuse(*clash);
     }
+    for (const QString& other : {parser.value(out), parser.value(registerFile)}) {
+        if (!outputs.jsonFile.isEmpty() && SameFile(outputs.jsonFile, other)) {
+            return Refuse(QStringLiteral("--json %1 is %2 itself").arg(outputs.jsonFile, other));
+        }
+    }
     std::string refusal;
-    const std::optional<records::ReEvaluated> again =
-        records::ReEvaluateCheck(parser.value(registerFile), parser.value(checkId), &refusal);
+    const std::optional<records::ReEvaluated> again = records::ReEvaluateCheck(
+        parser.value(registerFile), parser.value(checkId), &refusal, outputs.settings);
     if (!again) {
         return Refuse(QString::fromStdString(refusal));
     }
-    const std::optional<records::CertificateInput> certificate =
-        records::StoredCertificate(again->check, &refusal, records::UserCertificateFrame());
+    const std::optional<records::CertificateInput> certificate = records::StoredCertificate(
+        again->check, &refusal, records::UserCertificateFrame(), outputs.settings);
     if (!certificate) {
         return Refuse(QString::fromStdString(refusal));
     }
-    const int status = Written(again->report, parser.value(out), *certificate, parser.value(pdf));
+    outputs.pdfFile = parser.value(pdf);
+    const int status = Written(again->report, parser.value(out), *certificate, outputs);
     if (status != kNotWritten && !again->identical) {
         std::fprintf(stderr, "morvane-eval: the report of check %s differs from the one stored\n",
                      qPrintable(parser.value(checkId)));
@@ -337,7 +395,10 @@ int main(int argc, char* argv[]) {
             "(face 1 front, 2 back with the tracker's raw angles); it writes no text report.\n"
             "Exit status: 0 check OK, 1 check NOT OK, 2 input refused or series not judgeable\n"
             "(nothing written), 3 report or certificate not written, 4 the stored check's\n"
-            "report differs from its re-evaluation, 5 a two-face check without a decision.")
+            "report differs from its re-evaluation, 5 no decision (the judgement's U is not\n"
+            "below the tolerance, or a two-face check has none). 0 and 1 follow the judgement\n"
+            "(the deviation corrected by the error scale), which may differ from the report's\n"
+            "verdict; --json FILE writes the judgement as one JSON object.")
             .arg(check::kMaxSeriesEntries)
             .arg(check::kMaxSeriesLineBytes)
             .arg(check::kMaxSeriesFileBytes));
@@ -407,12 +468,24 @@ int main(int argc, char* argv[]) {
         QStringLiteral("MM_PER_M"));
     const QCommandLineOption rule(
         QStringLiteral("rule"),
-        QStringLiteral("Decision rule of a two-face check: simple (default) or guarded "
-                       "(guard band U)."),
+        QStringLiteral("Decision rule: simple (default, or [judgement] rule in the settings "
+                       "file) or guarded (guard band U)."),
         QStringLiteral("RULE"));
+    const QCommandLineOption centring(
+        QStringLiteral("centring"),
+        QStringLiteral("Reflector centring in the nests, standard uncertainty in mm (default: "
+                       "[judgement] reflector_centring_mm, else not included)."),
+        QStringLiteral("MM"));
+    const QCommandLineOption stability(
+        QStringLiteral("stability"),
+        QStringLiteral("Target stability between the stands, standard uncertainty in mm "
+                       "(default: [judgement] target_stability_mm, else not included)."),
+        QStringLiteral("MM"));
     line.Add(toleranceA);
     line.Add(toleranceB);
     line.Add(rule);
+    line.Add(centring);
+    line.Add(stability);
     line.AddPositional(QStringLiteral("SERIES.csv"), QStringLiteral("The stored measurements."));
 
     if (const std::optional<int> answered =
@@ -429,19 +502,25 @@ int main(int argc, char* argv[]) {
         IsTwoFaceFile(positional.front())) {
         return TwoFace(line, parser, positional.front(), json, pdf, toleranceA, toleranceB, rule);
     }
-    if (parser.isSet(json) || parser.isSet(lab)) {
-        return line.Refuse(QStringLiteral(
-            "--json and --lab are used with --trend or --fleet (--json also with a two-face "
-            "series)"));
+    if (parser.isSet(lab)) {
+        return line.Refuse(QStringLiteral("--lab is used with --trend or --fleet"));
     }
-    for (const QCommandLineOption* twoFaceOnly : {&toleranceA, &toleranceB, &rule}) {
+    for (const QCommandLineOption* twoFaceOnly : {&toleranceA, &toleranceB}) {
         if (parser.isSet(*twoFaceOnly)) {
             return line.Refuse(
                 QStringLiteral("--%1 is for a two-face series").arg(twoFaceOnly->names().front()));
         }
     }
+    std::string settingsRefusal;
+    const std::optional<check::JudgementSettings> settings =
+        JudgementSettingsOf(parser, &settingsRefusal);
+    if (!settings) {
+        return Refuse(QStringLiteral("judgement settings refused: ") +
+                      QString::fromStdString(settingsRefusal));
+    }
+    Outputs outputs{parser.value(pdf), parser.value(json), *settings};
     if (parser.isSet(checkId) || parser.isSet(registerFile)) {
-        return ReEvaluate(parser, checkId, registerFile, out, pdf);
+        return ReEvaluate(parser, checkId, registerFile, out, pdf, outputs);
     }
     if (positional.size() != 1) {
         return line.Refuse(QStringLiteral("expected one SERIES.csv"));
@@ -478,6 +557,11 @@ int main(int argc, char* argv[]) {
             parser, pdf, {{seriesPath, "series file"}, {parser.value(out), "report file"}})) {
         return Refuse(*clash);
     }
+    for (const QString& other : {seriesPath, parser.value(out), parser.value(pdf)}) {
+        if (!outputs.jsonFile.isEmpty() && !other.isEmpty() && SameFile(outputs.jsonFile, other)) {
+            return Refuse(QStringLiteral("--json %1 is %2 itself").arg(outputs.jsonFile, other));
+        }
+    }
     std::string error;
     std::string measuredAt;
     const std::optional<MeasurementSeries> series =
@@ -488,7 +572,7 @@ int main(int argc, char* argv[]) {
 
     std::string refusal;
     const std::optional<check::ComposedReport> report =
-        check::ComposeReport(*series, texts, std::time(nullptr), &refusal);
+        check::ComposeReport(*series, texts, std::time(nullptr), &refusal, *settings);
     if (!report) {
         return Refuse(QString::fromStdString(refusal));
     }
@@ -503,5 +587,5 @@ int main(int argc, char* argv[]) {
             certificate.measuredAt = at;
         }
     }
-    return Written(*report, parser.value(out), certificate, parser.value(pdf));
+    return Written(*report, parser.value(out), certificate, outputs);
 }
