@@ -195,8 +195,8 @@ TEST(TwoFace, DecisionRules) {
         {0.099, 0.02, 0.1, Rule::Simple, Decision::Ok},
         {0.1, 0.02, 0.1, Rule::Simple, Decision::NotOk},  // the limit counts as outside
         {0.079, 0.02, 0.1, Rule::Guarded, Decision::Ok},
-        {0.08, 0.02, 0.1, Rule::Guarded, Decision::NotOk},     // inside the guard band
-        {0.01, 0.1, 0.1, Rule::Simple, Decision::None},  // U at the tolerance
+        {0.08, 0.02, 0.1, Rule::Guarded, Decision::NotOk},  // inside the guard band
+        {0.01, 0.1, 0.1, Rule::Simple, Decision::None},     // U at the tolerance
         {0.01, 0.2, 0.1, Rule::Guarded, Decision::None},
         {std::nan(""), 0.01, 0.1, Rule::Simple, Decision::None},
     };
