@@ -22,6 +22,8 @@ namespace {
 namespace tf = check::two_face;
 
 constexpr int kStepMs = 20000;
+// Longer than the dialog's display refresh waits before it shows what came.
+constexpr int kDisplayRefreshMs = 300;
 
 class TwoFaceStoreTest : public ::testing::Test {
   protected:
@@ -67,31 +69,37 @@ class TwoFaceStoreTest : public ::testing::Test {
 };
 
 TEST_F(TwoFaceStoreTest, TheWindowsMeasurementIsNotStorableInTheFirstChecksSeries) {
-    const QString resultBefore = Controls().m_txtResult->text();
     ASSERT_NO_FATAL_FAILURE(MeasureFrontFaceInTheWindow());
-    QApplication::processEvents();
+    testsupport::PumpEvents(kDisplayRefreshMs);
     EXPECT_FALSE(Controls().m_btnStore->isEnabled());
-    EXPECT_EQ(Controls().m_txtResult->text(), resultBefore);
+    EXPECT_EQ(Controls().m_txtResult->text(), QString());
     // Pressed anyway (a stale click, a keyboard shortcut): nothing goes into the series.
     m_dlg.Session().Store();
     EXPECT_EQ(m_dlg.Session().Check().Series().Count(), 0u);
-    // The first check goes on as before: its own measurement is storable.
+    // The first check goes on as before: its own measurement is shown and storable.
     Controls().m_btnMeasure->click();
     ASSERT_TRUE(
         testsupport::WaitUntil([&] { return Controls().m_btnStore->isEnabled(); }, kStepMs));
-    EXPECT_FALSE(Controls().m_txtResult->text().isEmpty());
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return Controls().m_txtResult->text().startsWith(QStringLiteral("Hz=")); }, kStepMs));
 }
 
 TEST_F(TwoFaceStoreTest, AFirstCheckMeasurementTakenBeforeTheWindowStaysTheFirstChecks) {
     Controls().m_btnMeasure->click();
     ASSERT_TRUE(
         testsupport::WaitUntil([&] { return Controls().m_btnStore->isEnabled(); }, kStepMs));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return Controls().m_txtResult->text().startsWith(QStringLiteral("Hz=")); }, kStepMs));
     const MeasurementResult first = m_dlg.Session().LastMeasurement();
+    const QString firstText = Controls().m_txtResult->text();
     ASSERT_NO_FATAL_FAILURE(MeasureFrontFaceInTheWindow());
-    QApplication::processEvents();
-    // The window's measurement has not replaced the one Store keeps.
+    testsupport::PumpEvents(kDisplayRefreshMs);
+    // The window's measurement has not replaced the one Store keeps, nor its text.
+    EXPECT_TRUE(Controls().m_btnStore->isEnabled());
+    EXPECT_EQ(Controls().m_txtResult->text(), firstText);
     EXPECT_EQ(m_dlg.Session().LastMeasurement().distance, first.distance);
     EXPECT_EQ(m_dlg.Session().LastMeasurement().hz, first.hz);
+    EXPECT_EQ(m_dlg.Session().LastMeasurement().v, first.v);
 }
 
 }  // namespace
