@@ -65,15 +65,15 @@ std::string Mm(double value) {
 
 }  // namespace
 
-DecisionOutcome DecideOn(double corrected, double expanded, DecisionRule rule) {
+DecisionOutcome DecideOn(double corrected, double expanded, DecisionRule rule, double tolerance) {
     DecisionOutcome outcome;
-    if (!(std::isfinite(corrected) && expanded < kTolerance)) {
+    if (!(std::isfinite(corrected) && expanded < tolerance)) {
         return outcome;
     }
     outcome.guardBand = rule == DecisionRule::Guarded ? expanded : 0.0;
     const double size = std::abs(corrected);
-    outcome.decision = size < kTolerance - outcome.guardBand ? Decision::Ok : Decision::NotOk;
-    outcome.closeCall = size >= kTolerance - expanded && size < kTolerance + expanded;
+    outcome.decision = size < tolerance - outcome.guardBand ? Decision::Ok : Decision::NotOk;
+    outcome.closeCall = size >= tolerance - expanded && size < tolerance + expanded;
     return outcome;
 }
 

@@ -105,13 +105,15 @@ struct Judgement {
 };
 
 // The decision on a corrected deviation with its expanded uncertainty U under a rule, as
-// Judge() makes it: no decision when U >= the tolerance or either is not a number.
+// Judge() makes it: no decision when U >= the tolerance or either is not a number. Another
+// kind of check decides its own values against its own tolerance by the same rules.
 struct DecisionOutcome {
     Decision decision = Decision::None;
     double guardBand = 0;
     bool closeCall = false;
 };
-DecisionOutcome DecideOn(double correctedDeviation, double expandedUncertainty, DecisionRule rule);
+DecisionOutcome DecideOn(double correctedDeviation, double expandedUncertainty, DecisionRule rule,
+                         double tolerance = kTolerance);
 
 // The judgement of entries 0 to 3 with the current compensation in mm.
 Judgement Judge(const std::array<MeasurementResult, kEvaluatedEntries>& entries,

@@ -168,19 +168,11 @@ ErrorSplit SplitErrors(const std::vector<TargetResult>& targets) {
 }  // namespace
 
 std::string_view DecisionText(Decision decision) {
-    switch (decision) {
-        case Decision::Ok:
-            return "OK";
-        case Decision::NotOk:
-            return "NOT OK";
-        case Decision::NoDecision:
-            break;
-    }
-    return "No decision";
+    return DecisionName(decision);
 }
 
 std::string_view RuleText(Rule rule) {
-    return rule == Rule::Guarded ? "guarded" : "simple";
+    return RuleName(rule);
 }
 
 Point ToPoint(double distance, double hzGon, double vGon) {
@@ -201,11 +193,7 @@ MeasurementResult TurnedBack(const MeasurementResult& back) {
 }
 
 Decision Decide(double error, double expandedUncertainty, double tolerance, Rule rule) {
-    if (!(expandedUncertainty < tolerance) || !std::isfinite(error)) {
-        return Decision::NoDecision;
-    }
-    const double acceptance = rule == Rule::Guarded ? tolerance - expandedUncertainty : tolerance;
-    return error < acceptance ? Decision::Ok : Decision::NotOk;
+    return DecideOn(error, expandedUncertainty, rule, tolerance).decision;
 }
 
 std::optional<Result> Evaluate(const Series& series, const Settings& settings,
@@ -250,8 +238,8 @@ std::optional<Result> Evaluate(const Series& series, const Settings& settings,
     for (const TargetResult& t : result.targets) {
         if (t.decision == Decision::NotOk) {
             result.decision = Decision::NotOk;
-        } else if (t.decision == Decision::NoDecision && result.decision == Decision::Ok) {
-            result.decision = Decision::NoDecision;
+        } else if (t.decision == Decision::None && result.decision == Decision::Ok) {
+            result.decision = Decision::None;
         }
     }
 

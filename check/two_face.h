@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/judgement.h"
 #include "check/measurement_series.h"
 
 namespace check::two_face {
@@ -47,8 +48,9 @@ struct Reading {
 };
 using Series = std::vector<Reading>;
 
-enum class Rule { Simple, Guarded };
-enum class Decision { Ok, NotOk, NoDecision };
+// The first check's rules and decisions (check/judgement.h), shared.
+using Rule = DecisionRule;
+using Decision = check::Decision;
 
 // "OK", "NOT OK", "No decision"; "simple", "guarded".
 std::string_view DecisionText(Decision decision);
@@ -86,7 +88,7 @@ struct TargetResult {
     double dHz = 0, uDHz = 0;  // front minus back turned back, gon (Hz wrapped to +-200)
     double dV = 0, uDV = 0;
     double meanV = 0;  // zenith angle halfway between the faces', gon
-    Decision decision = Decision::NoDecision;
+    Decision decision = Decision::None;
 };
 
 struct Estimate {
@@ -106,7 +108,7 @@ struct ErrorSplit {
 
 struct Result {
     std::vector<TargetResult> targets;  // in the order of their first reading
-    Decision decision = Decision::NoDecision;
+    Decision decision = Decision::None;
     Settings settings;
     std::optional<ErrorSplit> split;
     // Why there is no split, when there is none.
@@ -123,9 +125,10 @@ inline constexpr double kMinCosVSpread = 0.05;
 std::optional<Result> Evaluate(const Series& series, const Settings& settings,
                                std::string* refusal);
 
-// The decision for one error against its tolerance under the rule: No decision when U is the
-// tolerance or more, whatever the rule; simple acceptance: OK below the tolerance; guarded
-// acceptance (guard band U): OK below the tolerance less U.
+// The decision for one error against its tolerance under the rule, by the first check's rules
+// (check::DecideOn): No decision when U is the tolerance or more, whatever the rule; simple
+// acceptance: OK below the tolerance; guarded acceptance (guard band U): OK below the
+// tolerance less U.
 Decision Decide(double error, double expandedUncertainty, double tolerance, Rule rule);
 
 }  // namespace check::two_face

@@ -31,6 +31,12 @@ struct Parser {
     QCommandLineOption targetSerial{QStringLiteral("target-serial"),
                                     QStringLiteral("Target serial number typed (default TS-0815)."),
                                     QStringLiteral("TEXT")};
+    QCommandLineOption twoFace{
+        QStringLiteral("two-face"),
+        QStringLiteral("The two-face check instead of the additive-constant check (the "
+                       "simulator started with --two-face): three targets in both faces, the "
+                       "errors split; exit "
+                       "code 1 also when they cannot be split.")};
     QCommandLineOption noStability{
         QStringLiteral("no-stability"),
         QStringLiteral("Leave \"stability control\" clear: two stands, four measurements.")};
@@ -83,7 +89,7 @@ struct Parser {
     Parser() {
         parser.addOptions({address, compensation, targetSerial, noStability, expectedError, workDir,
                            stepTimeout, timeout, pace, show, screenshots, trace, record,
-                           registerFile, lab});
+                           registerFile, lab, twoFace});
     }
 };
 
@@ -125,6 +131,7 @@ bool ReadDemoOptions(const Parser& p, DemoOptions* options, QString* error) {
         plan.targetSerial = p.parser.value(p.targetSerial);
     }
     plan.stabilityControl = !p.parser.isSet(p.noStability);
+    options->twoFace = p.parser.isSet(p.twoFace);
     if (p.parser.isSet(p.expectedError)) {
         bool ok = false;
         options->expectedError = p.parser.value(p.expectedError).toDouble(&ok);

@@ -20,6 +20,7 @@ struct DemoOptions {
     QString recordPath;                   // empty: no session recording
     QString registerPath;                 // empty: no check register
     QString labConnInfo;                  // empty: no lab register
+    bool twoFace = false;                 // the two-face check instead of the first check
 };
 
 // Parses the arguments (the program name first) under the programs' one convention

@@ -598,8 +598,14 @@ bool HistoryWindow::SaveCertificate(int row, const QString& path) {
         return false;
     }
     std::string reason;
+    // Judged as the dialog judges now, under the lab's settings.
+    const std::optional<check::JudgementSettings> settings = UserJudgementSettings(&reason);
     std::optional<CertificateInput> certificate =
-        StoredCertificate(*detail, &reason, UserCertificateFrame());
+        settings ? StoredCertificate(*detail, &reason, UserCertificateFrame(), *settings)
+                 : std::nullopt;
+    if (!settings) {
+        reason = "the [judgement] settings are refused: " + reason;
+    }
     if (certificate) {
         certificate->trend = TrendUpTo(m_source, detail->summary, m_longestIntervalMonths);
     }

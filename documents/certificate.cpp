@@ -867,6 +867,14 @@ CertificateFrame UserCertificateFrame() {
     return FrameFromSettings(platform::RememberedEntries::UserSettings().File());
 }
 
+std::optional<check::JudgementSettings> UserJudgementSettings(std::string* reason) {
+    const platform::RememberedEntries::JudgementTexts kept =
+        platform::RememberedEntries::UserSettings().Judgement();
+    return check::ParseJudgementSettings(kept.rule.toStdString(),
+                                         kept.reflectorCentringMm.toStdString(),
+                                         kept.targetStabilityMm.toStdString(), reason);
+}
+
 std::string CertificateNumber(const CertificateFrame& frame, qint64 checkId) {
     return frame.numberPrefix + std::to_string(checkId);
 }

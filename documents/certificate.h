@@ -15,6 +15,7 @@
 
 #include "check/evaluation.h"
 #include "check/judgement.h"
+#include "check/judgement_settings.h"
 #include "check/measurement_series.h"
 #include "check/protocol_report.h"
 #include "check/report.h"
@@ -50,6 +51,9 @@ struct CertificateFrame {
 CertificateFrame FrameFromSettings(const QString& iniFile);
 // The frame of the user's own settings file (platform::RememberedEntries::UserSettings).
 CertificateFrame UserCertificateFrame();
+// The judgement's settings of the user's settings file ([judgement], check/judgement_settings.h);
+// nullopt with a reason when they are refused.
+std::optional<check::JudgementSettings> UserJudgementSettings(std::string* reason);
 // "Certificate No." of the register's check checkId: the prefix, then the id.
 std::string CertificateNumber(const CertificateFrame& frame, qint64 checkId);
 

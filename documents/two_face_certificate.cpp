@@ -54,7 +54,7 @@ QColor DecisionColor(tf::Decision decision) {
             return kOkColor;
         case tf::Decision::NotOk:
             return kNotOkColor;
-        case tf::Decision::NoDecision:
+        case tf::Decision::None:
             break;
     }
     return kFaint;

@@ -97,7 +97,7 @@ int EvaluateTwoFace(const TwoFaceRequest& request) {
             return kOk;
         case tf::Decision::NotOk:
             return kNotOk;
-        case tf::Decision::NoDecision:
+        case tf::Decision::None:
             break;
     }
     return kNoDecision;

@@ -24,7 +24,9 @@
 #include "demo/check_driver.h"
 #include "demo/demo_options.h"
 #include "demo/report_summary.h"
+#include "demo/two_face_driver.h"
 #include "demo/unattended_desktop.h"
+#include "dialogs/two_face_window.h"
 #include "link/packet_trace.h"
 #include "recording/session_recorder.h"
 
@@ -102,6 +104,59 @@ bool CompareWithError(const demo::ReportSummary& report, double error) {
                                                        "deviations")));
     Print(QStringLiteral("result:                     %1").arg(report.result));
     return agrees;
+}
+
+// --two-face: the whole two-face check in its window, then the judgement as the window shows
+// it.
+int TwoFaceDemo(CQuilletDlg& dlg, const demo::DemoOptions& options) {
+    demo::TwoFaceDriver driver(dlg, &Print, options.plan.stepTimeoutMs);
+    bool completed = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        completed = driver.Run(options.plan.address);
+        if (auto* close = qobject_cast<QPushButton*>(dlg.Control(kCloseButtonId))) {
+            close->click();
+        } else {
+            dlg.reject();
+        }
+    });
+    dlg.exec();
+    if (!completed) {
+        PrintError(QStringLiteral("the two-face check did not complete: ") + driver.Failure());
+        return kStepFailed;
+    }
+    namespace tf = check::two_face;
+    const tf::Result& r = *driver.Result();
+    Print(QStringLiteral("two-face check: %1")
+              .arg(QString::fromUtf8(tf::DecisionText(r.decision).data(),
+                                     tf::DecisionText(r.decision).size())));
+    for (const tf::TargetResult& t : r.targets) {
+        Print(QStringLiteral("  target %1: error %2 mm, U %3 mm, tolerance %4 mm: %5")
+                  .arg(QString::fromStdString(t.target))
+                  .arg(t.twoFaceError, 0, 'f', 4)
+                  .arg(t.expandedUncertainty, 0, 'f', 4)
+                  .arg(t.tolerance, 0, 'f', 4)
+                  .arg(QString::fromUtf8(tf::DecisionText(t.decision).data(),
+                                         tf::DecisionText(t.decision).size())));
+    }
+    if (!r.split) {
+        PrintError(QStringLiteral("the errors were not split: ") +
+                   QString::fromStdString(r.noSplitReason));
+        return kStepFailed;
+    }
+    const auto line = [](const char* name, const tf::Estimate& e) {
+        Print(QStringLiteral("  %1: %2 gon, standard uncertainty %3 gon")
+                  .arg(QString::fromLatin1(name))
+                  .arg(e.value, 0, 'f', 6)
+                  .arg(e.uncertainty, 0, 'f', 6));
+    };
+    line("beam offset", r.split->beamOffset);
+    line("transit tilt", r.split->transitTilt);
+    line("vertical index", r.split->verticalIndex);
+    Print(QStringLiteral("  dominant: %1").arg(QString::fromStdString(r.split->dominant)));
+    Print(QStringLiteral("certificate: %1")
+              .arg(QDir::current().filePath(
+                  QString::fromLatin1(dialogs::kTwoFaceCertificateFileName))));
+    return kDone;
 }
 
 }  // namespace
@@ -190,6 +245,9 @@ int main(int argc, char** argv) {
         // An unfinished series there is put aside (the unattended answer), never thrown away.
         dlg.OfferResume();
         dlg.UseLab(options.labConnInfo);
+    }
+    if (options.twoFace) {
+        return TwoFaceDemo(dlg, options);
     }
     demo::CheckDriver driver(dlg, desktop, &Print);
     if (!options.screenshotDir.isEmpty()) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "check/judgement.h"
+#include "check/judgement_settings.h"
 #include "example_series.h"
 #include "layouts.h"
 
@@ -133,6 +134,47 @@ TEST(Judgement, LabTermsAddToTheTrackersUncertainty) {
         *check::JudgeSeries(check_test::kLevelOnTheLine.Series(0.0), 0.0, settings);
     EXPECT_EQ(none.decision, Decision::None);
     EXPECT_EQ(none.largestContributor, Contributor::Distances);
+}
+
+}  // namespace
+
+namespace {
+
+// The lab's settings as written: empty is the default or "not included"; anything that is not
+// one of the rules or a standard uncertainty from 0 to 1 mm with a full stop is refused.
+TEST(JudgementSettings, ReadAsWrittenOrRefused) {
+    const struct {
+        const char *rule, *centring, *stability;
+        bool read;
+        DecisionRule expectedRule;
+        std::optional<double> expectedCentring, expectedStability;
+    } rows[] = {
+        {"", "", "", true, DecisionRule::Simple, std::nullopt, std::nullopt},
+        {"simple", " 0.0010 ", "", true, DecisionRule::Simple, 0.001, std::nullopt},
+        {"guarded", "", "0.002", true, DecisionRule::Guarded, std::nullopt, 0.002},
+        {" guarded ", "0", "1", true, DecisionRule::Guarded, 0.0, 1.0},
+        {"Guarded", "", "", false, DecisionRule::Simple, std::nullopt, std::nullopt},
+        {"strict", "", "", false, DecisionRule::Simple, std::nullopt, std::nullopt},
+        {"", "0,001", "", false, DecisionRule::Simple, std::nullopt, std::nullopt},
+        {"", "-0.001", "", false, DecisionRule::Simple, std::nullopt, std::nullopt},
+        {"", "", "1.5", false, DecisionRule::Simple, std::nullopt, std::nullopt},
+        {"", "", "nan", false, DecisionRule::Simple, std::nullopt, std::nullopt},
+        {"", "0.001mm", "", false, DecisionRule::Simple, std::nullopt, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        std::string reason;
+        const std::optional<check::JudgementSettings> settings =
+            check::ParseJudgementSettings(row.rule, row.centring, row.stability, &reason);
+        ASSERT_EQ(settings.has_value(), row.read)
+            << row.rule << "|" << row.centring << "|" << row.stability << ": " << reason;
+        if (settings) {
+            EXPECT_EQ(settings->rule, row.expectedRule);
+            EXPECT_EQ(settings->reflectorCentringMm, row.expectedCentring);
+            EXPECT_EQ(settings->targetStabilityMm, row.expectedStability);
+        } else {
+            EXPECT_FALSE(reason.empty());
+        }
+    }
 }
 
 }  // namespace

@@ -195,10 +195,10 @@ TEST(TwoFace, DecisionRules) {
         {0.099, 0.02, 0.1, Rule::Simple, Decision::Ok},
         {0.1, 0.02, 0.1, Rule::Simple, Decision::NotOk},  // the limit counts as outside
         {0.079, 0.02, 0.1, Rule::Guarded, Decision::Ok},
-        {0.08, 0.02, 0.1, Rule::Guarded, Decision::NotOk},     // inside the guard band
-        {0.01, 0.1, 0.1, Rule::Simple, Decision::NoDecision},  // U at the tolerance
-        {0.01, 0.2, 0.1, Rule::Guarded, Decision::NoDecision},
-        {std::nan(""), 0.01, 0.1, Rule::Simple, Decision::NoDecision},
+        {0.08, 0.02, 0.1, Rule::Guarded, Decision::NotOk},  // inside the guard band
+        {0.01, 0.1, 0.1, Rule::Simple, Decision::None},     // U at the tolerance
+        {0.01, 0.2, 0.1, Rule::Guarded, Decision::None},
+        {std::nan(""), 0.01, 0.1, Rule::Simple, Decision::None},
     };
     for (const DecideRow& row : rows) {
         EXPECT_EQ(Decide(row.error, row.u, row.tolerance, row.rule), row.expected)
@@ -215,7 +215,7 @@ TEST(TwoFace, TheCheckTakesItsWorstTarget) {
     // 0.1885 mm at 12 m is over 0.05 mm.
     EXPECT_EQ(Evaluated(Readings({.index = 0.0008}, 0.00001), tight).decision, Decision::NotOk);
     // With 0.0003 gon the far target's U (2 sqrt(2) 12000 rad(0.0003) = 0.16 mm) is over 0.05.
-    EXPECT_EQ(Evaluated(Readings({}), tight).decision, Decision::NoDecision);
+    EXPECT_EQ(Evaluated(Readings({}), tight).decision, Decision::None);
     EXPECT_EQ(Evaluated(Readings({}, 0.00001), tight).decision, Decision::Ok);
 }
 

@@ -76,6 +76,36 @@ TEST(Demo, RunsAWholeCheckAndPrintsTheProtocolItWrote) {
     EXPECT_TRUE(run.out.contains("=====\n" + written + "=====\n")) << run.out.toStdString();
 }
 
+// --two-face: the whole two-face check in its window against a tracker with known errors;
+// what it prints gives each back, and the certificate is left in the working directory.
+TEST(Demo, RunsAWholeTwoFaceCheckAndPrintsTheSplit) {
+    SimulatorProcess sim({"--two-face", "--beam-offset", "0.0006", "--transit-tilt", "-0.0012",
+                          "--vertical-index", "0.0009", "--noise", "0.002,0.00005,0.00005",
+                          "--seed", "3", "--measure-time", "30"});
+    ASSERT_FALSE(sim.Address().isEmpty()) << sim.Error().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const DemoRun run =
+        RunDemo({"--address", sim.Address(), "--two-face", "--workdir", dir.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(run.out.count("[Measure, front face]"), 3);
+    EXPECT_EQ(run.out.count("[Measure, back face]"), 3);
+    const struct {
+        const char* name;
+        double given;
+    } errors[] = {{"beam offset", 0.0006}, {"transit tilt", -0.0012}, {"vertical index", 0.0009}};
+    for (const auto& e : errors) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("  %1: (-?[0-9.]+) gon, standard uncertainty "
+                                              "([0-9.]+) gon")
+                                   .arg(QString::fromLatin1(e.name)))
+                .match(run.out);
+        ASSERT_TRUE(m.hasMatch()) << e.name << "\n" << run.out.toStdString();
+        EXPECT_NEAR(m.captured(1).toDouble(), e.given, 2 * m.captured(2).toDouble()) << e.name;
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("two_face_certificate.pdf")));
+}
+
 // The check it keeps names the program that made it, as the window's checks do; the lab
 // takes the same row from the register.
 TEST(Demo, RecordsItsVersionWithTheCheck) {
