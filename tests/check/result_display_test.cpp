@@ -43,13 +43,16 @@ TEST(ResultDisplay, NotesFollowTheFiguresAndTheReport) {
                            QStringLiteral("Warning: steep sight")}));
 }
 
-// The panel keeps the template's size: a summary longer than it fits is set smaller until it
-// fits, and the next, shorter one is set in the panel's own size again.
+// The panel keeps the template's size: a summary one note longer than fits at the panel's own
+// size (whatever the system's fonts) is set smaller until it fits, and the next, shorter one
+// in the panel's own size again.
 TEST(ResultDisplay, ALongResultIsSetSmallerUntilItFits) {
     QWidget window;
+    window.setFont(dialog_template::DialogFont());
     ResultPanel panel(&window);
     panel.setGeometry(0, 0, 360, 220);
-    const int ownSize = panel.findChildren<QLabel*>().back()->fontInfo().pixelSize();
+    const QLabel* notes = panel.findChildren<QLabel*>().back();
+    const QFont own = notes->font();
     check::ResultSummary summary;
     summary.verdict = check::Verdict::None;
     summary.verdictText = "No decision";
@@ -58,17 +61,17 @@ TEST(ResultDisplay, ALongResultIsSetSmallerUntilItFits) {
                     {"Corrected", "-0.0060 mm"},
                     {"U", "0.0320 mm"},
                     {"Report", "/a/path/protocol_file.txt"}};
-    for (int i = 0; i < 14; ++i) {
-        summary.notes.push_back("Warning: a note long enough to take a line of the panel " +
-                                std::to_string(i));
-    }
-    panel.Show(summary);
+    do {
+        summary.notes.push_back("Warning: a note of a line, number " +
+                                std::to_string(summary.notes.size() + 1));
+        panel.Show(summary);
+    } while (notes->font() == own && summary.notes.size() < 40);
+    ASSERT_NE(notes->font(), own) << "even 40 notes fit the panel";
     EXPECT_LE(panel.layout()->totalHeightForWidth(panel.width()), panel.height());
-    EXPECT_LT(panel.findChildren<QLabel*>().back()->fontInfo().pixelSize(), ownSize);
 
     summary.notes.resize(1);
     panel.Show(summary);
-    EXPECT_EQ(panel.findChildren<QLabel*>().back()->fontInfo().pixelSize(), ownSize);
+    EXPECT_EQ(notes->font(), own);
 }
 
 TEST(ResultDisplay, ShowsTheVerdictWhereThePictureIsUntilTheSeriesChanges) {

@@ -108,14 +108,15 @@ check_certificate() {
         # The text in reading order; glyph positions may differ by a fraction of a point. The
         # two programs ran one after the other: the lines that carry the minute they ran in
         # (the dates, the footer's time line) may differ.
+        # Compared word by word: where a paragraph wraps follows each system's font metrics.
         pdftotext "$tmp/certificate/$side/certificate.pdf" - |
-            grep -v -E 'Time: |UTC[+-][0-9]{2}:[0-9]{2}$|text report of ' \
-                >"$tmp/certificate/$side.txt"
+            grep -v -E 'Time: |UTC[+-][0-9]{2}:[0-9]{2}$|text report of ' |
+            tr -s ' \n\f' '\n\n\n' >"$tmp/certificate/$side.txt"
     done
     [[ -s $tmp/certificate/windows.txt ]] || fail "the Windows certificate has no text"
     cmp -s "$tmp/certificate/linux.txt" "$tmp/certificate/windows.txt" ||
         fail "certificate text differs: $(diff "$tmp/certificate/linux.txt" "$tmp/certificate/windows.txt")"
-    echo "certificate: $(wc -l <"$tmp/certificate/windows.txt") lines of text alike"
+    echo "certificate: $(wc -l <"$tmp/certificate/windows.txt") words of text alike"
 }
 
 # Starts the Linux simulator; sets sim_port. Arguments go to the simulator.
