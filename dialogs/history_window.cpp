@@ -26,6 +26,7 @@
 
 #include "check/evaluation.h"
 #include "check/number_format.h"
+#include "check/printed_figures.h"
 #include "check/report_file.h"
 #include "dialogs/fleet_window.h"
 #include "documents/certificate.h"
@@ -109,7 +110,10 @@ QStringList HistoryJudgementTexts(const JudgedCheck& check) {
     }
     const check::Judgement& j = *check.judgement;
     return {QString::fromStdString(std::string(check::DecisionName(j.decision))),
-            F4(j.correctedDeviation) + QString::fromUtf8(" \u00b1 ") + F4(j.expandedUncertainty)};
+            // Printed as the window's result and the certificate print them.
+            QString::fromStdString(check::PrintedValue(j.correctedDeviation).text) +
+                QString::fromUtf8(" \u00b1 ") +
+                QString::fromStdString(check::PrintedUncertainty(j.expandedUncertainty).text)};
 }
 
 QString NoJudgementReason() {
