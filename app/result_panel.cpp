@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +70,10 @@ ResultPanel::ResultPanel(QWidget* parent)
     // The path and the figures can be copied.
     for (QLabel* label : {m_judgement, m_figures, m_moreFigures, m_path}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+    for (const QLabel* label : Labels()) {
+        m_fonts << label->font();
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -140,8 +145,32 @@ void ResultPanel::Show(const check::ResultSummary& summary) {
     }
     m_notes->setText(notes.join(QLatin1Char('\n')));
     m_notes->setVisible(!notes.isEmpty());
+    FitToHeight();
     show();
     raise();
+}
+
+QList<QLabel*> ResultPanel::Labels() const {
+    return {m_verdictLabel, m_headline, m_judgement, m_figures, m_moreFigures, m_path, m_notes};
+}
+
+void ResultPanel::FitToHeight() {
+    const QList<QLabel*> labels = Labels();
+    for (int percent = 100; percent >= 70; percent -= 5) {
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            QFont font = m_fonts[i];
+            if (font.pixelSize() > 0) {
+                font.setPixelSize(std::max(8, font.pixelSize() * percent / 100));
+            } else {
+                font.setPointSizeF(std::max(6.0, font.pointSizeF() * percent / 100));
+            }
+            labels[i]->setFont(font);
+        }
+        layout()->invalidate();
+        if (layout()->totalHeightForWidth(width()) <= height()) {
+            return;
+        }
+    }
 }
 
 QString ResultPanel::Text() const {

@@ -10,7 +10,9 @@
 // full path (selectable) and any notes.
 #pragma once
 
+#include <QFont>
 #include <QFrame>
+#include <QList>
 #include <QStringList>
 
 #include "check/result_summary.h"
@@ -29,6 +31,11 @@ class ResultPanel : public QFrame {
     check::Verdict Verdict() const { return m_verdict; }
 
   private:
+    QList<QLabel*> Labels() const;
+    // Sets the texts a step smaller, down to a least size, until they fit the panel's
+    // height: the panel's size is the template's, and fonts differ between systems.
+    void FitToHeight();
+
     QLabel* m_verdictLabel;
     QLabel* m_headline;
     QLabel* m_judgement;    // the judgement's figures, a close call, a differing report
@@ -37,5 +44,6 @@ class ResultPanel : public QFrame {
     QLabel* m_path;
     QLabel* m_notes;
     QStringList m_figureLines;  // in the summary's order, for Text()
+    QList<QFont> m_fonts;       // each label's own font, in the order of Labels()
     check::Verdict m_verdict = check::Verdict::None;
 };

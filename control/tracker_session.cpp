@@ -178,6 +178,9 @@ void TrackerSession::Measure() {
     }
     m_state.measureReady = false;
     m_state.measurementPending = true;
+    // While another window listens (the dialog waits behind it), the measurement is that
+    // window's: it never becomes the one Store keeps.
+    m_measuringForListener = m_listener != nullptr;
     Refresh();
     m_systemSettings.value[kMeasurementSettingIndex] = 0;
     m_command.SetSystemSettings(m_systemSettings);
@@ -534,16 +537,32 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     m_timeouts.MeasurementArrived();
     m_state.measurementPending = false;
     StopMeasuringClock();
-    m_result.distance = p.distance;            // mm
-    m_result.distanceSigma = p.distanceSigma;  // mm
-    m_result.hz = p.hz;                        // gon
-    m_result.hzSigma = p.hzSigma;              // gon
-    m_result.v = p.v;                          // zenith angle, gon
-    m_result.vSigma = p.vSigma;                // gon
-
-    // The texts wait for the display refresh; what decides the next step does not.
-    m_live.SetMeasurement(m_result);
-    const auto unusable = check::UnusableValue(m_result);
+    MeasurementResult result;
+    result.distance = p.distance;            // mm
+    result.distanceSigma = p.distanceSigma;  // mm
+    result.hz = p.hz;                        // gon
+    result.hzSigma = p.hzSigma;              // gon
+    result.v = p.v;                          // zenith angle, gon
+    result.vSigma = p.vSigma;                // gon
+    const bool forListener = m_measuringForListener && m_listener;
+    m_measuringForListener = false;
+    const auto unusable = check::UnusableValue(result);
+    if (forListener) {
+        // The other window's measurement: Store and "Measurement result" keep the first
+        // check's own (the one still waiting to be stored, if any).
+        if (m_state.measurementWaiting) {
+            m_live.SetMeasurement(m_result);
+        } else {
+            m_live.ClearResult();
+        }
+    } else {
+        m_result = result;
+        // The texts wait for the display refresh; what decides the next step does not.
+        m_live.SetMeasurement(m_result);
+        // A value that is not a number, or none a tracker sends, is never stored: Store
+        // stays off, the operator is told.
+        m_state.measurementWaiting = !unusable;
+    }
     m_view.SetStatusText(unusable ? QStringLiteral("Measurement not usable")
                                   : QStringLiteral("Measurement Done!"));
     // Writing made-up settings to the tracker would be worse than leaving value 6 as it is:
@@ -552,9 +571,6 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
         m_systemSettings.value[kMeasurementSettingIndex] = 1;
         m_receive.m_followUp.SetSystemSettings(m_systemSettings);
     }
-    // A value that is not a number, or none a tracker sends, is never stored: Store stays
-    // off, the operator is told.
-    m_state.measurementWaiting = !unusable;
     m_state.measureReady = true;
     Refresh();
     m_weather = Weather{p.temperature, p.pressure, p.humidity};  // °C, mbar, %
@@ -562,8 +578,8 @@ void TrackerSession::OnSingleMeasurement(const TrackerApi::SingleMeasurementPack
     if (unusable) {
         platform::TheDesktop().MessageBox(QString::fromStdString(unusable->Message()));
     }
-    if (m_listener && !unusable) {
-        m_listener->OnMeasurement(m_result);
+    if (forListener && !unusable) {
+        m_listener->OnMeasurement(result);
     }
 }
 

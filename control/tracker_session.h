@@ -171,6 +171,8 @@ class TrackerSession {
     // Sent and not yet answered: a half turn (Rotate). A measurement on its way is
     // m_state.measurementPending.
     IAnswerListener* m_listener = nullptr;
+    // The measurement on its way was started while the listener listened: it is the listener's.
+    bool m_measuringForListener = false;
     bool m_turning = false;
     // FindReflector sent after a half turn, not yet answered.
     bool m_finding = false;

@@ -2,6 +2,7 @@
 // Remove last and New series buttons on the real sorted list, the question before Close,
 // Escape or the close box throw a series away, and what is kept between runs.
 #include <QDir>
+#include <QLabel>
 #include <QLayout>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -40,6 +41,34 @@ TEST(ResultDisplay, NotesFollowTheFiguresAndTheReport) {
                            QStringLiteral("The compensation is within tolerance."),
                            QStringLiteral("Deviation: -0.0010 mm"), QStringLiteral("Report: p"),
                            QStringLiteral("Warning: steep sight")}));
+}
+
+// The panel keeps the template's size: a summary longer than it fits is set smaller until it
+// fits, and the next, shorter one is set in the panel's own size again.
+TEST(ResultDisplay, ALongResultIsSetSmallerUntilItFits) {
+    QWidget window;
+    ResultPanel panel(&window);
+    panel.setGeometry(0, 0, 360, 220);
+    const int ownSize = panel.findChildren<QLabel*>().back()->fontInfo().pixelSize();
+    check::ResultSummary summary;
+    summary.verdict = check::Verdict::None;
+    summary.verdictText = "No decision";
+    summary.headline = "The uncertainty is too large for a decision.";
+    summary.rows = {{"Deviation", "-0.0036 mm"},
+                    {"Corrected", "-0.0060 mm"},
+                    {"U", "0.0320 mm"},
+                    {"Report", "/a/path/protocol_file.txt"}};
+    for (int i = 0; i < 14; ++i) {
+        summary.notes.push_back("Warning: a note long enough to take a line of the panel " +
+                                std::to_string(i));
+    }
+    panel.Show(summary);
+    EXPECT_LE(panel.layout()->totalHeightForWidth(panel.width()), panel.height());
+    EXPECT_LT(panel.findChildren<QLabel*>().back()->fontInfo().pixelSize(), ownSize);
+
+    summary.notes.resize(1);
+    panel.Show(summary);
+    EXPECT_EQ(panel.findChildren<QLabel*>().back()->fontInfo().pixelSize(), ownSize);
 }
 
 TEST(ResultDisplay, ShowsTheVerdictWhereThePictureIsUntilTheSeriesChanges) {

@@ -4,7 +4,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <regex>
+#include <sstream>
 
 #include "documents/stored_certificate.h"
 #include "tests/check/report_lines.h"
@@ -48,8 +48,16 @@ class StoredCertificateTest : public ::testing::Test {
 
 // The text without its date lines ("2026-12-31 14:05 UTC+01:00").
 std::string WithoutDates(const std::string& text) {
-    static const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d UTC[+-]\d\d:\d\d\n)");
-    return std::regex_replace(text, date, "");
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        const bool date = line.size() == 26 && line[4] == '-' && line[7] == '-' &&
+                          line.compare(16, 4, " UTC") == 0;
+        if (!date) {
+            kept += line + '\n';
+        }
+    }
+    return kept;
 }
 
 TEST_F(StoredCertificateTest, CarriesTheStoredReportsNumbersInProcessAndFromMorvaneEval) {

@@ -105,9 +105,12 @@ check_certificate() {
     compare_eval certificate "$(ok_series)" --compensation 0.0150 --pdf certificate.pdf
     local side
     for side in linux windows; do
-        # The text in reading order; glyph positions may differ by a fraction of a point.
-        pdftotext "$tmp/certificate/$side/certificate.pdf" - | grep -v 'Time: ' \
-            >"$tmp/certificate/$side.txt"
+        # The text in reading order; glyph positions may differ by a fraction of a point. The
+        # two programs ran one after the other: the lines that carry the minute they ran in
+        # (the dates, the footer's time line) may differ.
+        pdftotext "$tmp/certificate/$side/certificate.pdf" - |
+            grep -v -E 'Time: |UTC[+-][0-9]{2}:[0-9]{2}$|text report of ' \
+                >"$tmp/certificate/$side.txt"
     done
     [[ -s $tmp/certificate/windows.txt ]] || fail "the Windows certificate has no text"
     cmp -s "$tmp/certificate/linux.txt" "$tmp/certificate/windows.txt" ||
