@@ -9,6 +9,7 @@
 #include "app/quillet_dlg.h"
 #include "control/tracker_session.h"
 #include "dialogs/two_face_window.h"
+#include "documents/certificate.h"
 #include "link/packets.h"
 #include "platform/desktop.h"
 #include "register/register.h"
@@ -145,7 +146,8 @@ void CQuilletDlg::OnBnClickedTwoFace() {
     TwoFaceLink link(m_session);
     dialogs::TwoFaceTexts texts{LabelOf(control::Label::ProductName)->text(),
                                 LabelOf(control::Label::SerialNumber)->text(),
-                                InputText(control::Input::Address), ReflectorText()};
+                                InputText(control::Input::Address), ReflectorText(),
+                                records::FrameFromSettings(m_remembered.File())};
     std::optional<RegisterJournal> journal;
     if (m_register) {
         records::SeriesStart start;

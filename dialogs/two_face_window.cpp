@@ -100,6 +100,9 @@ TwoFaceWindow::TwoFaceWindow(tf::ITracker& tracker, tf::IJournal* journal, TwoFa
 }
 
 void TwoFaceWindow::Refresh() {
+    if (!m_measuredAt && !m_run.Readings().empty()) {
+        m_measuredAt = QDateTime::currentDateTime();
+    }
     m_prompt->setText(Q(m_run.Prompt()));
     m_step->setText(Q(m_run.ButtonCaption()));
     m_step->setEnabled(m_run.ButtonEnabled());
@@ -159,8 +162,9 @@ void TwoFaceWindow::Evaluate() {
     certificate.serialNumber = m_texts.trackerSerial.toStdString();
     certificate.trackerAddress = m_texts.trackerAddress.toStdString();
     certificate.reflector = m_texts.reflector.toStdString();
-    certificate.time =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm t")).toStdString();
+    certificate.frame = m_texts.frame;
+    // No check row is recorded for a two-face check: its certificate has no number.
+    certificate.measuredAt = m_measuredAt;
     std::string reason;
     if (records::WriteTwoFaceCertificate(kTwoFaceCertificateFileName, certificate, &reason)) {
         text += QStringLiteral("\nCertificate: %1")

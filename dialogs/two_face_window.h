@@ -4,10 +4,12 @@
 // decides every step; this window shows it and hands it the operator's presses.
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
 
 #include "check/two_face_run.h"
+#include "documents/certificate.h"
 
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,8 @@ struct TwoFaceTexts {
     QString trackerSerial;
     QString trackerAddress;
     QString reflector;
+    // The lab, customer and traceability the certificate is issued under.
+    records::CertificateFrame frame;
 };
 
 class TwoFaceWindow : public QDialog {
@@ -53,6 +57,8 @@ class TwoFaceWindow : public QDialog {
     check::two_face::Run m_run;
     TwoFaceTexts m_texts;
     std::optional<check::two_face::Result> m_result;
+    // When the first reading came: the certificate's measurement date.
+    std::optional<QDateTime> m_measuredAt;
     QLabel* m_prompt = nullptr;
     QTableWidget* m_table = nullptr;
     QPushButton* m_step = nullptr;

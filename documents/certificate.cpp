@@ -26,178 +26,21 @@
 #include "check/printed_figures.h"
 #include "check/report_target.h"
 #include "check/value_ranges.h"
+#include "documents/certificate_sheet.h"
 
 namespace records {
 namespace {
 
-// Everything is laid out in mm on an A4 page and drawn at this resolution.
-constexpr int kResolution = 600;
-constexpr double kPageWidth = 210;
-constexpr double kPageHeight = 297;
-constexpr double kMargin = 14;
-// Top and bottom: the footer stands in the bottom margin.
-constexpr double kTop = 11;
-constexpr double kBottom = 12;
-constexpr double kWidth = kPageWidth - 2 * kMargin;
+using namespace certificate_sheet;
 
-const QColor kInk(0x20, 0x28, 0x30);
-const QColor kFaint(0x5a, 0x64, 0x6e);
-const QColor kRule(0xa8, 0xb0, 0xb8);
 const QColor kShade(0xec, 0xef, 0xf2);
 const QColor kStandColor(0x10, 0x60, 0xb0);
 const QColor kTargetColor(0x20, 0x80, 0x30);
 const QColor kBeam(0xd0, 0x20, 0x20);
-const QColor kOkColor(0x1e, 0x7a, 0x32);
-const QColor kNotOkColor(0xb0, 0x1c, 0x1c);
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 // Numbers in the text report's digits, with its hyphen-minus.
 QString F4(double value) {
     return Q(check::FormatFixed(value, 4));
-}
-
-QFont Font(double points, bool bold = false) {
-    platform::EnsureDejaVuSans();
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    // No ligatures: the text of the PDF reads and searches as typed ("fi", not one glyph).
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    return font;
-}
-
-// A painter on the page with positions in mm and a running vertical position.
-class Sheet {
-  public:
-    explicit Sheet(QPdfWriter& writer) : m_writer(writer), m_painter(&writer) {
-        m_painter.setRenderHint(QPainter::Antialiasing);
-    }
-    bool Active() const { return m_painter.isActive(); }
-    QPainter& Painter() { return m_painter; }
-
-    static double Px(double mm) { return mm * kResolution / 25.4; }
-    static QPointF At(double x, double y) { return {Px(x), Px(y)}; }
-    static QRectF Box(double x, double y, double w, double h) {
-        return {Px(x), Px(y), Px(w), Px(h)};
-    }
-
-    // The height in mm of a text set in the given width.
-    double TextHeight(const QString& text, const QFont& font, double width, int flags) const {
-        const QFontMetricsF metrics(font, &m_writer);
-        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, Px(width), Px(kPageHeight)),
-                                                   flags | Qt::TextWordWrap, text);
-        return bounds.height() * 25.4 / kResolution;
-    }
-    // Draws a text with its top left corner at (x, y) mm; returns its height in mm.
-    double Text(double x, double y, double width, const QString& text, const QFont& font,
-                int flags = Qt::AlignLeft, const QColor& color = kInk) {
-        const double height = TextHeight(text, font, width, flags);
-        m_painter.setFont(font);
-        m_painter.setPen(color);
-        m_painter.drawText(Box(x, y, width, height), flags | Qt::TextWordWrap, text);
-        return height;
-    }
-    // A text across the page at the running position, which moves below it.
-    void Paragraph(const QString& text, const QFont& font, const QColor& color = kInk) {
-        m_y += Text(kMargin, m_y, kWidth, text, font, Qt::AlignLeft, color);
-    }
-    void Line(double x1, double y1, double x2, double y2, double width, const QColor& color,
-              Qt::PenStyle style = Qt::SolidLine) {
-        m_painter.setPen(QPen(color, Px(width), style, Qt::FlatCap));
-        m_painter.drawLine(At(x1, y1), At(x2, y2));
-    }
-    void Heading(const QString& title) {
-        Room(14);
-        m_y += 1.2;
-        m_y += Text(kMargin, m_y, kWidth, title, Font(10, true));
-        Line(kMargin, m_y + 0.3, kMargin + kWidth, m_y + 0.3, 0.25, kRule);
-        m_y += 1.1;
-    }
-
-    double Y() const { return m_y; }
-    void Down(double mm) { m_y += mm; }
-    // Starts a new page when less than height mm remain on this one (above the footer); a
-    // later page opens with a line saying which check it continues.
-    void Room(double height) {
-        if (m_y + height > kPageHeight - kBottom) {
-            Footer();
-            m_writer.newPage();
-            ++m_page;
-            m_y = kTop;
-            Paragraph(m_continued, Font(8), kFaint);
-            Line(kMargin, m_y + 0.8, kMargin + kWidth, m_y + 0.8, 0.25, kRule);
-            m_y += 3;
-        }
-    }
-    void SetContinuation(const QString& text) { m_continued = text; }
-    // The footer of every page: the certificate's number and "Page N of M", M as the first
-    // drawing of the same certificate counted (0 while it counts).
-    void SetFooter(const QString& text, int pages) {
-        m_footer = text;
-        m_pages = pages;
-    }
-    // Ends the last page; gives the number of pages drawn.
-    int Finish() {
-        Footer();
-        return m_page;
-    }
-
-  private:
-    void Footer() {
-        const double y = kPageHeight - kBottom + 3;
-        Line(kMargin, y - 0.8, kMargin + kWidth, y - 0.8, 0.25, kRule);
-        Text(kMargin, y, kWidth - 40, m_footer, Font(7.5), Qt::AlignLeft, kFaint);
-        Text(kMargin + kWidth - 40, y, 40,
-             QStringLiteral("Page %1 of %2").arg(m_page).arg(m_pages > 0 ? m_pages : m_page),
-             Font(7.5), Qt::AlignRight, kFaint);
-    }
-
-    QPdfWriter& m_writer;
-    QPainter m_painter;
-    double m_y = kTop;
-    QString m_continued;
-    QString m_footer;
-    int m_page = 1;
-    int m_pages = 0;
-};
-
-using Rows = std::vector<std::pair<QString, QString>>;
-
-// Label and value rows in a column; returns the height used.
-double LabelledRows(Sheet& sheet, double x, double y, double width, double labelWidth,
-                    const Rows& rows, double points = 8.5) {
-    double height = 0;
-    for (const auto& [label, value] : rows) {
-        const double valueHeight = sheet.TextHeight(value, Font(points), width - labelWidth, 0);
-        sheet.Text(x, y + height, labelWidth, label, Font(points), Qt::AlignLeft, kFaint);
-        sheet.Text(x + labelWidth, y + height, width - labelWidth, value, Font(points));
-        height += std::max(valueHeight, 3.7);
-    }
-    return height;
-}
-
-double ColumnBlock(Sheet& sheet, double x, double y, double width, const QString& title,
-                   const Rows& rows) {
-    const double titleHeight = sheet.Text(x, y, width, title, Font(9, true));
-    return titleHeight + 0.8 + LabelledRows(sheet, x, y + titleHeight + 0.8, width, 34, rows);
-}
-
-QString Given(const std::string& text) {
-    return text.empty() ? QStringLiteral("not given") : Q(text);
-}
-
-// A moment with its offset from UTC, so that a reader elsewhere reads the same moment:
-// "2026-12-31 14:05 UTC+01:00".
-QString DateText(const QDateTime& moment) {
-    const int offset = moment.offsetFromUtc() / 60;
-    const int size = std::abs(offset);
-    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
-           QStringLiteral(" UTC%1%2:%3")
-               .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-               .arg(size / 60, 2, 10, QLatin1Char('0'))
-               .arg(size % 60, 2, 10, QLatin1Char('0'));
 }
 
 // A weather value as a number with its unit, or "not given": the number where it is known,
@@ -226,21 +69,10 @@ QString MeteoText(const std::optional<double>& number, const std::string& text, 
 
 void Header(Sheet& sheet, const CertificateInput& in) {
     const CertificateFrame& frame = in.frame;
-    const double y = sheet.Y();
-    const double right = 70;
     // The issuer on the left, the certificate's number on the right, above the title.
-    QString issuer = QStringLiteral("Laboratory: ") + Given(frame.laboratory);
-    if (!frame.address.empty()) {
-        issuer += QStringLiteral(", ") + Q(frame.address);
-    }
-    issuer += QStringLiteral(" \u00b7 Customer: ") + Given(frame.customer);
-    const double left = sheet.Text(kMargin, y, kWidth - right - 4, issuer, Font(8.5, true));
-    const double number = sheet.Text(
-        kMargin + kWidth - right, y, right,
-        QStringLiteral("Certificate No. ") + (in.number ? Q(*in.number) : QStringLiteral("none")) +
-            (in.reissue ? QStringLiteral(" \u00b7 Re-issue") : QString()),
-        Font(8.5, true), Qt::AlignRight);
-    sheet.Down(std::max(left, number) + 1.5);
+    IssuerAndNumber(
+        sheet, frame,
+        NumberText(in.number) + (in.reissue ? QStringLiteral(" \u00b7 Re-issue") : QString()));
     const double title = sheet.Y();
     sheet.Text(kMargin + kWidth - 50, title + 1.5, 50,
                QStringLiteral("Morvane ") + Q(in.softwareVersion), Font(8), Qt::AlignRight, kFaint);
@@ -734,39 +566,6 @@ void Model(Sheet& sheet, const CertificateInput& in) {
         Font(7.5), kFaint);
 }
 
-// What a lab signs for besides the numbers: where traceability comes from and what the
-// results are about.
-void Statements(Sheet& sheet, const CertificateInput& in) {
-    sheet.Room(8);
-    sheet.Down(0.8);
-    sheet.Paragraph(QStringLiteral("Traceability: ") + Q(in.frame.traceability) +
-                        QStringLiteral(" The results relate only to the item checked."),
-                    Font(7.5), kFaint);
-}
-
-void Signatures(Sheet& sheet) {
-    sheet.Room(13);
-    sheet.Down(3);
-    const double y = sheet.Y();
-    const struct {
-        const char* label;
-        double x, width;
-    } fields[] = {{"Checked by", 0, 70}, {"Date", 78, 32}, {"Signature", 118, kWidth - 118}};
-    for (const auto& field : fields) {
-        sheet.Line(kMargin + field.x, y + 5, kMargin + field.x + field.width, y + 5, 0.25, kInk);
-        sheet.Text(kMargin + field.x, y + 5.6, field.width, QString::fromUtf8(field.label), Font(8),
-                   Qt::AlignLeft, kFaint);
-    }
-    sheet.Down(9);
-}
-
-// The end mark: nothing after it belongs to the certificate.
-void EndMark(Sheet& sheet) {
-    sheet.Room(5);
-    sheet.Down(1);
-    sheet.Paragraph(QStringLiteral("\u2014 End of certificate \u2014"), Font(8, true));
-}
-
 }  // namespace
 
 std::string SoftwareVersion() {
@@ -786,8 +585,7 @@ int Draw(QPdfWriter& writer, const CertificateInput& input, int pages) {
                           Q(input.texts.productName) + QStringLiteral(" ") +
                           Q(input.texts.serialNumber) + QStringLiteral(", ") + Q(input.time));
     // The footer ties every page to the certificate and to the text report it goes with.
-    sheet.SetFooter(QStringLiteral("Certificate No. ") +
-                        (input.number ? Q(*input.number) : QStringLiteral("none")) +
+    sheet.SetFooter(NumberText(input.number) +
                         (input.reissue ? QStringLiteral(" (re-issue)") : QString()) +
                         QStringLiteral(" \u00b7 text report of ") + Q(input.time),
                     pages);
@@ -806,39 +604,18 @@ int Draw(QPdfWriter& writer, const CertificateInput& input, int pages) {
         Geometry(sheet, input);
     }
     Model(sheet, input);
-    Statements(sheet, input);
+    Statements(sheet, input.frame);
     Signatures(sheet);
     EndMark(sheet);
     return sheet.Finish();
 }
 
-QByteArray Drawn(const CertificateInput& input, int pages, int* drawn) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kResolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-        writer.setTitle(QStringLiteral("Additive-constant check certificate"));
-        writer.setCreator(QStringLiteral("Morvane ") + Q(input.softwareVersion));
-        *drawn = Draw(writer, input, pages);
-    }
-    return *drawn > 0 ? bytes : QByteArray();
-}
-
 }  // namespace
 
 QByteArray CertificatePdf(const CertificateInput& input) {
-    // Drawn twice: the first drawing counts the pages that the second one numbers.
-    int pages = 0;
-    Drawn(input, 0, &pages);
-    if (pages == 0) {
-        return {};
-    }
-    int drawn = 0;
-    return Drawn(input, pages, &drawn);
+    return PdfDrawnTwice(QStringLiteral("Additive-constant check certificate"),
+                         input.softwareVersion,
+                         [&](QPdfWriter& writer, int pages) { return Draw(writer, input, pages); });
 }
 
 CertificateFrame FrameFromSettings(const QString& iniFile) {

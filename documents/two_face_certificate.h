@@ -1,12 +1,18 @@
-// The certificate of a two-face check (PDF, A4): the tracker, every target with its front and
-// back point's two-face error, its parts, standard uncertainty, tolerance and decision, the
-// split into the angle system's errors, and the decision rule.
+// The certificate of a two-face check (PDF, A4), in the frame every certificate of this tool
+// has (documents/certificate_sheet.h: the lab and its customer, the number, "Page N of M",
+// dates with their UTC offset, traceability, the signatures, the end mark): the tracker,
+// every target with its front and back point's two-face error, its parts, standard
+// uncertainty, tolerance and decision, the split into the angle system's errors, and the
+// decision rule.
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <optional>
 #include <string>
 
 #include "check/two_face.h"
+#include "documents/certificate.h"
 
 namespace records {
 
@@ -16,10 +22,16 @@ struct TwoFaceCertificateInput {
     std::string serialNumber = "-";
     std::string trackerAddress;
     std::string reflector;
-    std::string time;  // when the check was measured, or the evaluation's time, as labelled
-    bool timeIsEvaluation = false;
-    std::string checkId;  // the register's, or empty
-    std::string softwareVersion;
+    std::string softwareVersion;  // empty: this build's
+
+    CertificateFrame frame;
+    // The register's check id with the lab's prefix; nullopt for a check that has none.
+    std::optional<std::string> number;
+    // When the targets were measured, where that is known (with its UTC offset); otherwise
+    // the certificate gives the evaluation's date, labelled as such.
+    std::optional<QDateTime> measuredAt;
+    QDateTime evaluatedAt = QDateTime::currentDateTime();
+    QDateTime issuedAt = QDateTime::currentDateTime();
 };
 
 // Needs a QGuiApplication (for the fonts). Empty when the PDF cannot be drawn.

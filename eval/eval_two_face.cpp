@@ -1,6 +1,5 @@
 #include "eval/eval_two_face.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <cstdio>
 #include <fstream>
@@ -55,11 +54,9 @@ int EvaluateTwoFace(const TwoFaceRequest& request) {
         certificate.serialNumber = request.serialNumber;
         certificate.trackerAddress = request.trackerAddress;
         certificate.reflector = request.reflector;
-        // A series file carries no date: the certificate says it is the evaluation's.
-        certificate.time = QDateTime::currentDateTime()
-                               .toString(QStringLiteral("yyyy-MM-dd HH:mm t"))
-                               .toStdString();
-        certificate.timeIsEvaluation = true;
+        // A series file carries no date (the certificate gives the evaluation's, said so)
+        // and no register's check id ("Certificate No. none").
+        certificate.frame = records::UserCertificateFrame();
         if (!records::WriteTwoFaceCertificate(platform::Utf8FileName(request.pdfPath), certificate,
                                               &error)) {
             std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
