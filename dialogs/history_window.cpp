@@ -26,6 +26,7 @@
 
 #include "check/evaluation.h"
 #include "check/number_format.h"
+#include "check/printed_figures.h"
 #include "check/report_file.h"
 #include "dialogs/fleet_window.h"
 #include "documents/certificate.h"
@@ -38,7 +39,19 @@
 namespace records {
 namespace {
 
-enum Column { kDate, kTarget, kEntries, kDeviation, kVerdict, kLaptop, kColumns };
+enum Column {
+    kDate,
+    kTarget,
+    kEntries,
+    kDeviation,
+    kVerdict,
+    kDecision,
+    kCorrected,
+    kLaptop,
+    kColumns
+};
+// The columns of HistoryRowTexts, in its order.
+constexpr Column kReportColumns[] = {kDate, kTarget, kEntries, kDeviation, kVerdict, kLaptop};
 
 QString F4(double value) {
     return QString::fromStdString(check::FormatFixed(value, 4));
@@ -91,6 +104,24 @@ QStringList HistoryRowTexts(const CheckSummary& check) {
             check.laptop};
 }
 
+QStringList HistoryJudgementTexts(const JudgedCheck& check) {
+    if (!check.judgement) {
+        return {QStringLiteral("-"), QStringLiteral("-")};
+    }
+    const check::Judgement& j = *check.judgement;
+    return {QString::fromStdString(std::string(check::DecisionName(j.decision))),
+            // Printed as the window's result and the certificate print them.
+            QString::fromStdString(check::PrintedValue(j.correctedDeviation).text) +
+                QString::fromUtf8(" \u00b1 ") +
+                QString::fromStdString(check::PrintedUncertainty(j.expandedUncertainty).text)};
+}
+
+QString NoJudgementReason() {
+    return QStringLiteral(
+        "No judgement: this check was recorded without the measurements it evaluated (a register "
+        "of an older version), so its corrected deviation and U cannot be computed.");
+}
+
 HistoryWindow::HistoryWindow(Register& reg, const QString& trackerSerial, QWidget* parent)
     : HistoryWindow(std::make_unique<RegisterChecks>(reg), nullptr, trackerSerial, parent) {}
 
@@ -120,10 +151,11 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     layout->addWidget(m_txtSource);
 
     m_table = new QTableWidget(0, kColumns);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Target"),
-                                        QStringLiteral("Entries"),
-                                        QString::fromUtf8("Deviation \u00b1 SD (mm)"),
-                                        QStringLiteral("Verdict"), QStringLiteral("Laptop")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Date"), QStringLiteral("Target"), QStringLiteral("Entries"),
+         QString::fromUtf8("Deviation \u00b1 SD (mm)"), QStringLiteral("Verdict"),
+         QStringLiteral("Decision"), QString::fromUtf8("Corrected \u00b1 U (mm)"),
+         QStringLiteral("Laptop")});
     m_table->setColumnHidden(kLaptop, !m_source.FromEveryLaptop());
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -210,13 +242,28 @@ QString HistoryWindow::SourceText() const {
 
 QStringList HistoryWindow::RowTexts(int row) const {
     QStringList texts;
-    for (int column = 0; column < kColumns; ++column) {
+    for (const Column column : kReportColumns) {
         const QTableWidgetItem* item = m_table->item(row, column);
         if (item != nullptr && !m_table->isColumnHidden(column)) {
             texts << item->text();
         }
     }
     return texts;
+}
+
+QStringList HistoryWindow::JudgementTexts(int row) const {
+    QStringList texts;
+    for (const Column column : {kDecision, kCorrected}) {
+        if (const QTableWidgetItem* item = m_table->item(row, column)) {
+            texts << item->text();
+        }
+    }
+    return texts;
+}
+
+QString HistoryWindow::JudgementToolTip(int row) const {
+    const QTableWidgetItem* item = m_table->item(row, kDecision);
+    return item != nullptr ? item->toolTip() : QString();
 }
 
 void HistoryWindow::FillSerials(const QString& first) {
@@ -263,8 +310,8 @@ void HistoryWindow::Load(const QString& trackerSerial) {
     // The trend from the checks' judgements, made from the measurements each evaluated.
     const Result<std::vector<EvaluatedEntries>> entries =
         m_source.EvaluatedEntriesOf(trackerSerial);
-    m_drift = DriftOf(Judged(m_checks, entries ? entries.Value() : std::vector<EvaluatedEntries>{}),
-                      m_longestIntervalMonths);
+    m_judged = Judged(m_checks, entries ? entries.Value() : std::vector<EvaluatedEntries>{});
+    m_drift = DriftOf(m_judged, m_longestIntervalMonths);
     FillTable();
     FillPlot();
     FillTrendText();
@@ -311,10 +358,13 @@ void HistoryWindow::FillTrendText() {
 void HistoryWindow::FillTable() {
     m_table->setRowCount(static_cast<int>(m_checks.size()));
     for (int row = 0; row < static_cast<int>(m_checks.size()); ++row) {
-        const CheckSummary& check = m_checks[static_cast<std::size_t>(row)];
-        const QStringList texts = HistoryRowTexts(check);
-        for (int column = 0; column < kColumns; ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
+        const JudgedCheck& judged = m_judged[static_cast<std::size_t>(row)];
+        const CheckSummary& check = judged.summary;
+        const QStringList report = HistoryRowTexts(check);
+        const QStringList judgement = HistoryJudgementTexts(judged);
+        for (std::size_t i = 0; i < std::size(kReportColumns); ++i) {
+            auto* item = new QTableWidgetItem(report[static_cast<int>(i)]);
+            const Column column = kReportColumns[i];
             if (column == kEntries || column == kDeviation) {
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
@@ -323,6 +373,26 @@ void HistoryWindow::FillTable() {
             }
             m_table->setItem(row, column, item);
         }
+        // The judgement's tool tip: why it is missing, why it cannot decide, or where it
+        // differs from the report's verdict.
+        QString tip = NoJudgementReason();
+        if (judged.judgement) {
+            const std::string why = judged.judgement->decision == check::Decision::None
+                                        ? check::NoDecisionReason(*judged.judgement)
+                                        : check::DifferenceFromReport(*judged.judgement);
+            tip = QString::fromStdString(why);
+        }
+        auto* decision = new QTableWidgetItem(judgement[0]);
+        auto* corrected = new QTableWidgetItem(judgement[1]);
+        corrected->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (judged.judgement && judged.judgement->decision != check::Decision::Ok) {
+            decision->setForeground(QColor(0xB0, 0x00, 0x00));
+        }
+        for (QTableWidgetItem* item : {decision, corrected}) {
+            item->setToolTip(tip);
+        }
+        m_table->setItem(row, kDecision, decision);
+        m_table->setItem(row, kCorrected, corrected);
     }
     m_table->resizeColumnsToContents();
     if (!m_checks.empty()) {
@@ -340,11 +410,13 @@ void HistoryWindow::FillPlot() {
     }
 
     // Oldest first along the time axis.
-    std::vector<const CheckSummary*> byTime;
-    for (const CheckSummary& check : m_checks) {
+    std::vector<const JudgedCheck*> byTime;
+    for (const JudgedCheck& check : m_judged) {
         byTime.push_back(&check);
     }
-    std::sort(byTime.begin(), byTime.end(), [](const CheckSummary* a, const CheckSummary* b) {
+    std::sort(byTime.begin(), byTime.end(), [](const JudgedCheck* ja, const JudgedCheck* jb) {
+        const CheckSummary* a = &ja->summary;
+        const CheckSummary* b = &jb->summary;
         if (a->createdAt != b->createdAt) {
             return a->createdAt < b->createdAt;
         }
@@ -355,8 +427,8 @@ void HistoryWindow::FillPlot() {
     double first = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
     double last = first;
     if (!byTime.empty()) {
-        first = static_cast<double>(byTime.front()->createdAt.toMSecsSinceEpoch());
-        last = static_cast<double>(byTime.back()->createdAt.toMSecsSinceEpoch());
+        first = static_cast<double>(byTime.front()->summary.createdAt.toMSecsSinceEpoch());
+        last = static_cast<double>(byTime.back()->summary.createdAt.toMSecsSinceEpoch());
     }
     // Checks minutes apart (a repeated check, the first checks of a tracker) are spread out
     // and told apart by their time of day; a history of months by date.
@@ -383,47 +455,73 @@ void HistoryWindow::FillPlot() {
     chart->addSeries(band);
 
     double reach = check::kTolerance;
-    const QColor barColor(0x1A, 0x3C, 0x7A);
-    std::vector<QLineSeries*> bars;
-    for (const CheckSummary* check : byTime) {
-        const double x = static_cast<double>(check->createdAt.toMSecsSinceEpoch());
-        const double top = check->deviation + check->deviationSd;
-        const double bottom = check->deviation - check->deviationSd;
+    // A bar from bottom to top at x: the stem with a short cap at each end.
+    auto addBar = [&](const char* name, const QColor& color, double x, double bottom, double top) {
         reach = std::max({reach, std::fabs(top), std::fabs(bottom)});
-        // The stem from top to bottom with a short cap at each end.
         auto* bar = new QLineSeries;
-        bar->setName(Utf8(kErrorBarSeries));
+        bar->setName(Utf8(name));
         bar->append({{x - cap, top},
                      {x + cap, top},
                      {x, top},
                      {x, bottom},
                      {x - cap, bottom},
                      {x + cap, bottom}});
-        bar->setColor(barColor);
+        bar->setColor(color);
         chart->addSeries(bar);
-        bars.push_back(bar);
+        return bar;
+    };
+    // The report's deviation ± its standard deviation, drawn light behind the judgement.
+    const QColor reportColor(0x90, 0xA4, 0xC8);
+    std::vector<QLineSeries*> bars;
+    for (const JudgedCheck* check : byTime) {
+        const CheckSummary& c = check->summary;
+        const double x = static_cast<double>(c.createdAt.toMSecsSinceEpoch());
+        bars.push_back(addBar(kErrorBarSeries, reportColor, x, c.deviation - c.deviationSd,
+                              c.deviation + c.deviationSd));
+    }
+    // The judgement's corrected deviation ± U, where the check has one with finite figures.
+    const QColor judgedColor(0x1A, 0x3C, 0x7A);
+    std::vector<QLineSeries*> uBars;
+    auto* corrected = new QLineSeries;
+    corrected->setName(Utf8(kCorrectedSeries));
+    for (const JudgedCheck* check : byTime) {
+        if (!check->judgement) {
+            continue;
+        }
+        const double k = check->judgement->correctedDeviation;
+        const double u = check->judgement->expandedUncertainty;
+        if (!std::isfinite(k) || !std::isfinite(u)) {
+            continue;
+        }
+        const double x = static_cast<double>(check->summary.createdAt.toMSecsSinceEpoch());
+        uBars.push_back(addBar(kUncertaintyBarSeries, judgedColor, x, k - u, k + u));
+        corrected->append(x, k);
     }
 
     auto* deviation = new QLineSeries;
     deviation->setName(Utf8(kDeviationSeries));
     auto* notOk = new QScatterSeries;
     notOk->setName(Utf8(kNotOkSeries));
-    for (const CheckSummary* check : byTime) {
-        const QPointF point(static_cast<double>(check->createdAt.toMSecsSinceEpoch()),
-                            check->deviation);
+    for (const JudgedCheck* check : byTime) {
+        const CheckSummary& c = check->summary;
+        const QPointF point(static_cast<double>(c.createdAt.toMSecsSinceEpoch()), c.deviation);
         deviation->append(point);
-        if (check->verdict != QLatin1String("OK")) {
+        if (c.verdict != QLatin1String("OK")) {
             notOk->append(point);
         }
     }
     deviation->setPointsVisible(true);
-    deviation->setMarkerSize(8);
-    deviation->setColor(QColor(0x15, 0x65, 0xC0));
+    deviation->setMarkerSize(6);
+    deviation->setColor(reportColor);
     chart->addSeries(deviation);
     notOk->setMarkerSize(12);
     notOk->setColor(QColor(0xC6, 0x28, 0x28));
     notOk->setBorderColor(QColor(0xC6, 0x28, 0x28));
     chart->addSeries(notOk);
+    corrected->setPointsVisible(true);
+    corrected->setMarkerSize(8);
+    corrected->setColor(QColor(0x15, 0x65, 0xC0));
+    chart->addSeries(corrected);
 
     AddTrendToPlot(chart, left, right);
 
@@ -447,10 +545,12 @@ void HistoryWindow::FillPlot() {
         series->attachAxis(time);
         series->attachAxis(value);
     }
-    // One legend entry for all the bars.
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        for (QLegendMarker* marker : chart->legend()->markers(bars[i])) {
-            marker->setVisible(false);
+    // One legend entry for all the bars of a kind.
+    for (const std::vector<QLineSeries*>* kind : {&bars, &uBars}) {
+        for (std::size_t i = 1; i < kind->size(); ++i) {
+            for (QLegendMarker* marker : chart->legend()->markers((*kind)[i])) {
+                marker->setVisible(false);
+            }
         }
     }
 #endif
@@ -620,7 +720,7 @@ bool HistoryWindow::SaveCertificate(int row, const QString& path) {
 }
 
 bool HistoryWindow::ExportChecks(const QString& path) {
-    return Written(path, ChecksCsv(m_checks), QStringLiteral("list of checks"));
+    return Written(path, ChecksCsv(m_judged), QStringLiteral("list of checks"));
 }
 
 bool HistoryWindow::ExportMeasurements(int row, const QString& path) {

@@ -1,5 +1,8 @@
 // The history of a tracker's checks: a table, newest first, and a plot of the deviation over
-// time with its ±1σ bars and the tolerance band. A line above the table says where the checks
+// time with its ±1σ bars and the tolerance band. Beside the text report's verdict and deviation
+// each check shows the tool's own judgement (check/judgement.h), made again from the
+// measurements it evaluated: its decision and its corrected deviation ± U, plotted with ±U bars
+// as the trend line is fitted to them. A line above the table says where the checks
 // come from (this laptop's register, or the lab database with every laptop's checks). Any past
 // check's report can be opened or saved again byte for byte, its certificate made again from
 // the stored values (where they are kept), and the shown checks or a check's measurements
@@ -15,6 +18,7 @@
 #include "check/drift.h"
 #include "register/check_source.h"
 #include "register/register.h"
+#include "register/tracker_drift.h"
 
 class QChart;
 namespace records {
@@ -31,6 +35,8 @@ namespace records {
 // Names of the plot's series, by which tests find them.
 inline constexpr const char* kDeviationSeries = "Deviation";
 inline constexpr const char* kErrorBarSeries = "\u00b11\u03c3";
+inline constexpr const char* kCorrectedSeries = "Corrected deviation";
+inline constexpr const char* kUncertaintyBarSeries = "\u00b1U";
 inline constexpr const char* kNotOkSeries = "NOT OK";
 inline constexpr const char* kToleranceSeries = "Tolerance \u00b10.005 mm";
 inline constexpr const char* kTrendSeries = "Trend";
@@ -78,6 +84,12 @@ class HistoryWindow : public QDialog {
     // The shown texts of the table's row (as HistoryRowTexts, the laptop only when the
     // checks come from every laptop).
     QStringList RowTexts(int row) const;
+    // The row's judgement columns (as HistoryJudgementTexts) and their tool tip: why there is
+    // no judgement, why no decision, or how the decision differs from the report's verdict.
+    QStringList JudgementTexts(int row) const;
+    QString JudgementToolTip(int row) const;
+    // The shown checks with their judgements, in the table's order.
+    const std::vector<JudgedCheck>& JudgedChecks() const { return m_judged; }
     QComboBox* SerialCombo() const { return m_comboSerial; }
     QTableWidget* Table() const { return m_table; }
     // The plot; nullptr in a build without Qt Charts (MORVANE_NO_CHARTS), which shows the
@@ -110,6 +122,7 @@ class HistoryWindow : public QDialog {
     std::unique_ptr<CheckSource> m_ownSource;
     CheckSource& m_source;
     std::vector<CheckSummary> m_checks;
+    std::vector<JudgedCheck> m_judged;  // m_checks with their judgements
     check::DriftModel m_drift;
     int m_longestIntervalMonths = check::kDefaultLongestIntervalMonths;
     QLabel* m_txtTrend = nullptr;
@@ -131,5 +144,9 @@ class HistoryWindow : public QDialog {
 // The table's texts of a check, in column order: date (local time), target, entries,
 // deviation ± standard deviation, verdict, laptop.
 QStringList HistoryRowTexts(const CheckSummary& check);
-
+// The judgement's columns of a check: its decision and corrected deviation ± U; "-" in both
+// where it has no judgement.
+QStringList HistoryJudgementTexts(const JudgedCheck& check);
+// Why a check has no judgement, for the tool tip of its "-".
+QString NoJudgementReason();
 }  // namespace records

@@ -111,20 +111,40 @@ std::string CheckIdText(const CheckSummary& c) {
     return c.id > 0 ? std::to_string(c.id) : c.uuid.toStdString();
 }
 
+constexpr const char* kChecksHeader =
+    "check_id,created_at,tracker_serial,target,target_serial,entries,compensation,"
+    "deviation,deviation_sd,new_compensation,tolerance_used,stability,verdict";
+
+// A check's line without its end, in the columns of kChecksHeader.
+std::string ChecksLine(const CheckSummary& c) {
+    return CheckIdText(c) + ',' + c.createdAt.toUTC().toString(Qt::ISODateWithMs).toStdString() +
+           ',' + Field(c.trackerSerial) + ',' + Field(c.target) + ',' + Field(c.targetSerial) +
+           ',' + std::to_string(c.entries) + ',' + Field(c.compensation) + ',' +
+           Number(c.deviation) + ',' + Number(c.deviationSd) + ',' + Number(c.newCompensation) +
+           ',' + Number(c.toleranceUsed) + ',' +
+           (c.stability ? Number(*c.stability) : std::string()) + ',' + Field(c.verdict);
+}
+
 }  // namespace
 
 std::string ChecksCsv(const std::vector<CheckSummary>& checks) {
-    std::string csv =
-        "check_id,created_at,tracker_serial,target,target_serial,entries,compensation,"
-        "deviation,deviation_sd,new_compensation,tolerance_used,stability,verdict\n";
+    std::string csv = std::string(kChecksHeader) + '\n';
     for (const CheckSummary& c : checks) {
-        csv += CheckIdText(c) + ',' +
-               c.createdAt.toUTC().toString(Qt::ISODateWithMs).toStdString() + ',' +
-               Field(c.trackerSerial) + ',' + Field(c.target) + ',' + Field(c.targetSerial) + ',' +
-               std::to_string(c.entries) + ',' + Field(c.compensation) + ',' + Number(c.deviation) +
-               ',' + Number(c.deviationSd) + ',' + Number(c.newCompensation) + ',' +
-               Number(c.toleranceUsed) + ',' +
-               (c.stability ? Number(*c.stability) : std::string()) + ',' + Field(c.verdict) + '\n';
+        csv += ChecksLine(c) + '\n';
+    }
+    return csv;
+}
+
+std::string ChecksCsv(const std::vector<JudgedCheck>& checks) {
+    std::string csv =
+        std::string(kChecksHeader) + ",decision,corrected_deviation,expanded_uncertainty\n";
+    for (const JudgedCheck& c : checks) {
+        const std::optional<check::Judgement>& j = c.judgement;
+        csv += ChecksLine(c.summary) + ',' +
+               (j ? std::string(check::DecisionName(j->decision)) + ',' +
+                        Number(j->correctedDeviation) + ',' + Number(j->expandedUncertainty)
+                  : std::string(",,")) +
+               '\n';
     }
     return csv;
 }

@@ -7,6 +7,7 @@
 
 #include "check/protocol_report.h"
 #include "register/register.h"
+#include "register/tracker_drift.h"
 
 namespace records {
 
@@ -33,6 +34,9 @@ std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& c
 // The checks as CSV: a header line, then one line per check in the order given. Numbers in
 // their shortest form that reads back as the same double, times in UTC.
 std::string ChecksCsv(const std::vector<CheckSummary>& checks);
+// The same with each check's judgement appended: decision, corrected_deviation and
+// expanded_uncertainty (mm), all three empty where a check has no judgement.
+std::string ChecksCsv(const std::vector<JudgedCheck>& checks);
 
 // A check's measurements in morvane-eval's series form (check/series_csv.h), preceded by
 // comment lines naming the check; the numbers read back as the very values stored.

@@ -24,6 +24,8 @@
 #include "check/series_csv.h"
 #include "dialogs/history_window.h"
 #include "platform/desktop.h"
+#include "register/stored_check.h"
+#include "tests/check/layouts.h"
 #include "tests/check/report_lines.h"
 #include "tests/documents/pdf_text.h"
 #include "tests/register/known_register.h"
@@ -366,6 +368,131 @@ TEST_F(HistoryWindowTest, AReportNoProgramOpensIsTold) {
         << m_desktop.messages[0].toStdString();
     EXPECT_TRUE(m_desktop.messages[0].contains(m_desktop.opened.value(0)))
         << m_desktop.messages[0].toStdString();
+}
+
+// Beside the report's verdict, each check's own judgement: the manual's steep example (0.006 mm
+// error, the report passes it at -0.0036) has no decision, a level check one, and a check whose
+// measurements are not kept (as an older register records it) none at all.
+// The lines of a text, each without its '\n'.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class HistoryJudgementTest : public HistoryWindowTest {
+  protected:
+    void SetUp() override {
+        HistoryWindowTest::SetUp();
+        records_test::SecondConnection other(m_reg->Path());
+        const auto record = [&](const MeasurementSeries& series, const QDateTime& at) {
+            std::vector<MeasurementResult> entries;
+            for (std::size_t i = 0; i < series.Count(); ++i) {
+                entries.push_back(series.Entry(i));
+            }
+            const qint64 id = records_test::RecordCheck(*m_reg, entries, entries.size(), kSerial);
+            other.Rows(QStringLiteral("UPDATE checks SET created_at = ? WHERE id = ?"),
+                       {at.toString(Qt::ISODateWithMs), id});
+            return id;
+        };
+        const auto utc = [](int month) {
+            return QDateTime(QDate(2026, month, 1), QTime(9, 0), Qt::UTC);
+        };
+        const qint64 old = record(check_test::kLevelOnTheLine.Series(0.002), utc(6));
+        other.Rows(QStringLiteral("DELETE FROM check_measurements WHERE check_id = ?"), {old});
+        record(check_test::kLevelOnTheLine.Series(0.002), utc(7));
+        record(check_test::kSteep.Series(0.006), utc(8));
+    }
+    static constexpr const char* kSerial = "ST-1";
+};
+
+TEST_F(HistoryJudgementTest, ListShowsTheDecisionAndCorrectedDeviationBesideTheReports) {
+    HistoryWindow window(*m_reg, QString::fromLatin1(kSerial));
+    ASSERT_EQ(window.Table()->rowCount(), 3);
+    const QString pm = QString::fromUtf8(" \u00b1 ");
+    // Newest first: steep, level, old.
+    EXPECT_EQ(window.RowTexts(0)[3].left(7), "-0.0036");
+    EXPECT_EQ(window.RowTexts(0)[4], "OK");
+    EXPECT_EQ(window.JudgementTexts(0), (QStringList{"No decision", "-0.0060" + pm + "0.0320"}));
+    EXPECT_TRUE(window.JudgementToolTip(0).contains("most of U comes from the zenith angles"))
+        << window.JudgementToolTip(0).toStdString();
+    EXPECT_EQ(window.RowTexts(1)[4], "OK");
+    EXPECT_EQ(window.JudgementTexts(1), (QStringList{"OK", "-0.0020" + pm + "0.0040"}));
+    EXPECT_EQ(window.RowTexts(2)[4], "OK");
+    EXPECT_EQ(window.JudgementTexts(2), (QStringList{"-", "-"}));
+    EXPECT_EQ(window.JudgementToolTip(2), records::NoJudgementReason());
+}
+
+TEST_F(HistoryJudgementTest, CsvAppendsTheJudgementToTheReportsColumns) {
+    HistoryWindow window(*m_reg, QString::fromLatin1(kSerial));
+    const QString path = m_dir.filePath("checks.csv");
+    ASSERT_TRUE(window.ExportChecks(path));
+    const std::vector<std::string> lines = LinesOf(records_test::FileBytes(path).toStdString());
+    const std::vector<std::string> plain = LinesOf(records::ChecksCsv(window.Checks()));
+    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(plain.size(), 4u);
+    EXPECT_EQ(lines[0], plain[0] + ",decision,corrected_deviation,expanded_uncertainty");
+    const auto judged = [&](std::size_t row) {
+        EXPECT_EQ(lines[row].substr(0, plain[row].size() + 1), plain[row] + ",");
+        return QString::fromStdString(lines[row].substr(plain[row].size() + 1)).split(',');
+    };
+    const QStringList steep = judged(1);
+    ASSERT_EQ(steep.size(), 3);
+    EXPECT_EQ(steep[0], "No decision");
+    EXPECT_NEAR(steep[1].toDouble(), -0.006, 1e-6);
+    EXPECT_NEAR(steep[2].toDouble(), 0.032, 5e-4);
+    const QStringList level = judged(2);
+    ASSERT_EQ(level.size(), 3);
+    EXPECT_EQ(level[0], "OK");
+    EXPECT_NEAR(level[1].toDouble(), -0.002, 1e-6);
+    EXPECT_NEAR(level[2].toDouble(), 0.004, 1e-6);
+    EXPECT_EQ(judged(3), (QStringList{"", "", ""}));
+}
+
+TEST_F(HistoryJudgementTest, PlotDrawsTheCorrectedDeviationWithItsUBars) {
+#ifdef MORVANE_NO_CHARTS
+    GTEST_SKIP() << kNoPlot;
+#else
+    HistoryWindow window(*m_reg, QString::fromLatin1(kSerial));
+    const std::vector<records::JudgedCheck>& checks = window.JudgedChecks();
+    ASSERT_EQ(checks.size(), 3u);
+    // Oldest first; the old check has no point.
+    const records::JudgedCheck* plotted[] = {&checks[1], &checks[0]};
+    const std::vector<QLineSeries*> corrected =
+        LineSeriesNamed(window.Chart(), records::kCorrectedSeries);
+    ASSERT_EQ(corrected.size(), 1u);
+    const QList<QPointF> points = corrected.front()->points();
+    ASSERT_EQ(points.size(), 2);
+    const std::vector<QLineSeries*> bars =
+        LineSeriesNamed(window.Chart(), records::kUncertaintyBarSeries);
+    ASSERT_EQ(bars.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const check::Judgement& j = *plotted[i]->judgement;
+        EXPECT_EQ(points[i].x(),
+                  static_cast<double>(plotted[i]->summary.createdAt.toMSecsSinceEpoch()));
+        EXPECT_EQ(points[i].y(), j.correctedDeviation);
+        double low = points[i].y();
+        double high = low;
+        for (const QPointF& p : bars[static_cast<std::size_t>(i)]->points()) {
+            low = std::min(low, p.y());
+            high = std::max(high, p.y());
+        }
+        EXPECT_DOUBLE_EQ(low, j.correctedDeviation - j.expandedUncertainty);
+        EXPECT_DOUBLE_EQ(high, j.correctedDeviation + j.expandedUncertainty);
+    }
+    EXPECT_NEAR(points[1].y(), -0.006, 1e-6);  // the steep check, not the report's -0.0036
+    // The report's deviations stay, every check's.
+    ASSERT_EQ(LineSeriesNamed(window.Chart(), records::kDeviationSeries).size(), 1u);
+    EXPECT_EQ(LineSeriesNamed(window.Chart(), records::kDeviationSeries).front()->points().size(),
+              3);
+    // The value axis reaches the steep check's bar.
+    const auto* value = qobject_cast<QValueAxis*>(window.Chart()->axes(Qt::Vertical).front());
+    ASSERT_NE(value, nullptr);
+    EXPECT_LE(value->min(), points[1].y() - plotted[1]->judgement->expandedUncertainty);
+#endif
 }
 
 }  // namespace
