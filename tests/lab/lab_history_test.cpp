@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHash>
 #include <QSysInfo>
 #include <QTableWidget>
 
@@ -91,6 +92,17 @@ TEST_F(LabHistoryTest, ShowsEveryLaptopsChecksOfTheTrackerAndSaysWhereFrom) {
     std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
         return a.createdAt > b.createdAt || (a.createdAt == b.createdAt && a.uuid > b.uuid);
     });
+    // Each check's judgement from the lab, as its own laptop judges it.
+    QHash<QString, QStringList> judgedLocally;
+    for (const auto& laptop : m_laptops) {
+        records::RegisterChecks own(*laptop);
+        const auto judged = records::JudgedChecksOf(own, QStringLiteral("AT-1"));
+        ASSERT_TRUE(judged);
+        for (const records::JudgedCheck& c : judged.Value()) {
+            ASSERT_TRUE(c.judgement.has_value());
+            judgedLocally.insert(c.summary.uuid, records::HistoryJudgementTexts(c));
+        }
+    }
     ASSERT_EQ(window.Checks().size(), 7u);
     ASSERT_EQ(window.Table()->rowCount(), 7);
     for (int row = 0; row < 7; ++row) {
@@ -99,6 +111,7 @@ TEST_F(LabHistoryTest, ShowsEveryLaptopsChecksOfTheTrackerAndSaysWhereFrom) {
         EXPECT_EQ(window.Checks()[static_cast<std::size_t>(row)].uuid, local.uuid);
         EXPECT_EQ(window.RowTexts(row), records::HistoryRowTexts(local).mid(0, 5)
                                             << QSysInfo::machineHostName());
+        EXPECT_EQ(window.JudgementTexts(row), judgedLocally.value(local.uuid));
     }
     QSet<QString> registers;
     for (const QVariant& uuid : Column(QStringLiteral(
