@@ -10,44 +10,26 @@
 // from the text report's verdict; where it does, standard error says so.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "check/evaluation.h"
-#include "check/judgement.h"
-#include "check/judgement_json.h"
-#include "check/judgement_settings.h"
-#include "check/number_format.h"
-#include "check/protocol_report.h"
 #include "check/report_file.h"
-#include "check/report_target.h"
 #include "check/series_csv.h"
 #include "check/two_face_csv.h"
-#include "check/value_ranges.h"
 #include "cli/command_line.h"
-#include "documents/certificate.h"
-#include "documents/stored_certificate.h"
+#include "eval/eval_check.h"
 #include "eval/eval_trend.h"
 #include "eval/eval_two_face.h"
-#include "platform/file_path.h"
-#include "platform/remembered_entries.h"
-#include "register/stored_check.h"
 
 namespace {
 
-enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3, kDiffers = 4, kNoDecision = 5 };
+// The other exit statuses are the evaluation's own (eval/eval_check.h).
+enum Exit { kRefused = 2 };
 static_assert(kRefused == cli::kExitUsage, "a refused input is answered as a usage error");
 
 struct TextOption {
@@ -73,150 +55,6 @@ const TextOption kTextOptions[] = {
 int Refuse(const QString& reason) {
     std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
     return kRefused;
-}
-
-// Where the judgement goes besides the report: the certificate (pdfFile) and the JSON object
-// (jsonFile), each when named.
-struct Outputs {
-    QString pdfFile;
-    QString jsonFile;
-    check::JudgementSettings settings;
-};
-
-// The report, then the certificate and the judgement's JSON when asked for. The exit status
-// follows the judgement's decision.
-int Written(const check::ComposedReport& report, const QString& outFile,
-            const records::CertificateInput& certificate, const Outputs& outputs) {
-    std::string error;
-    if (!check::WriteNamedFile(platform::Utf8FileName(outFile), report.bytes, &error)) {
-        std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
-        return kNotWritten;
-    }
-    const bool certified =
-        outputs.pdfFile.isEmpty() ||
-        records::WriteCertificate(platform::Utf8FileName(outputs.pdfFile), certificate, &error);
-    if (!certified) {
-        std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
-    }
-    const check::Judgement& j = report.judgement;
-    const bool judged = outputs.jsonFile.isEmpty() ||
-                        check::WriteNamedFile(
-                            platform::Utf8FileName(outputs.jsonFile),
-                            check::JudgementJson(j, certificate.number, outputs.settings), &error);
-    if (!judged) {
-        std::fprintf(stderr, "morvane-eval: judgement not written: %s\n", error.c_str());
-    }
-    const double k = report.evaluation.k;
-    std::printf("RESULT:%s\nDeviation: %smm\n", std::string(check::ResultText(k)).c_str(),
-                check::FormatFixed(k, 4).c_str());
-    // The report's lines stay as they are; what the tool itself decides, where it differs.
-    for (const std::string& line : {check::NoDecisionReason(j), check::DifferenceFromReport(j)}) {
-        if (!line.empty()) {
-            std::fprintf(stderr, "morvane-eval: %s\n", line.c_str());
-        }
-    }
-    if (!certified || !judged) {
-        return kNotWritten;
-    }
-    switch (j.decision) {
-        case check::Decision::Ok:
-            return kOk;
-        case check::Decision::NotOk:
-            return kNotOk;
-        case check::Decision::None:
-            break;
-    }
-    return kNoDecision;
-}
-
-// The judgement's settings: the [judgement] group of the user's settings file, as the dialog
-// reads it, with --rule, --centring and --stability in its place where given.
-std::optional<check::JudgementSettings> JudgementSettingsOf(const QCommandLineParser& parser,
-                                                            std::string* reason) {
-    const platform::RememberedEntries::JudgementTexts kept =
-        platform::RememberedEntries::UserSettings().Judgement();
-    const auto value = [&parser](const char* option, const QString& fallback) {
-        const QString name = QString::fromLatin1(option);
-        return (parser.isSet(name) ? parser.value(name) : fallback).toStdString();
-    };
-    return check::ParseJudgementSettings(value("rule", kept.rule),
-                                         value("centring", kept.reflectorCentringMm),
-                                         value("stability", kept.targetStabilityMm), reason);
-}
-
-// Whether two names are one file: the same path, or (when both exist) the same file under
-// another name, through a link or another folder.
-bool SameFile(const QString& a, const QString& b) {
-    if (QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath()) {
-        return true;
-    }
-    std::error_code notComparable;
-    return std::filesystem::equivalent(platform::FileSystemPath(a), platform::FileSystemPath(b),
-                                       notComparable);
-}
-
-// The certificate must not replace a file that another option names: the series, the report
-// or the register. The refusal, or nothing when --pdf is free.
-std::optional<QString> PdfClash(const QCommandLineParser& parser, const QCommandLineOption& pdf,
-                                const std::vector<std::pair<QString, const char*>>& others) {
-    if (!parser.isSet(pdf)) {
-        return std::nullopt;
-    }
-    for (const auto& [file, what] : others) {
-        if (!file.isEmpty() && SameFile(parser.value(pdf), file)) {
-            return QStringLiteral("--pdf %1 is the %2 %3 itself; the certificate would replace it")
-                .arg(parser.value(pdf), QString::fromLatin1(what), file);
-        }
-    }
-    return std::nullopt;
-}
-
-// --check ID: the stored check's measurements and texts take the place of SERIES.csv and the
-// text options, and its time line that of the clock.
-int ReEvaluate(const QCommandLineParser& parser, const QCommandLineOption& checkId,
-               const QCommandLineOption& registerFile, const QCommandLineOption& out,
-               const QCommandLineOption& pdf, Outputs outputs) {
-    if (!parser.isSet(checkId)) {
-        return Refuse(QStringLiteral("--register is used with --check ID (see --help)"));
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        return Refuse(QStringLiteral("--check ID takes no SERIES.csv"));
-    }
-    for (const TextOption& option : kTextOptions) {
-        if (parser.isSet(QString::fromLatin1(option.name))) {
-            return Refuse(QStringLiteral("--%1: with --check ID the texts come from the register")
-                              .arg(QString::fromLatin1(option.name)));
-        }
-    }
-    if (const std::optional<QString> clash = PdfClash(
-            parser, pdf,
-            {{parser.value(out), "report file"}, {parser.value(registerFile), "register"}})) {
-        return Refuse(*clash);
-    }
-    for (const QString& other : {parser.value(out), parser.value(registerFile)}) {
-        if (!outputs.jsonFile.isEmpty() && SameFile(outputs.jsonFile, other)) {
-            return Refuse(QStringLiteral("--json %1 is %2 itself").arg(outputs.jsonFile, other));
-        }
-    }
-    std::string refusal;
-    const std::optional<records::ReEvaluated> again = records::ReEvaluateCheck(
-        parser.value(registerFile), parser.value(checkId), &refusal, outputs.settings);
-    if (!again) {
-        return Refuse(QString::fromStdString(refusal));
-    }
-    const std::optional<records::CertificateInput> certificate = records::StoredCertificate(
-        again->check, &refusal, records::UserCertificateFrame(), outputs.settings);
-    if (!certificate) {
-        return Refuse(QString::fromStdString(refusal));
-    }
-    outputs.pdfFile = parser.value(pdf);
-    const int status = Written(again->report, parser.value(out), *certificate, outputs);
-    if (status != kNotWritten && !again->identical) {
-        std::fprintf(stderr, "morvane-eval: the report of check %s differs from the one stored\n",
-                     qPrintable(parser.value(checkId)));
-        return kDiffers;
-    }
-    return status;
 }
 
 // Whether the file begins as a two-face series; a file that cannot be read is left to the
@@ -275,11 +113,11 @@ int TwoFace(const cli::CommandLine& line, const QCommandLineParser& parser, cons
     text("serial", &request.serialNumber);
     text("ip", &request.trackerAddress);
     text("target", &request.reflector);
-    if (const std::optional<QString> clash =
-            PdfClash(parser, pdf, {{series, "series file"}, {request.jsonPath, "JSON file"}})) {
+    if (const std::optional<QString> clash = eval::CertificateClash(
+            parser.value(pdf), {{series, "series file"}, {request.jsonPath, "JSON file"}})) {
         return Refuse(*clash);
     }
-    if (!request.jsonPath.isEmpty() && SameFile(request.jsonPath, series)) {
+    if (!request.jsonPath.isEmpty() && eval::SameFile(request.jsonPath, series)) {
         return Refuse(QStringLiteral("--json %1 is the series file itself").arg(request.jsonPath));
     }
     return eval::EvaluateTwoFace(request);
@@ -333,7 +171,7 @@ int Forecast(const QCommandLineParser& parser, const ForecastOptions& o) {
     const bool fromRegister = parser.isSet(o.registerFile);
     const QString jsonFile = parser.value(o.json);
     if (!jsonFile.isEmpty() &&
-        SameFile(jsonFile, parser.value(fromRegister ? o.registerFile : o.trend))) {
+        eval::SameFile(jsonFile, parser.value(fromRegister ? o.registerFile : o.trend))) {
         return Refuse(QStringLiteral("--json %1 is the %2 itself")
                           .arg(jsonFile, fromRegister ? QStringLiteral("register")
                                                       : QStringLiteral("history file")));
@@ -511,16 +349,35 @@ int main(int argc, char* argv[]) {
                 QStringLiteral("--%1 is for a two-face series").arg(twoFaceOnly->names().front()));
         }
     }
+    const auto given = [&parser](const QCommandLineOption& option) -> std::optional<QString> {
+        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+    };
     std::string settingsRefusal;
-    const std::optional<check::JudgementSettings> settings =
-        JudgementSettingsOf(parser, &settingsRefusal);
+    const std::optional<check::JudgementSettings> settings = eval::UserJudgementSettings(
+        given(rule), given(centring), given(stability), &settingsRefusal);
     if (!settings) {
         return Refuse(QStringLiteral("judgement settings refused: ") +
                       QString::fromStdString(settingsRefusal));
     }
-    Outputs outputs{parser.value(pdf), parser.value(json), *settings};
+    const eval::CheckOutputs outputs{parser.value(out), parser.value(pdf), parser.value(json),
+                                     *settings};
     if (parser.isSet(checkId) || parser.isSet(registerFile)) {
-        return ReEvaluate(parser, checkId, registerFile, out, pdf, outputs);
+        // --check ID: the stored check's measurements and texts take the place of SERIES.csv
+        // and the text options, and its time line that of the clock.
+        if (!parser.isSet(checkId)) {
+            return Refuse(QStringLiteral("--register is used with --check ID (see --help)"));
+        }
+        if (!positional.isEmpty()) {
+            return Refuse(QStringLiteral("--check ID takes no SERIES.csv"));
+        }
+        for (const TextOption& option : kTextOptions) {
+            if (parser.isSet(QString::fromLatin1(option.name))) {
+                return Refuse(
+                    QStringLiteral("--%1: with --check ID the texts come from the register")
+                        .arg(QString::fromLatin1(option.name)));
+            }
+        }
+        return eval::ReEvaluateStored({parser.value(registerFile), parser.value(checkId), outputs});
     }
     if (positional.size() != 1) {
         return line.Refuse(QStringLiteral("expected one SERIES.csv"));
@@ -530,7 +387,6 @@ int main(int argc, char* argv[]) {
             "no current compensation given: pass --compensation TEXT (in mm, for example "
             "0.0150)"));
     }
-
     check::ReportTexts texts = check::DefaultReportTexts();
     for (const TextOption& option : kTextOptions) {
         const QString name = QString::fromLatin1(option.name);
@@ -538,54 +394,5 @@ int main(int argc, char* argv[]) {
             texts.*option.text = parser.value(name).toStdString();
         }
     }
-
-    const QString seriesPath = positional.front();
-    std::ifstream in(platform::FileSystemPath(seriesPath), std::ios::binary);
-    if (!in) {
-        return Refuse(QStringLiteral("cannot open %1").arg(seriesPath));
-    }
-    const std::filesystem::path outPath = platform::FileSystemPath(parser.value(out));
-    // The same file under another name too (a link, a path through another folder): the
-    // report would replace the measurements.
-    std::error_code notComparable;
-    if (std::filesystem::equivalent(platform::FileSystemPath(seriesPath), outPath, notComparable)) {
-        return Refuse(QStringLiteral("--out %1 is the series file %2 itself; the report would "
-                                     "replace the measurements")
-                          .arg(parser.value(out), seriesPath));
-    }
-    if (const std::optional<QString> clash = PdfClash(
-            parser, pdf, {{seriesPath, "series file"}, {parser.value(out), "report file"}})) {
-        return Refuse(*clash);
-    }
-    for (const QString& other : {seriesPath, parser.value(out), parser.value(pdf)}) {
-        if (!outputs.jsonFile.isEmpty() && !other.isEmpty() && SameFile(outputs.jsonFile, other)) {
-            return Refuse(QStringLiteral("--json %1 is %2 itself").arg(outputs.jsonFile, other));
-        }
-    }
-    std::string error;
-    std::string measuredAt;
-    const std::optional<MeasurementSeries> series =
-        check::ReadSeriesCsv(in, &error, check::OutOfRange, &measuredAt);
-    if (!series) {
-        return Refuse(seriesPath + QStringLiteral(": ") + QString::fromStdString(error));
-    }
-
-    std::string refusal;
-    const std::optional<check::ComposedReport> report =
-        check::ComposeReport(*series, texts, std::time(nullptr), &refusal, *settings);
-    if (!report) {
-        return Refuse(QString::fromStdString(refusal));
-    }
-    // A series from a file is in no register: its certificate has no number, and without a
-    // measurement date in the data it is dated by the evaluation.
-    records::CertificateInput certificate = records::CertificateOf(*report, texts, *series);
-    certificate.frame = records::UserCertificateFrame();
-    if (!measuredAt.empty()) {
-        // A date without an offset is the local time of the machine that evaluates it.
-        QDateTime at = QDateTime::fromString(QString::fromStdString(measuredAt), Qt::ISODate);
-        if (at.isValid()) {
-            certificate.measuredAt = at;
-        }
-    }
-    return Written(*report, parser.value(out), certificate, outputs);
+    return eval::EvaluateSeries({positional.front(), texts, outputs});
 }
