@@ -57,7 +57,7 @@ std::string_view DecisionText(Decision decision);
 std::string_view RuleText(Rule rule);
 
 // The tolerance of the two-face error at distance D: A + B * D. The defaults are those of a
-// typical tracker's two-face specification; a lab sets its tracker's own.
+// typical tracker's stated two-face tolerance; a lab sets its tracker's own.
 struct Settings {
     double toleranceAMm = 0.050;
     double toleranceBMmPerM = 0.015;
