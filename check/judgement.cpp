@@ -23,42 +23,6 @@ double NormalBelow(double x) {
     return 0.5 * std::erfc(-x / std::sqrt(2.0));
 }
 
-// Standard uncertainties of the deviation k (not yet corrected) by source, squared.
-std::array<double, kContributorCount> DeviationVariances(
-    const std::array<MeasurementResult, kEvaluatedEntries>& entries, const Evaluation& e,
-    const JudgementSettings& settings) {
-    const std::array<double, kEvaluatedEntries> a = ProjectionCoefficients(e);
-    // k = (s2 - s1) / 2: the inside stand's projections enter with minus, the outside's plus.
-    const std::array<double, kEvaluatedEntries> c = {-a[0] / 2.0, -a[1] / 2.0, a[2] / 2.0,
-                                                     a[3] / 2.0};
-    std::array<double, kContributorCount> variance{};
-    double centring = 0;
-    for (std::size_t i = 0; i < kEvaluatedEntries; ++i) {
-        const MeasurementResult& m = entries[i];
-        const double sinV = std::sin(GonToRadians(m.v));
-        const double cosV = std::cos(GonToRadians(m.v));
-        variance[Index(Contributor::Distances)] += Square(c[i] * sinV * m.distanceSigma);
-        variance[Index(Contributor::ZenithAngles)] +=
-            Square(c[i] * m.distance * cosV * GonToRadians(m.vSigma));
-        centring += Square(c[i]);
-    }
-    // ds / dgamma = h_a h_b sin(gamma) / s per radian; k takes half of it.
-    variance[Index(Contributor::InsideAngles)] =
-        Square(e.h[0] * e.h[1] * std::sin(GonToRadians(e.gamma1)) / e.s1 / 2.0) *
-        Square(GonToRadians(e.sigmaGamma1));
-    variance[Index(Contributor::OutsideAngles)] =
-        Square(e.h[2] * e.h[3] * std::sin(GonToRadians(e.gamma2)) / e.s2 / 2.0) *
-        Square(GonToRadians(e.sigmaGamma2));
-    if (settings.reflectorCentringMm) {
-        variance[Index(Contributor::ReflectorCentring)] =
-            centring * Square(*settings.reflectorCentringMm);
-    }
-    if (settings.targetStabilityMm) {
-        variance[Index(Contributor::TargetStability)] = Square(*settings.targetStabilityMm / 2.0);
-    }
-    return variance;
-}
-
 std::string Mm(double value) {
     return PrintedValue(value).text + " mm";
 }
@@ -77,21 +41,73 @@ DecisionOutcome DecideOn(double corrected, double expanded, DecisionRule rule, d
     return outcome;
 }
 
+bool JudgementFigures::AllFinite() const {
+    for (const double figure : {deviation, errorScale, distancesVariance, zenithAnglesVariance,
+                                insideAnglesVariance, outsideAnglesVariance, sensitivitySquares}) {
+        if (!std::isfinite(figure)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+JudgementFigures FiguresOf(const std::array<MeasurementResult, kEvaluatedEntries>& entries) {
+    const Evaluation e = Evaluate(entries);
+    JudgementFigures f;
+    f.deviation = e.k;
+    f.errorScale = Indicators(entries, e).errorScale;
+    const std::array<double, kEvaluatedEntries> a = ProjectionCoefficients(e);
+    // k = (s2 - s1) / 2: the inside stand's projections enter with minus, the outside's plus.
+    const std::array<double, kEvaluatedEntries> c = {-a[0] / 2.0, -a[1] / 2.0, a[2] / 2.0,
+                                                     a[3] / 2.0};
+    for (std::size_t i = 0; i < kEvaluatedEntries; ++i) {
+        const MeasurementResult& m = entries[i];
+        const double sinV = std::sin(GonToRadians(m.v));
+        const double cosV = std::cos(GonToRadians(m.v));
+        f.distancesVariance += Square(c[i] * sinV * m.distanceSigma);
+        f.zenithAnglesVariance += Square(c[i] * m.distance * cosV * GonToRadians(m.vSigma));
+        f.sensitivitySquares += Square(c[i]);
+    }
+    // ds / dgamma = h_a h_b sin(gamma) / s per radian; k takes half of it.
+    f.insideAnglesVariance =
+        Square(e.h[0] * e.h[1] * std::sin(GonToRadians(e.gamma1)) / e.s1 / 2.0) *
+        Square(GonToRadians(e.sigmaGamma1));
+    f.outsideAnglesVariance =
+        Square(e.h[2] * e.h[3] * std::sin(GonToRadians(e.gamma2)) / e.s2 / 2.0) *
+        Square(GonToRadians(e.sigmaGamma2));
+    return f;
+}
+
 Judgement Judge(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
                 double compensation, const JudgementSettings& settings) {
-    const Evaluation e = Evaluate(entries);
-    const GeometryIndicators g = Indicators(entries, e);
+    return JudgeFigures(FiguresOf(entries), compensation, settings);
+}
+
+Judgement JudgeFigures(const JudgementFigures& f, double compensation,
+                       const JudgementSettings& settings) {
     Judgement j;
     j.rule = settings.rule;
-    j.reportOk = IsCheckOk(e.k);
-    j.deviation = e.k;
-    j.errorScale = g.errorScale;
-    j.correctedDeviation = e.k / g.errorScale;
+    j.reportOk = IsCheckOk(f.deviation);
+    j.deviation = f.deviation;
+    j.errorScale = f.errorScale;
+    j.correctedDeviation = f.deviation / f.errorScale;
     j.reflectorCentringIncluded = settings.reflectorCentringMm.has_value();
     j.targetStabilityIncluded = settings.targetStabilityMm.has_value();
 
-    const std::array<double, kContributorCount> variance = DeviationVariances(entries, e, settings);
-    const double scale = std::abs(g.errorScale);
+    // Standard uncertainties of the deviation k (not yet corrected) by source, squared.
+    std::array<double, kContributorCount> variance{};
+    variance[Index(Contributor::Distances)] = f.distancesVariance;
+    variance[Index(Contributor::ZenithAngles)] = f.zenithAnglesVariance;
+    variance[Index(Contributor::InsideAngles)] = f.insideAnglesVariance;
+    variance[Index(Contributor::OutsideAngles)] = f.outsideAnglesVariance;
+    if (settings.reflectorCentringMm) {
+        variance[Index(Contributor::ReflectorCentring)] =
+            f.sensitivitySquares * Square(*settings.reflectorCentringMm);
+    }
+    if (settings.targetStabilityMm) {
+        variance[Index(Contributor::TargetStability)] = Square(*settings.targetStabilityMm / 2.0);
+    }
+    const double scale = std::abs(f.errorScale);
     double tracker = 0;
     double total = 0;
     for (std::size_t i = 0; i < kContributorCount; ++i) {
@@ -109,11 +125,11 @@ Judgement Judge(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
     j.expandedUncertainty = j.coverageFactor * j.standardUncertainty;
 
     // A scale that is not positive turns the error round or hides it wholly: nothing to correct.
-    if (!(g.errorScale > 0)) {
+    if (!(f.errorScale > 0)) {
         j.largestContributor = Contributor::ErrorScale;
     }
     const DecisionOutcome outcome =
-        g.errorScale > 0 ? DecideOn(j.correctedDeviation, j.expandedUncertainty, settings.rule)
+        f.errorScale > 0 ? DecideOn(j.correctedDeviation, j.expandedUncertainty, settings.rule)
                          : DecisionOutcome{};
     if (outcome.decision == Decision::None) {
         j.decision = Decision::None;

@@ -115,7 +115,34 @@ struct DecisionOutcome {
 DecisionOutcome DecideOn(double correctedDeviation, double expandedUncertainty, DecisionRule rule,
                          double tolerance = kTolerance);
 
-// The judgement of entries 0 to 3 with the current compensation in mm.
+// What a check's judgement is made of that no lab setting changes. Each check recorded keeps
+// them, so that many checks can be judged again, under any settings, without reading the
+// measurements they evaluated. A change in how any of them is worked out takes a new version:
+// figures of another version are not used.
+inline constexpr int kJudgementFiguresVersion = 1;
+struct JudgementFigures {
+    double deviation = 0;   // k, the report's deviation, mm
+    double errorScale = 1;  // the part of an additive-constant error that k shows
+    // The variances of k (not yet corrected) from the tracker's own standard deviations, mm²:
+    // the distances, the zenith angles, the Hz angles at the inside and at the outside stand.
+    double distancesVariance = 0;
+    double zenithAnglesVariance = 0;
+    double insideAnglesVariance = 0;
+    double outsideAnglesVariance = 0;
+    // The sum of k's squared sensitivities to the four projections: the reflector centring's
+    // variance per seating enters k with it.
+    double sensitivitySquares = 0;
+
+    // Whether every figure is a number (a degenerate geometry gives some that are not).
+    bool AllFinite() const;
+};
+JudgementFigures FiguresOf(const std::array<MeasurementResult, kEvaluatedEntries>& entries);
+
+// The judgement of a check from its figures with the current compensation in mm.
+Judgement JudgeFigures(const JudgementFigures& figures, double compensation,
+                       const JudgementSettings& settings = {});
+// The judgement of entries 0 to 3 with the current compensation in mm: the same as that of
+// their figures.
 Judgement Judge(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
                 double compensation, const JudgementSettings& settings = {});
 // nullopt when the series holds fewer than four entries.

@@ -307,10 +307,10 @@ void HistoryWindow::Load(const QString& trackerSerial) {
         m_checks.clear();
         m_txtState->setText(checks.Error().message);
     }
-    // The trend from the checks' judgements, made from the measurements each evaluated.
-    const Result<std::vector<EvaluatedEntries>> entries =
-        m_source.EvaluatedEntriesOf(trackerSerial);
-    m_judged = Judged(m_checks, entries ? entries.Value() : std::vector<EvaluatedEntries>{});
+    // The trend from the checks' judgements, made from the figures each keeps or from the
+    // measurements it evaluated.
+    const Result<std::vector<JudgedCheck>> judged = JudgeChecks(m_source, m_checks, trackerSerial);
+    m_judged = judged ? judged.Value() : Judged(m_checks, {});
     m_drift = DriftOf(m_judged, m_longestIntervalMonths);
     FillTable();
     FillPlot();

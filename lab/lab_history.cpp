@@ -14,9 +14,14 @@ constexpr const char* kSummaryColumns =
     "c.uuid::text, c.created_at, s.tracker_serial, s.target, s.target_serial,"
     " (SELECT count(*) FROM morvane.check_measurements cm WHERE cm.check_uuid = c.uuid),"
     " c.compensation, c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used,"
-    " c.stability, c.verdict, r.laptop, s.product_name";
+    " c.stability, c.verdict, r.laptop, s.product_name, ";
+constexpr int kFiguresColumn = 15;
 // Columns a query reads after them start here.
-constexpr int kAfterSummary = 15;
+constexpr int kAfterSummary = kFiguresColumn + kFiguresColumnCount;
+
+QString SummaryColumns() {
+    return QLatin1String(kSummaryColumns) + QLatin1String(kFiguresColumns);
+}
 
 constexpr const char* kFrom =
     " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
@@ -41,6 +46,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     c.verdict = query.value(12).toString();
     c.laptop = query.value(13).toString();
     c.productName = query.value(14).toString();
+    c.figures = ReadFigures(query, kFiguresColumn);
     return c;
 }
 
@@ -132,8 +138,7 @@ Result<QStringList> LabChecks::TrackerSerials() {
 Result<std::vector<CheckSummary>> LabChecks::ChecksOf(const QString& trackerSerial) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT ") + QLatin1String(kSummaryColumns) +
-                  QLatin1String(kFrom) +
+    query.prepare(QStringLiteral("SELECT ") + SummaryColumns() + QLatin1String(kFrom) +
                   QStringLiteral(" WHERE s.tracker_serial = ?"
                                  " ORDER BY c.created_at DESC, c.uuid DESC"));
     query.addBindValue(trackerSerial);
@@ -148,15 +153,7 @@ Result<std::vector<CheckSummary>> LabChecks::ChecksOf(const QString& trackerSeri
     return checks;
 }
 
-Result<std::vector<EvaluatedEntries>> LabChecks::EvaluatedEntriesOf(const QString& trackerSerial) {
-    return Entries(trackerSerial);
-}
-
-Result<std::vector<EvaluatedEntries>> LabChecks::EveryEvaluatedEntries() {
-    return Entries(std::nullopt);
-}
-
-Result<std::vector<EvaluatedEntries>> LabChecks::Entries(
+Result<std::vector<EvaluatedEntries>> LabChecks::EntriesWithoutFigures(
     const std::optional<QString>& trackerSerial) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
@@ -166,8 +163,9 @@ Result<std::vector<EvaluatedEntries>> LabChecks::Entries(
             " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
             " JOIN morvane.check_measurements cm ON cm.check_uuid = c.uuid"
             " JOIN morvane.measurements m ON m.uuid = cm.measurement_uuid"
-            " WHERE %1 cm.entry <= 4 ORDER BY c.uuid, cm.entry")
-            .arg(trackerSerial ? QStringLiteral("s.tracker_serial = ? AND") : QString()));
+            " WHERE %1 %2 AND c.kind = '%3' AND cm.entry <= 4 ORDER BY c.uuid, cm.entry")
+            .arg(trackerSerial ? QStringLiteral("s.tracker_serial = ? AND") : QString(),
+                 WithoutCurrentFigures(), QLatin1String(kAdditiveConstantKind)));
     if (trackerSerial) {
         query.addBindValue(*trackerSerial);
     }
@@ -183,9 +181,10 @@ Result<std::vector<EvaluatedEntries>> LabChecks::Entries(
 Result<std::vector<CheckSummary>> LabChecks::EveryCheck() {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT ") + QLatin1String(kSummaryColumns) +
-                    QLatin1String(kFrom) +
-                    QStringLiteral(" ORDER BY s.tracker_serial, c.created_at DESC, c.uuid DESC"))) {
+    if (!query.exec(QStringLiteral("SELECT ") + SummaryColumns() + QLatin1String(kFrom) +
+                    QStringLiteral(" WHERE c.kind = '%1'"
+                                   " ORDER BY s.tracker_serial, c.created_at DESC, c.uuid DESC")
+                        .arg(QLatin1String(kAdditiveConstantKind)))) {
         return ErrorOf(QStringLiteral("its checks"), query.lastError());
     }
     std::vector<CheckSummary> checks;
@@ -199,7 +198,7 @@ Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT ") + QLatin1String(kSummaryColumns) +
+    query.prepare(QStringLiteral("SELECT ") + SummaryColumns() +
                   QStringLiteral(", c.report, c.program_version") + QLatin1String(kFrom) +
                   QStringLiteral(" WHERE c.uuid = ?"));
     query.addBindValue(check.uuid);

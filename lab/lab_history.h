@@ -30,13 +30,12 @@ class LabChecks : public CheckSource {
     Result<QStringList> TrackerSerials() override;
     Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) override;
     Result<CheckDetail> LoadCheck(const CheckSummary& check) override;
-    Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(const QString& trackerSerial) override;
     Result<std::vector<CheckSummary>> EveryCheck() override;
-    Result<std::vector<EvaluatedEntries>> EveryEvaluatedEntries() override;
+    Result<std::vector<EvaluatedEntries>> EntriesWithoutFigures(
+        const std::optional<QString>& trackerSerial) override;
 
   private:
     LabChecks(QString connection, QString label);
-    Result<std::vector<EvaluatedEntries>> Entries(const std::optional<QString>& trackerSerial);
     RegisterError ErrorOf(const QString& what, const QSqlError& error) const;
 
     QString m_connection;

@@ -180,6 +180,19 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "  WHERE NOT EXISTS (SELECT 1 FROM morvane.events e"
         "                    WHERE e.kind = 'removed' AND e.measurement_uuid = m.uuid)",
     },
+    // 5: what a check's judgement is made of that no lab setting changes, as the laptop
+    // worked it out, with the version of how (the laptop register's columns of the same
+    // names). Rows that came before keep none: they are judged from their measurements.
+    {
+        "ALTER TABLE morvane.checks ADD COLUMN figures_version integer,"
+        "  ADD COLUMN figure_deviation double precision,"
+        "  ADD COLUMN figure_error_scale double precision,"
+        "  ADD COLUMN figure_distances_variance double precision,"
+        "  ADD COLUMN figure_zenith_variance double precision,"
+        "  ADD COLUMN figure_inside_variance double precision,"
+        "  ADD COLUMN figure_outside_variance double precision,"
+        "  ADD COLUMN figure_sensitivity_squares double precision",
+    },
 };
 
 // Any number: the key under which concurrent migrations of one lab database queue.

@@ -162,8 +162,11 @@ struct Inserts {
             {&check,
              "INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, created_at,"
              " compensation, deviation, deviation_sd, new_compensation, tolerance_used,"
-             " stability, verdict, report, program_version)"
-             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING"},
+             " stability, verdict, report, program_version, figures_version, figure_deviation,"
+             " figure_error_scale, figure_distances_variance, figure_zenith_variance,"
+             " figure_inside_variance, figure_outside_variance, figure_sensitivity_squares)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+             " ON CONFLICT (uuid) DO NOTHING"},
             {&checkMeasurement,
              "INSERT INTO morvane.check_measurements (uuid, register_uuid, check_uuid, entry,"
              " measurement_uuid) VALUES (?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING"},
@@ -185,7 +188,8 @@ struct Inserts {
 };
 
 // Runs a prepared insert with these values; the rows it added (0 when the lab had it).
-std::optional<int> Run(QSqlQuery& query, std::initializer_list<QVariant> values, QSqlError* error) {
+template <typename Values>
+std::optional<int> RunWith(QSqlQuery& query, const Values& values, QSqlError* error) {
     for (const QVariant& value : values) {
         query.addBindValue(value);
     }
@@ -194,6 +198,12 @@ std::optional<int> Run(QSqlQuery& query, std::initializer_list<QVariant> values,
         return std::nullopt;
     }
     return query.numRowsAffected();
+}
+std::optional<int> Run(QSqlQuery& query, std::initializer_list<QVariant> values, QSqlError* error) {
+    return RunWith(query, values, error);
+}
+std::optional<int> Run(QSqlQuery& query, const QVariantList& values, QSqlError* error) {
+    return RunWith(query, values, error);
 }
 
 enum class Outcome { kDone, kLost, kRowRefused, kRefused };
@@ -267,11 +277,12 @@ SeriesPush PushSeries(QSqlDatabase& db, Inserts& inserts, const RegisterSnapshot
             push.added = {};
             return push;
         }
-        const auto n = Run(inserts.check,
-                           {c->uuid, reg, seriesUuid, c->createdAt, c->compensation, c->deviation,
-                            c->deviationSd, c->newCompensation, c->toleranceUsed, c->stability,
-                            c->verdict, *report, c->programVersion},
-                           &error);
+        QVariantList values = {c->uuid,          reg,          seriesUuid,     c->createdAt,
+                               c->compensation,  c->deviation, c->deviationSd, c->newCompensation,
+                               c->toleranceUsed, c->stability, c->verdict,     *report,
+                               c->programVersion};
+        values << c->figures;
+        const auto n = Run(inserts.check, values, &error);
         if (!n) {
             return fail(error);
         }

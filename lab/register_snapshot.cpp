@@ -125,6 +125,14 @@ bool RegisterSnapshot::ReadRows(QString* error) {
         return false;
     }
     const bool kinds = !kinded.empty() && kinded.front() > 0;
+    // A register of version 4 or earlier kept no judgement figures.
+    std::vector<int> figured;
+    if (!ReadAll(
+            db, "SELECT count(*) FROM pragma_table_info('checks') WHERE name = 'figures_version'",
+            &figured, [](QSqlQuery& q, int& n) { n = q.value(0).toInt(); }, error)) {
+        return false;
+    }
+    const bool figures = !figured.empty() && figured.front() > 0;
     return ReadAll(
                db,
                kinds ? "SELECT id, uuid, started_at, tracker_address, product_name, tracker_serial,"
@@ -184,9 +192,16 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                error) &&
            ReadAll(
                db,
-               "SELECT id, uuid, series_id, created_at, compensation, deviation, deviation_sd,"
-               " new_compensation, tolerance_used, stability, verdict, program_version"
-               " FROM checks ORDER BY id",
+               figures ? "SELECT id, uuid, series_id, created_at, compensation, deviation,"
+                         " deviation_sd, new_compensation, tolerance_used, stability, verdict,"
+                         " program_version, figures_version, figure_deviation,"
+                         " figure_error_scale, figure_distances_variance, figure_zenith_variance,"
+                         " figure_inside_variance, figure_outside_variance,"
+                         " figure_sensitivity_squares FROM checks ORDER BY id"
+                       : "SELECT id, uuid, series_id, created_at, compensation, deviation,"
+                         " deviation_sd, new_compensation, tolerance_used, stability, verdict,"
+                         " program_version, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
+                         " FROM checks ORDER BY id",
                &m_checks,
                [](QSqlQuery& q, LocalCheck& c) {
                    c.id = q.value(0).toLongLong();
@@ -201,6 +216,9 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                    c.stability = q.value(9);
                    c.verdict = q.value(10).toString();
                    c.programVersion = q.value(11).toString();
+                   for (int i = 12; i < 20; ++i) {
+                       c.figures << q.value(i);
+                   }
                },
                error) &&
            ReadAll(

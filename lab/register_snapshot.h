@@ -49,6 +49,9 @@ struct LocalCheck {
     QVariant stability;  // real or null
     QString verdict;
     QString programVersion;
+    // Its judgement figures in the order of the columns they are kept in (check_source.h):
+    // all null in a check that keeps none, or of a register from before they were kept.
+    QVariantList figures;
 };
 
 // One measurement a check evaluated (registers of version 2 on; older ones have none).

@@ -39,4 +39,52 @@ std::vector<EvaluatedEntries> ReadEvaluatedEntries(QSqlQuery& query) {
     return checks;
 }
 
+std::optional<check::JudgementFigures> ReadFigures(const QSqlQuery& query, int first) {
+    for (int i = first; i < first + kFiguresColumnCount; ++i) {
+        if (query.value(i).isNull()) {
+            return std::nullopt;
+        }
+    }
+    if (query.value(first).toInt() != check::kJudgementFiguresVersion) {
+        return std::nullopt;
+    }
+    check::JudgementFigures f;
+    f.deviation = query.value(first + 1).toDouble();
+    f.errorScale = query.value(first + 2).toDouble();
+    f.distancesVariance = query.value(first + 3).toDouble();
+    f.zenithAnglesVariance = query.value(first + 4).toDouble();
+    f.insideAnglesVariance = query.value(first + 5).toDouble();
+    f.outsideAnglesVariance = query.value(first + 6).toDouble();
+    f.sensitivitySquares = query.value(first + 7).toDouble();
+    return f;
+}
+
+QVariantList FigureValues(const std::optional<check::JudgementFigures>& figures) {
+    if (!figures || !figures->AllFinite()) {
+        QVariantList none;
+        for (int i = 0; i < kFiguresColumnCount; ++i) {
+            none << QVariant();
+        }
+        return none;
+    }
+    const check::JudgementFigures& f = *figures;
+    return {check::kJudgementFiguresVersion,
+            f.deviation,
+            f.errorScale,
+            f.distancesVariance,
+            f.zenithAnglesVariance,
+            f.insideAnglesVariance,
+            f.outsideAnglesVariance,
+            f.sensitivitySquares};
+}
+
+QString WithoutCurrentFigures() {
+    QString condition = QStringLiteral("(COALESCE(c.figures_version, 0) <> %1")
+                            .arg(check::kJudgementFiguresVersion);
+    for (const QString& column : QString::fromLatin1(kFiguresColumns).split(QStringLiteral(", "))) {
+        condition += QStringLiteral(" OR %1 IS NULL").arg(column);
+    }
+    return condition + QLatin1Char(')');
+}
+
 }  // namespace records

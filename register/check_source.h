@@ -4,7 +4,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <optional>
 #include <vector>
+
+#include "check/judgement.h"
 
 class QSqlQuery;
 
@@ -30,19 +34,37 @@ class CheckSource {
     virtual Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) = 0;
     // Everything kept of one of the checks ChecksOf gave.
     virtual Result<CheckDetail> LoadCheck(const CheckSummary& check) = 0;
-    // The evaluated measurements of the tracker's checks that keep them, by check uuid.
-    virtual Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
-        const QString& trackerSerial) = 0;
-    // The same of every tracker at once, for the overview of all of them: the checks by
-    // tracker serial in text order, each tracker's newest first.
+    // The additive-constant checks of every tracker at once, for the overview of all of
+    // them: by tracker serial in text order, each tracker's newest first.
     virtual Result<std::vector<CheckSummary>> EveryCheck() = 0;
-    virtual Result<std::vector<EvaluatedEntries>> EveryEvaluatedEntries() = 0;
+    // The evaluated measurements, by check uuid, of the additive-constant checks of one
+    // tracker (of every tracker for nullopt) that keep them but no current judgement figures:
+    // what those checks are judged from.
+    virtual Result<std::vector<EvaluatedEntries>> EntriesWithoutFigures(
+        const std::optional<QString>& trackerSerial) = 0;
 };
 
 // Reads the rows of a query of (check uuid, entry, distance, distance_sd, hz, hz_sd, v, v_sd),
 // ordered by check and entry, as the checks' evaluated entries; a check without all four
 // entries is left out.
 std::vector<EvaluatedEntries> ReadEvaluatedEntries(QSqlQuery& query);
+
+// A check's judgement figures as the register and the lab keep them, in columns of the
+// checks table named c: the version first, then the figures in the order ReadFigures reads.
+inline constexpr const char* kFiguresColumns =
+    "c.figures_version, c.figure_deviation, c.figure_error_scale, c.figure_distances_variance, "
+    "c.figure_zenith_variance, c.figure_inside_variance, c.figure_outside_variance, "
+    "c.figure_sensitivity_squares";
+inline constexpr int kFiguresColumnCount = 8;
+// The figures read from kFiguresColumns starting at column first: none unless they are all
+// there and of the current version.
+std::optional<check::JudgementFigures> ReadFigures(const QSqlQuery& query, int first);
+// The values to keep for a check's figures, in the order of kFiguresColumns: all null when
+// there are none or one is not a number.
+QVariantList FigureValues(const std::optional<check::JudgementFigures>& figures);
+// An SQL condition on the checks table named c: true exactly for the rows ReadFigures gives
+// none for.
+QString WithoutCurrentFigures();
 
 // The checks of this laptop's register. The register is used, not owned.
 class RegisterChecks : public CheckSource {
@@ -60,13 +82,10 @@ class RegisterChecks : public CheckSource {
     Result<CheckDetail> LoadCheck(const CheckSummary& check) override {
         return m_register.LoadCheck(check.id);
     }
-    Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
-        const QString& trackerSerial) override {
-        return m_register.EvaluatedEntriesOf(trackerSerial);
-    }
     Result<std::vector<CheckSummary>> EveryCheck() override { return m_register.EveryCheck(); }
-    Result<std::vector<EvaluatedEntries>> EveryEvaluatedEntries() override {
-        return m_register.EvaluatedEntriesOf(std::nullopt);
+    Result<std::vector<EvaluatedEntries>> EntriesWithoutFigures(
+        const std::optional<QString>& trackerSerial) override {
+        return m_register.EvaluatedEntriesOf(trackerSerial, EntriesOf::ChecksWithoutFigures);
     }
 
   private:

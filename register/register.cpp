@@ -320,7 +320,38 @@ Status Register::Migration(int version) {
             return done;
         }
     }
+    if (version == kJudgementFiguresMigration) {
+        if (const Status filled = FillJudgementFigures(); !filled) {
+            return filled;
+        }
+    }
     return Run(QStringLiteral("UPDATE schema_version SET version = ?"), {version});
+}
+
+Status Register::FillJudgementFigures() {
+    const Result<std::vector<EvaluatedEntries>> checks =
+        EvaluatedEntriesOf(std::nullopt, EntriesOf::ChecksWithoutFigures);
+    if (!checks) {
+        return checks.Error();
+    }
+    QSqlQuery update(Database());
+    if (!update.prepare(QStringLiteral(
+            "UPDATE checks SET figures_version = ?, figure_deviation = ?, figure_error_scale = ?, "
+            "figure_distances_variance = ?, figure_zenith_variance = ?, "
+            "figure_inside_variance = ?, figure_outside_variance = ?, "
+            "figure_sensitivity_squares = ? WHERE uuid = ?"))) {
+        return ErrorOf(update.lastError());
+    }
+    for (const EvaluatedEntries& evaluated : checks.Value()) {
+        for (const QVariant& value : FigureValues(check::FiguresOf(evaluated.entries))) {
+            update.addBindValue(value);
+        }
+        update.addBindValue(evaluated.checkUuid);
+        if (const Status done = Exec(update); !done) {
+            return done;
+        }
+    }
+    return Done{};
 }
 
 Result<int> Register::FileVersion() {
@@ -657,13 +688,21 @@ Result<qint64> Register::InsertCheck(const QString& uuid, qint64 seriesId,
           &texts.targetSerial, &texts.temperature, &texts.humidity, &texts.pressure}) {
         values << Text(*text);
     }
+    // What its judgement is made of, so that a tracker's checks are judged without reading
+    // their measurements again.
+    values << FigureValues(series.Count() >= check::kEvaluatedEntries
+                               ? std::optional(check::FiguresOf({series.Entry(0), series.Entry(1),
+                                                                 series.Entry(2), series.Entry(3)}))
+                               : std::nullopt);
     const Result<QSqlQuery> inserted =
         Query(QStringLiteral(
                   "INSERT INTO checks (uuid, series_id, created_at, compensation, deviation, "
                   "deviation_sd, new_compensation, tolerance_used, stability, verdict, report, "
                   "program_version, report_time, ip_address, product_name, tracker_serial, target, "
-                  "target_serial, temperature, humidity, pressure) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  "target_serial, temperature, humidity, pressure, %1) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                  "?, ?, ?, ?, ?, ?, ?, ?)")
+                  .arg(QString::fromLatin1(kFiguresColumns).remove(QStringLiteral("c."))),
               values);
     if (!inserted) {
         return inserted.Error();
@@ -839,9 +878,14 @@ const char* const kSummaryColumns =
     "COALESCE(c.target_serial, s.target_serial), "
     "(SELECT count(*) FROM check_measurements cm WHERE cm.check_id = c.id), c.compensation, "
     "c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used, c.stability, c.verdict, "
-    "COALESCE(c.product_name, s.product_name)";
+    "COALESCE(c.product_name, s.product_name), ";
+constexpr int kFiguresColumn = 16;
 // Columns a query reads after them start here.
-constexpr int kAfterSummary = 16;
+constexpr int kAfterSummary = kFiguresColumn + kFiguresColumnCount;
+
+QString SummaryColumns() {
+    return QLatin1String(kSummaryColumns) + QLatin1String(kFiguresColumns);
+}
 
 CheckSummary ReadSummary(const QSqlQuery& query) {
     CheckSummary c;
@@ -863,6 +907,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     }
     c.verdict = query.value(14).toString();
     c.productName = query.value(15).toString();
+    c.figures = ReadFigures(query, kFiguresColumn);
     return c;
 }
 
@@ -872,7 +917,7 @@ Result<std::vector<CheckSummary>> Register::ChecksOf(const QString& trackerSeria
     QSqlQuery query(Database());
     query.prepare(QStringLiteral("SELECT %1 FROM checks c JOIN series s ON s.id = c.series_id "
                                  "WHERE s.tracker_serial = ? ORDER BY c.created_at DESC, c.id DESC")
-                      .arg(QLatin1String(kSummaryColumns)));
+                      .arg(SummaryColumns()));
     query.addBindValue(trackerSerial);
     if (const Status done = Exec(query); !done) {
         return done.Error();
@@ -885,7 +930,7 @@ Result<std::vector<CheckSummary>> Register::ChecksOf(const QString& trackerSeria
 }
 
 Result<std::vector<EvaluatedEntries>> Register::EvaluatedEntriesOf(
-    const std::optional<QString>& trackerSerial) {
+    const std::optional<QString>& trackerSerial, EntriesOf which) {
     QSqlQuery query(Database());
     query.setForwardOnly(true);
     query.prepare(
@@ -893,8 +938,11 @@ Result<std::vector<EvaluatedEntries>> Register::EvaluatedEntriesOf(
                        "m.v_sd FROM checks c JOIN series s ON s.id = c.series_id "
                        "JOIN check_measurements cm ON cm.check_id = c.id "
                        "JOIN measurements m ON m.id = cm.measurement_id "
-                       "WHERE %1 cm.entry <= 4 ORDER BY c.id, cm.entry")
-            .arg(trackerSerial ? QStringLiteral("s.tracker_serial = ? AND") : QString()));
+                       "WHERE %1 %2 c.kind = '%3' AND cm.entry <= 4 ORDER BY c.id, cm.entry")
+            .arg(trackerSerial ? QStringLiteral("s.tracker_serial = ? AND") : QString(),
+                 which == EntriesOf::ChecksWithoutFigures ? WithoutCurrentFigures() + " AND"
+                                                          : QString(),
+                 QLatin1String(kAdditiveConstantKind)));
     if (trackerSerial) {
         query.addBindValue(*trackerSerial);
     }
@@ -908,8 +956,9 @@ Result<std::vector<CheckSummary>> Register::EveryCheck() {
     QSqlQuery query(Database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM checks c JOIN series s ON s.id = c.series_id "
+                                 "WHERE c.kind = '%2' "
                                  "ORDER BY s.tracker_serial, c.created_at DESC, c.id DESC")
-                      .arg(QLatin1String(kSummaryColumns)));
+                      .arg(SummaryColumns(), QLatin1String(kAdditiveConstantKind)));
     if (const Status done = Exec(query); !done) {
         return done.Error();
     }
@@ -927,7 +976,7 @@ Result<CheckDetail> Register::LoadCheck(qint64 checkId) {
                        "c.product_name, c.tracker_serial, c.target, c.target_serial, "
                        "c.temperature, c.humidity, c.pressure "
                        "FROM checks c JOIN series s ON s.id = c.series_id WHERE c.id = ?")
-            .arg(QLatin1String(kSummaryColumns)));
+            .arg(SummaryColumns()));
     query.addBindValue(checkId);
     if (const Status done = Exec(query); !done) {
         return done.Error();

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "check/evaluation.h"
+#include "check/judgement.h"
 #include "check/measurement_series.h"
 #include "check/protocol_report.h"
 #include "check/report.h"
@@ -41,7 +42,7 @@ class QSqlQuery;
 namespace records {
 
 // The schema this program writes; a file of a later version is refused, never touched.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // The kinds of check a series and a check belong to (the register's kind column).
 inline constexpr const char* kAdditiveConstantKind = "additive-constant";
@@ -104,6 +105,9 @@ struct CheckSummary {
     std::optional<double> stability;
     QString verdict;  // "OK" or "NOT OK"
     QString laptop;   // the host name of the laptop that made it; empty for this laptop's own
+    // What its judgement is made of, as kept with it; none where it keeps no current ones
+    // (it is then judged from the measurements it evaluated, where those are kept).
+    std::optional<check::JudgementFigures> figures;
 };
 
 // The measurements a check evaluated (entries 1 to 4), what its judgement is made of.
@@ -125,6 +129,8 @@ struct CheckDetail {
 
     MeasurementSeries Series() const;
 };
+
+enum class EntriesOf { EveryCheck, ChecksWithoutFigures };
 
 struct OpenOptions {
     int busyTimeoutMs = kDefaultBusyTimeoutMs;
@@ -174,11 +180,13 @@ class Register {
     // The checks of one tracker, newest first.
     Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial);
     Result<CheckDetail> LoadCheck(qint64 checkId);
-    // The evaluated measurements of every check of one tracker (of every tracker for nullopt)
-    // that keeps them (a check recorded by a register of version 1 does not), in one query.
+    // The evaluated measurements of every additive-constant check of one tracker (of every
+    // tracker for nullopt) that keeps them (a check recorded by a register of version 1 does
+    // not), or of those of them without current judgement figures, in one query.
     Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
-        const std::optional<QString>& trackerSerial);
-    // Every check, by tracker serial in text order, each tracker's newest first.
+        const std::optional<QString>& trackerSerial, EntriesOf which = EntriesOf::EveryCheck);
+    // Every additive-constant check, by tracker serial in text order, each tracker's newest
+    // first.
     Result<std::vector<CheckSummary>> EveryCheck();
 
   private:
@@ -205,6 +213,8 @@ class Register {
     // The series protocolled by that check (it may have been already: a second Protocol).
     Status MarkProtocolled(qint64 seriesId, const QString& checkUuid);
     Status Migration(int version);
+    // The judgement figures of the checks that have none, from the measurements they evaluated.
+    Status FillJudgementFigures();
 
     Register(QString path, QString connectionName, int busyTimeoutMs);
     QSqlDatabase Database() const;

@@ -103,6 +103,22 @@ const std::vector<QStringList>& Migrations() {
             QStringLiteral("ALTER TABLE measurements ADD COLUMN face_target TEXT"),
             QStringLiteral("ALTER TABLE measurements ADD COLUMN face INTEGER"),
         },
+        // 5: what an additive-constant check's judgement is made of that no lab setting
+        // changes (check/judgement.h: the deviation, the error scale, the variances from the
+        // tracker's standard deviations, the sum of squared sensitivities) and the version of
+        // how they were worked out, so that every check can be judged without reading its
+        // measurements. The checks recorded before get them from the measurements they
+        // evaluated in the same migration; none where those are not kept.
+        {
+            QStringLiteral("ALTER TABLE checks ADD COLUMN figures_version INTEGER"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN figure_deviation REAL"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN figure_error_scale REAL"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN figure_distances_variance REAL"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN figure_zenith_variance REAL"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN figure_inside_variance REAL"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN figure_outside_variance REAL"),
+            QStringLiteral("ALTER TABLE checks ADD COLUMN figure_sensitivity_squares REAL"),
+        },
     };
     return migrations;
 }

@@ -11,4 +11,8 @@ namespace records {
 // Migrations()[n - 1] holds the statements of migration n.
 const std::vector<QStringList>& Migrations();
 
+// The migration that adds the checks' judgement figures; the register fills them in for the
+// checks it already holds right after its statements.
+inline constexpr int kJudgementFiguresMigration = 5;
+
 }  // namespace records

@@ -52,29 +52,46 @@ std::vector<JudgedCheck> Judged(const std::vector<CheckSummary>& checks,
     judged.reserve(checks.size());
     for (const CheckSummary& summary : checks) {
         JudgedCheck check{summary, std::nullopt};
-        if (const auto found = byUuid.find(summary.uuid); found != byUuid.end()) {
-            // The compensation only moves the new compensation, which the drift does not use.
-            const double compensation = QString(summary.compensation)
-                                            .replace(QLatin1Char(','), QLatin1Char('.'))
-                                            .toDouble();
-            check.judgement = check::Judge((*found)->entries, compensation, settings);
+        // The compensation only moves the new compensation, which the drift does not use.
+        const auto compensation = [&summary] {
+            return QString(summary.compensation)
+                .replace(QLatin1Char(','), QLatin1Char('.'))
+                .toDouble();
+        };
+        if (summary.figures) {
+            check.judgement = check::JudgeFigures(*summary.figures, compensation(), settings);
+        } else if (const auto found = byUuid.find(summary.uuid); found != byUuid.end()) {
+            check.judgement = check::Judge((*found)->entries, compensation(), settings);
         }
         judged.push_back(std::move(check));
     }
     return judged;
 }
 
-Result<std::vector<JudgedCheck>> JudgedChecksOf(CheckSource& source, const QString& trackerSerial,
-                                                const check::JudgementSettings& settings) {
-    Result<std::vector<CheckSummary>> checks = source.ChecksOf(trackerSerial);
-    if (!checks) {
-        return checks.Error();
+Result<std::vector<JudgedCheck>> JudgeChecks(CheckSource& source,
+                                             const std::vector<CheckSummary>& checks,
+                                             const std::optional<QString>& trackerSerial,
+                                             const check::JudgementSettings& settings) {
+    const bool allKeepFigures =
+        std::all_of(checks.begin(), checks.end(), [](const CheckSummary& c) { return c.figures; });
+    if (allKeepFigures) {
+        return Judged(checks, {}, settings);
     }
-    const Result<std::vector<EvaluatedEntries>> entries = source.EvaluatedEntriesOf(trackerSerial);
+    const Result<std::vector<EvaluatedEntries>> entries =
+        source.EntriesWithoutFigures(trackerSerial);
     if (!entries) {
         return entries.Error();
     }
-    return Judged(checks.Value(), entries.Value(), settings);
+    return Judged(checks, entries.Value(), settings);
+}
+
+Result<std::vector<JudgedCheck>> JudgedChecksOf(CheckSource& source, const QString& trackerSerial,
+                                                const check::JudgementSettings& settings) {
+    const Result<std::vector<CheckSummary>> checks = source.ChecksOf(trackerSerial);
+    if (!checks) {
+        return checks.Error();
+    }
+    return JudgeChecks(source, checks.Value(), trackerSerial, settings);
 }
 
 std::optional<check::DriftPoint> DriftPointOf(const JudgedCheck& check) {
@@ -130,16 +147,18 @@ std::optional<TrackerTrend> TrendUpTo(CheckSource& source, const CheckSummary& c
 Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIntervalMonths,
                                               check::DayNumber today,
                                               const check::JudgementSettings& settings) {
-    // Two queries for every tracker at once: a lab's scale is 100,000 checks of 200 trackers.
+    // One query for every tracker at once (a lab's scale is 100,000 checks of 200 trackers),
+    // and one for the measurements of the checks that keep no figures, if there are any.
     const Result<std::vector<CheckSummary>> checks = source.EveryCheck();
     if (!checks) {
         return checks.Error();
     }
-    const Result<std::vector<EvaluatedEntries>> entries = source.EveryEvaluatedEntries();
-    if (!entries) {
-        return entries.Error();
+    const Result<std::vector<JudgedCheck>> judgedChecks =
+        JudgeChecks(source, checks.Value(), std::nullopt, settings);
+    if (!judgedChecks) {
+        return judgedChecks.Error();
     }
-    const std::vector<JudgedCheck> judged = Judged(checks.Value(), entries.Value(), settings);
+    const std::vector<JudgedCheck>& judged = judgedChecks.Value();
     std::vector<TrackerOverview> trackers;
     for (std::size_t first = 0; first < judged.size();) {
         // One tracker's checks lie together, newest first.
@@ -148,13 +167,18 @@ Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIn
                judged[end].summary.trackerSerial == judged[first].summary.trackerSerial) {
             ++end;
         }
-        const std::vector<JudgedCheck> own(judged.begin() + static_cast<std::ptrdiff_t>(first),
-                                           judged.begin() + static_cast<std::ptrdiff_t>(end));
+        std::vector<check::DriftPoint> history;
+        history.reserve(end - first);
+        for (std::size_t i = first; i < end; ++i) {
+            if (const std::optional<check::DriftPoint> point = DriftPointOf(judged[i])) {
+                history.push_back(*point);
+            }
+        }
         TrackerOverview tracker;
-        tracker.serial = own.front().summary.trackerSerial;
-        tracker.last = own.front();
+        tracker.serial = judged[first].summary.trackerSerial;
+        tracker.last = judged[first];
         tracker.product = tracker.last.summary.productName;
-        tracker.model = DriftOf(own, longestIntervalMonths);
+        tracker.model = check::FitDrift(std::move(history), longestIntervalMonths);
         if (tracker.model.n == 0) {
             // No check with a judgement: due from the newest check's day.
             tracker.model.nextDue =

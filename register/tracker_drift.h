@@ -1,9 +1,9 @@
 // The drift model (check/drift.h) of the checks a register or the lab keeps: one tracker's,
 // for the history window, the certificate and morvane-eval, and every tracker's at a glance.
 //
-// Each check counts with its judgement (check/judgement.h), made from the measurements it
-// evaluated: its day (UTC), its corrected deviation and that deviation's standard
-// uncertainty. A check whose measurements are not kept (one recorded by a register of
+// Each check counts with its judgement (check/judgement.h), made from the figures kept with it
+// or else from the measurements it evaluated: its day (UTC), its corrected deviation and that
+// deviation's standard uncertainty. A check with neither (one recorded by a register of
 // version 1), or whose judgement has no finite figures, is left out of the model.
 #pragma once
 
@@ -24,10 +24,17 @@ struct JudgedCheck {
     std::optional<check::Judgement> judgement;  // none where its measurements are not kept
 };
 
-// The checks (in their order) with the judgements of those whose entries are given.
+// The checks (in their order) with their judgements: from the figures a check keeps, else
+// from its entries where they are given.
 std::vector<JudgedCheck> Judged(const std::vector<CheckSummary>& checks,
                                 const std::vector<EvaluatedEntries>& entries,
                                 const check::JudgementSettings& settings = {});
+// The same, reading from the source the entries of the checks that keep no figures (of one
+// tracker, of every tracker for nullopt) only when there are such checks.
+Result<std::vector<JudgedCheck>> JudgeChecks(CheckSource& source,
+                                             const std::vector<CheckSummary>& checks,
+                                             const std::optional<QString>& trackerSerial,
+                                             const check::JudgementSettings& settings = {});
 // A tracker's checks from the source, newest first, each with its judgement.
 Result<std::vector<JudgedCheck>> JudgedChecksOf(CheckSource& source, const QString& trackerSerial,
                                                 const check::JudgementSettings& settings = {});

@@ -8,6 +8,12 @@
 // rho sd(Hz) sqrt(2) / 2.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "check/judgement.h"
 #include "check/judgement_settings.h"
 #include "example_series.h"
@@ -134,6 +140,79 @@ TEST(Judgement, LabTermsAddToTheTrackersUncertainty) {
         *check::JudgeSeries(check_test::kLevelOnTheLine.Series(0.0), 0.0, settings);
     EXPECT_EQ(none.decision, Decision::None);
     EXPECT_EQ(none.largestContributor, Contributor::Distances);
+}
+
+// Every field of two judgements, the figures bit for bit.
+void ExpectSameJudgement(const check::Judgement& a, const check::Judgement& b,
+                         const std::string& name) {
+    EXPECT_EQ(a.decision, b.decision) << name;
+    EXPECT_EQ(a.rule, b.rule) << name;
+    EXPECT_EQ(a.reportOk, b.reportOk) << name;
+    EXPECT_EQ(a.deviation, b.deviation) << name;
+    EXPECT_EQ(a.errorScale, b.errorScale) << name;
+    EXPECT_EQ(a.correctedDeviation, b.correctedDeviation) << name;
+    EXPECT_EQ(a.trackerUncertainty, b.trackerUncertainty) << name;
+    EXPECT_EQ(a.standardUncertainty, b.standardUncertainty) << name;
+    EXPECT_EQ(a.expandedUncertainty, b.expandedUncertainty) << name;
+    EXPECT_EQ(a.guardBand, b.guardBand) << name;
+    EXPECT_EQ(a.newCompensation, b.newCompensation) << name;
+    EXPECT_EQ(a.contributions, b.contributions) << name;
+    EXPECT_EQ(a.largestContributor, b.largestContributor) << name;
+    EXPECT_EQ(a.reflectorCentringIncluded, b.reflectorCentringIncluded) << name;
+    EXPECT_EQ(a.targetStabilityIncluded, b.targetStabilityIncluded) << name;
+    EXPECT_EQ(a.closeCall, b.closeCall) << name;
+    EXPECT_EQ(a.risk, b.risk) << name;
+    EXPECT_EQ(a.advice, b.advice) << name;
+}
+
+std::array<MeasurementResult, check::kEvaluatedEntries> FirstFour(const MeasurementSeries& s) {
+    return {s.Entry(0), s.Entry(1), s.Entry(2), s.Entry(3)};
+}
+
+// The figures a check keeps are worked out once, under no settings; judged under any rule
+// and budget terms they give what the entries give.
+TEST(JudgementFigures, JudgeAsTheEntriesUnderEveryRuleAndTerm) {
+    using namespace check_test;
+    const std::vector<std::pair<const char*, MeasurementSeries>> series = {
+        {"the six-entry example series", SeriesOf(kSixEntries, 4)},
+        {"the six-entry example series, not OK", SeriesOf(NotOkEntries(), 4)},
+        {"level on the line", kLevelOnTheLine.Series(0.0045)},
+        {"steep", kSteep.Series(0.006)},
+        {"off the line", kOffLine.Series(0.002)},
+        {"broadside", kBroadside.Series(0.0)},
+    };
+    for (const auto& [name, s] : series) {
+        const check::JudgementFigures figures = check::FiguresOf(FirstFour(s));
+        EXPECT_TRUE(figures.AllFinite()) << name;
+        for (const DecisionRule rule : {DecisionRule::Simple, DecisionRule::Guarded}) {
+            for (const std::optional<double> centring : {std::optional<double>(), {0.0012}}) {
+                for (const std::optional<double> stability : {std::optional<double>(), {0.002}}) {
+                    const check::JudgementSettings settings{rule, centring, stability};
+                    const std::string row =
+                        std::string(name) + ", " + std::string(check::RuleName(rule)) +
+                        (centring ? ", centring" : "") + (stability ? ", stability" : "");
+                    ExpectSameJudgement(check::JudgeFigures(figures, 0.015, settings),
+                                        check::Judge(FirstFour(s), 0.015, settings), row);
+                }
+            }
+        }
+    }
+}
+
+// On the line and level only the distances count: k's four sensitivities are 1/2 each.
+TEST(JudgementFigures, LevelOnTheLineInClosedForm) {
+    const check::JudgementFigures f =
+        check::FiguresOf(FirstFour(check_test::kLevelOnTheLine.Series(0.001)));
+    EXPECT_NEAR(f.deviation, -0.001, 1e-12);
+    EXPECT_NEAR(f.errorScale, 1.0, 1e-12);
+    EXPECT_NEAR(f.sensitivitySquares, 1.0, 1e-12);
+    EXPECT_NEAR(f.distancesVariance, 0.002 * 0.002, 1e-15);
+    EXPECT_NEAR(f.zenithAnglesVariance, 0.0, 1e-15);
+    EXPECT_NEAR(f.insideAnglesVariance, 0.0, 1e-15);
+    EXPECT_NEAR(f.outsideAnglesVariance, 0.0, 1e-15);
+    check::JudgementFigures broken = f;
+    broken.errorScale = std::nan("");
+    EXPECT_FALSE(broken.AllFinite());
 }
 
 }  // namespace

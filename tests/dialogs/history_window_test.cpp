@@ -402,7 +402,10 @@ class HistoryJudgementTest : public HistoryWindowTest {
             return QDateTime(QDate(2026, month, 1), QTime(9, 0), Qt::UTC);
         };
         const qint64 old = record(check_test::kLevelOnTheLine.Series(0.002), utc(6));
+        // As a check recorded by a register of version 1: neither its measurements nor the
+        // figures of its judgement are kept.
         other.Rows(QStringLiteral("DELETE FROM check_measurements WHERE check_id = ?"), {old});
+        other.Rows(QStringLiteral("UPDATE checks SET figures_version = NULL WHERE id = ?"), {old});
         record(check_test::kLevelOnTheLine.Series(0.002), utc(7));
         record(check_test::kSteep.Series(0.006), utc(8));
     }
