@@ -20,7 +20,7 @@ constexpr int kFiguresColumn = 15;
 constexpr int kAfterSummary = kFiguresColumn + kFiguresColumnCount;
 
 QString SummaryColumns() {
-    return QLatin1String(kSummaryColumns) + QLatin1String(kFiguresColumns);
+    return QLatin1String(kSummaryColumns) + FiguresSelection();
 }
 
 constexpr const char* kFrom =

@@ -78,11 +78,29 @@ QVariantList FigureValues(const std::optional<check::JudgementFigures>& figures)
             f.sensitivitySquares};
 }
 
+QString FigureColumnList() {
+    QStringList columns;
+    for (const char* column : kFigureColumns) {
+        columns << QLatin1String(column);
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+QString FiguresSelection() {
+    QString selection = QStringLiteral("CASE WHEN c.kind = '%1' THEN c.%2 END")
+                            .arg(QLatin1String(kAdditiveConstantKind), kFigureColumns[0]);
+    for (std::size_t i = 1; i < kFigureColumns.size(); ++i) {
+        selection += QStringLiteral(", c.%1").arg(QLatin1String(kFigureColumns[i]));
+    }
+    return selection;
+}
+
 QString WithoutCurrentFigures() {
-    QString condition = QStringLiteral("(COALESCE(c.figures_version, 0) <> %1")
+    QString condition = QStringLiteral("(c.kind <> '%1' OR COALESCE(c.%2, 0) <> %3")
+                            .arg(QLatin1String(kAdditiveConstantKind), kFigureColumns[0])
                             .arg(check::kJudgementFiguresVersion);
-    for (const QString& column : QString::fromLatin1(kFiguresColumns).split(QStringLiteral(", "))) {
-        condition += QStringLiteral(" OR %1 IS NULL").arg(column);
+    for (const char* column : kFigureColumns) {
+        condition += QStringLiteral(" OR c.%1 IS NULL").arg(QLatin1String(column));
     }
     return condition + QLatin1Char(')');
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -49,17 +50,22 @@ class CheckSource {
 // entries is left out.
 std::vector<EvaluatedEntries> ReadEvaluatedEntries(QSqlQuery& query);
 
-// A check's judgement figures as the register and the lab keep them, in columns of the
-// checks table named c: the version first, then the figures in the order ReadFigures reads.
-inline constexpr const char* kFiguresColumns =
-    "c.figures_version, c.figure_deviation, c.figure_error_scale, c.figure_distances_variance, "
-    "c.figure_zenith_variance, c.figure_inside_variance, c.figure_outside_variance, "
-    "c.figure_sensitivity_squares";
-inline constexpr int kFiguresColumnCount = 8;
-// The figures read from kFiguresColumns starting at column first: none unless they are all
+// The columns of the checks table, in the register and in the lab, that keep a check's
+// judgement figures: the version first, then the figures in the order ReadFigures reads them.
+inline constexpr std::array<const char*, 8> kFigureColumns = {
+    "figures_version",           "figure_deviation",          "figure_error_scale",
+    "figure_distances_variance", "figure_zenith_variance",    "figure_inside_variance",
+    "figure_outside_variance",   "figure_sensitivity_squares"};
+inline constexpr int kFiguresColumnCount = static_cast<int>(kFigureColumns.size());
+// kFigureColumns, comma-separated, as named in an INSERT.
+QString FigureColumnList();
+// kFigureColumns read from the checks table named c; the version reads null for a check of
+// another kind than additive-constant, whose figures are never used.
+QString FiguresSelection();
+// The figures read from FiguresSelection() starting at column first: none unless they are all
 // there and of the current version.
 std::optional<check::JudgementFigures> ReadFigures(const QSqlQuery& query, int first);
-// The values to keep for a check's figures, in the order of kFiguresColumns: all null when
+// The values to keep for a check's figures, in the order of kFigureColumns: all null when
 // there are none or one is not a number.
 QVariantList FigureValues(const std::optional<check::JudgementFigures>& figures);
 // An SQL condition on the checks table named c: true exactly for the rows ReadFigures gives

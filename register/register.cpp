@@ -702,7 +702,7 @@ Result<qint64> Register::InsertCheck(const QString& uuid, qint64 seriesId,
                   "target_serial, temperature, humidity, pressure, %1) "
                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                   "?, ?, ?, ?, ?, ?, ?, ?)")
-                  .arg(QString::fromLatin1(kFiguresColumns).remove(QStringLiteral("c."))),
+                  .arg(FigureColumnList()),
               values);
     if (!inserted) {
         return inserted.Error();
@@ -884,7 +884,7 @@ constexpr int kFiguresColumn = 16;
 constexpr int kAfterSummary = kFiguresColumn + kFiguresColumnCount;
 
 QString SummaryColumns() {
-    return QLatin1String(kSummaryColumns) + QLatin1String(kFiguresColumns);
+    return QLatin1String(kSummaryColumns) + FiguresSelection();
 }
 
 CheckSummary ReadSummary(const QSqlQuery& query) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 
+#include "check/drift_io.h"
 #include "register/tracker_drift.h"
 #include "tests/register/drift_register.h"
 
@@ -136,6 +137,164 @@ TEST_F(TrackerDriftTest, TheOverviewListsTheMostUrgentFirst) {
     EXPECT_EQ(od1.substr(0, od1.find('\n')).substr(0, 46),
               "OD-1,Tracker simulator,2025-06-10,OK,-0.001508");
     EXPECT_NE(od1.find(",,,,,,2026-06-10,yes,too few checks\n"), std::string::npos) << od1;
+}
+
+// Every judgement of a tracker's history in the figures the history and the overview show.
+std::string JudgementsOf(records::CheckSource& source, const QString& serial,
+                         const check::JudgementSettings& settings) {
+    const auto checks = records::JudgedChecksOf(source, serial, settings);
+    EXPECT_TRUE(checks) << checks.Error().message.toStdString();
+    std::string text;
+    for (const records::JudgedCheck& c :
+         checks ? checks.Value() : std::vector<records::JudgedCheck>{}) {
+        text += c.summary.createdAt.toString(Qt::ISODate).toStdString() + " ";
+        if (c.judgement) {
+            const check::Judgement& j = *c.judgement;
+            text += std::string(check::DecisionName(j.decision)) + " " +
+                    check::JsonNumber(j.correctedDeviation) + " " +
+                    check::JsonNumber(j.standardUncertainty) + " " +
+                    check::JsonNumber(j.Contribution(check::Contributor::ReflectorCentring)) + " " +
+                    check::JsonNumber(j.risk) + " " + j.advice;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string OverviewCsvOf(records::Register& reg, const check::JudgementSettings& settings) {
+    records::RegisterChecks source(reg);
+    const auto rows = records::Overview(source, 12, check::DayFromCivil(2026, 12, 31), settings);
+    EXPECT_TRUE(rows) << rows.Error().message.toStdString();
+    return rows ? records::OverviewCsv(rows.Value()) : std::string();
+}
+
+// The figures each check keeps judge it as its measurements do, under the lab's settings too:
+// with the figures alone (no measurement linked to any check), with some checks that keep
+// none or figures of another version, and with none kept at all, the overview and the
+// history are the same.
+TEST_F(TrackerDriftTest, KeptFiguresJudgeAsTheMeasurementsDo) {
+    records_test::SecondConnection other(m_register->Path());
+    const auto count = [&other](const char* sql) {
+        return other.Rows(QString::fromLatin1(sql)).front().front().toInt();
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM checks WHERE figures_version = 1"),
+              count("SELECT count(*) FROM checks"));
+
+    auto figuresOnly =
+        records::Register::Open(m_dir.filePath(QStringLiteral("figures-only.sqlite")));
+    ASSERT_TRUE(figuresOnly);
+    records_test::FillDriftRegister(*figuresOnly.Value());
+    {
+        records_test::SecondConnection links(figuresOnly.Value()->Path());
+        links.Rows(QStringLiteral("DELETE FROM check_measurements"));
+    }
+    records::RegisterChecks figuresSource(*figuresOnly.Value());
+
+    struct Row {
+        const char* name;
+        const char* change;  // applied after the rows before
+    };
+    const Row rows[] = {
+        {"every check keeps its figures", ""},
+        {"some keep none, some of a later version",
+         "UPDATE checks SET figures_version = CASE WHEN id % 2 = 0 THEN NULL WHEN id % 3 = 0 "
+         "THEN figures_version + 1 ELSE figures_version END"},
+        {"a figure missing", "UPDATE checks SET figure_inside_variance = NULL WHERE id % 5 = 1"},
+        {"none kept: judged from the measurements", "UPDATE checks SET figures_version = NULL"},
+    };
+    check::JudgementSettings lab;
+    lab.rule = check::DecisionRule::Guarded;
+    lab.reflectorCentringMm = 0.0012;
+    lab.targetStabilityMm = 0.002;
+    const check::JudgementSettings settings[] = {{}, lab};
+    // What the overview and the history show, under each of the settings, after each row.
+    std::vector<std::vector<std::string>> seen;
+    records::RegisterChecks source(*m_register);
+    for (const Row& row : rows) {
+        if (*row.change) {
+            other.Rows(QString::fromLatin1(row.change));
+        }
+        std::vector<std::string> shown;
+        for (const check::JudgementSettings& s : settings) {
+            shown.push_back(OverviewCsvOf(*m_register, s));
+            shown.push_back(JudgementsOf(source, QStringLiteral("DR-3"), s));
+        }
+        seen.push_back(shown);
+    }
+    const std::vector<std::string>& fromMeasurements = seen.back();
+    EXPECT_EQ(std::count(fromMeasurements[0].begin(), fromMeasurements[0].end(), '\n'), 4);
+    EXPECT_NE(fromMeasurements[1].find(" OK "), std::string::npos) << fromMeasurements[1];
+    EXPECT_NE(fromMeasurements[0], fromMeasurements[2]);  // the lab's settings count
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(seen[i], fromMeasurements) << rows[i].name;
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(OverviewCsvOf(*figuresOnly.Value(), settings[k]), fromMeasurements[2 * k])
+            << "figures alone";
+        EXPECT_EQ(JudgementsOf(figuresSource, QStringLiteral("DR-3"), settings[k]),
+                  fromMeasurements[2 * k + 1])
+            << "figures alone";
+    }
+}
+
+// A register of version 4 keeps no figures: the migration works them out from the
+// measurements each check evaluated, and the overview stays what it was.
+TEST_F(TrackerDriftTest, AnEarlierRegisterGetsTheFiguresOfItsChecks) {
+    const std::string before = OverviewCsvOf(*m_register, {});
+    const QString path = m_register->Path();
+    m_register.reset();
+    {
+        records_test::SecondConnection v4(path);
+        for (const char* column : records::kFigureColumns) {
+            v4.Rows(QStringLiteral("ALTER TABLE checks DROP COLUMN %1").arg(column));
+        }
+        v4.Rows(QStringLiteral("UPDATE schema_version SET version = 4"));
+    }
+    auto reopened = records::Register::Open(path);
+    ASSERT_TRUE(reopened) << reopened.Error().message.toStdString();
+    m_register = std::move(reopened).Value();
+    records_test::SecondConnection other(path);
+    EXPECT_EQ(other.Rows(QStringLiteral("SELECT version FROM schema_version")).front().front(),
+              records::kSchemaVersion);
+    const auto entries = m_register->EvaluatedEntriesOf(std::nullopt);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries.Value().size(), records_test::DriftChecks().size());
+    for (const records::EvaluatedEntries& e : entries.Value()) {
+        const check::JudgementFigures f = check::FiguresOf(e.entries);
+        const std::vector<QVariantList> kept = other.Rows(
+            QStringLiteral("SELECT %1 FROM checks WHERE uuid = ?").arg(records::FigureColumnList()),
+            {e.checkUuid});
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0],
+                  QVariantList({check::kJudgementFiguresVersion, f.deviation, f.errorScale,
+                                f.distancesVariance, f.zenithAnglesVariance, f.insideAnglesVariance,
+                                f.outsideAnglesVariance, f.sensitivitySquares}));
+    }
+    EXPECT_EQ(OverviewCsvOf(*m_register, {}), before);
+}
+
+// A two-face check is never judged as an additive-constant one: a tracker whose only check
+// is one leaves the overview, and in a history it counts for nothing, figures or none.
+TEST_F(TrackerDriftTest, TwoFaceChecksAreNotJudged) {
+    records_test::SecondConnection other(m_register->Path());
+    other.Rows(QStringLiteral(
+        "UPDATE checks SET kind = 'two-face' WHERE series_id IN (SELECT id FROM series WHERE "
+        "tracker_serial = 'OD-1')"));
+    other.Rows(QStringLiteral(
+        "UPDATE checks SET kind = 'two-face', figures_version = CASE WHEN id % 2 = 0 THEN NULL "
+        "ELSE figures_version END WHERE id IN (SELECT c.id FROM checks c JOIN series s ON s.id "
+        "= c.series_id WHERE s.tracker_serial = 'DR-3' ORDER BY c.id LIMIT 2)"));
+    const std::vector<records::TrackerOverview> rows =
+        OverviewOn(check::DayFromCivil(2026, 12, 31));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].serial, "DR-3");
+    EXPECT_EQ(rows[0].model.n, 23);
+    records::RegisterChecks source(*m_register);
+    const auto checks = records::JudgedChecksOf(source, QStringLiteral("DR-3"));
+    ASSERT_TRUE(checks);
+    const auto judged = std::count_if(checks.Value().begin(), checks.Value().end(),
+                                      [](const records::JudgedCheck& c) { return c.judgement; });
+    EXPECT_EQ(judged, 23);
 }
 
 TEST_F(TrackerDriftTest, MorvaneEvalGivesTheSameDates) {
