@@ -2,6 +2,8 @@
 // overview as one register that holds them all, in the model and through morvane-eval.
 #include <QDate>
 #include <QProcess>
+#include <map>
+#include <optional>
 
 #include "lab/lab_history.h"
 #include "lab/lab_sync.h"
@@ -28,6 +30,10 @@ class LabOverviewTest : public LabTest {
         records_test::FillDriftRegister(*m_a, firstYear);
         records_test::FillDriftRegister(*m_b, [&](std::size_t i) { return !firstYear(i); });
         records_test::FillDriftRegister(*m_all);
+        if (m_bKeepsNoFigures) {
+            records_test::SecondConnection older(m_b->Path());
+            older.Rows(QStringLiteral("UPDATE checks SET figures_version = NULL"));
+        }
         for (const auto* laptop : {m_a.get(), m_b.get()}) {
             const records::PushResult pushed = records::PushRegister(laptop->Path(), Lab());
             ASSERT_EQ(pushed.status, records::PushStatus::kUpToDate)
@@ -42,7 +48,27 @@ class LabOverviewTest : public LabTest {
     }
 
     std::unique_ptr<records::Register> m_a, m_b, m_all;
+    // Laptop B as a program from before the checks kept their judgement figures.
+    bool m_bKeepsNoFigures = false;
 };
+
+class LabOverviewOfAnOlderLaptopTest : public LabOverviewTest {
+  protected:
+    LabOverviewOfAnOlderLaptopTest() { m_bKeepsNoFigures = true; }
+};
+
+// The checks of a laptop (of every tracker) by uuid, with the figures they keep.
+std::map<QString, std::optional<check::JudgementFigures>> FiguresByUuid(
+    records::CheckSource& source) {
+    std::map<QString, std::optional<check::JudgementFigures>> figures;
+    const auto checks = source.EveryCheck();
+    EXPECT_TRUE(checks) << checks.Error().message.toStdString();
+    for (const records::CheckSummary& c :
+         checks ? checks.Value() : std::vector<records::CheckSummary>{}) {
+        figures[c.uuid.toLower()] = c.figures;
+    }
+    return figures;
+}
 
 TEST_F(LabOverviewTest, TwoLaptopsGiveTheOverviewOfOneRegister) {
     const QDate date = QDate::currentDate();
@@ -67,6 +93,67 @@ TEST_F(LabOverviewTest, TwoLaptopsGiveTheOverviewOfOneRegister) {
     ASSERT_TRUE(eval.waitForFinished(30000));
     EXPECT_EQ(eval.exitCode(), 0) << eval.readAllStandardError().toStdString();
     EXPECT_EQ(eval.readAllStandardOutput().toStdString(), records::OverviewCsv(fromOne.Value()));
+}
+
+}  // namespace
+
+namespace {
+
+// Laptop A's checks arrive with their figures as it kept them, bit for bit; laptop B's keep
+// none and are judged from their measurements: the overview and a history are those of one
+// register that holds them all.
+TEST_F(LabOverviewOfAnOlderLaptopTest, ChecksWithAndWithoutFiguresGiveTheSameOverview) {
+    QString error;
+    std::unique_ptr<records::LabChecks> lab = records::LabChecks::Open(Lab(), &error);
+    ASSERT_TRUE(lab) << error.toStdString();
+    const auto inLab = FiguresByUuid(*lab);
+    records::RegisterChecks a(*m_a);
+    records::RegisterChecks b(*m_b);
+    const auto ofA = FiguresByUuid(a);
+    const auto ofB = FiguresByUuid(b);
+    ASSERT_EQ(inLab.size(), ofA.size() + ofB.size());
+    for (const auto& [uuid, figures] : ofA) {
+        ASSERT_TRUE(figures);
+        ASSERT_EQ(inLab.count(uuid), 1u) << uuid.toStdString();
+        const std::optional<check::JudgementFigures>& arrived = inLab.at(uuid);
+        ASSERT_TRUE(arrived) << uuid.toStdString();
+        EXPECT_EQ(arrived->deviation, figures->deviation);
+        EXPECT_EQ(arrived->errorScale, figures->errorScale);
+        EXPECT_EQ(arrived->distancesVariance, figures->distancesVariance);
+        EXPECT_EQ(arrived->zenithAnglesVariance, figures->zenithAnglesVariance);
+        EXPECT_EQ(arrived->insideAnglesVariance, figures->insideAnglesVariance);
+        EXPECT_EQ(arrived->outsideAnglesVariance, figures->outsideAnglesVariance);
+        EXPECT_EQ(arrived->sensitivitySquares, figures->sensitivitySquares);
+    }
+    for (const auto& [uuid, figures] : ofB) {
+        EXPECT_FALSE(figures);
+        ASSERT_EQ(inLab.count(uuid), 1u) << uuid.toStdString();
+        EXPECT_FALSE(inLab.at(uuid)) << uuid.toStdString();
+    }
+
+    check::JudgementSettings settings;
+    settings.rule = check::DecisionRule::Guarded;
+    settings.reflectorCentringMm = 0.001;
+    const check::DayNumber today = check::DayFromCivil(2026, 12, 31);
+    records::RegisterChecks all(*m_all);
+    const auto fromLab = records::Overview(*lab, 12, today, settings);
+    const auto fromOne = records::Overview(all, 12, today, settings);
+    ASSERT_TRUE(fromLab && fromOne);
+    EXPECT_EQ(fromLab.Value().size(), 3u);
+    EXPECT_EQ(records::OverviewCsv(fromLab.Value()), records::OverviewCsv(fromOne.Value()));
+    const auto historyInLab = records::JudgedChecksOf(*lab, QStringLiteral("DR-3"), settings);
+    const auto historyInOne = records::JudgedChecksOf(all, QStringLiteral("DR-3"), settings);
+    ASSERT_TRUE(historyInLab && historyInOne);
+    ASSERT_EQ(historyInLab.Value().size(), 25u);
+    ASSERT_EQ(historyInOne.Value().size(), 25u);
+    for (std::size_t i = 0; i < 25; ++i) {
+        const auto& l = historyInLab.Value()[i].judgement;
+        const auto& o = historyInOne.Value()[i].judgement;
+        ASSERT_TRUE(l && o) << i;
+        EXPECT_EQ(l->correctedDeviation, o->correctedDeviation) << i;
+        EXPECT_EQ(l->standardUncertainty, o->standardUncertainty) << i;
+        EXPECT_EQ(l->decision, o->decision) << i;
+    }
 }
 
 }  // namespace
