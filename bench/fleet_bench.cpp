@@ -4,21 +4,31 @@
 // forecast, each beside a plain SELECT of the same rows read through the same driver in the
 // same run (goal: at most 3 times the plain SELECT).
 //
+// The overview reads the checks with the judgement figures each keeps, not their
+// measurements: a second plain SELECT reads just those rows, the first one the checks and
+// their evaluated measurements as the overview read them before the checks kept figures.
+//
 // The rows are made by SQL on the database itself, not through the register's writes, so that
-// setting up takes seconds: every third tracker drifts 3 µm a year.
+// setting up takes seconds: every third tracker drifts 3 µm a year. Each check keeps the
+// figures the program would have kept, worked out here for each week's entries.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 
 #include "check/drift.h"
+#include "check/judgement.h"
 #include "lab/lab_history.h"
 #include "lab/lab_sync.h"
+#include "register/check_source.h"
 #include "register/register.h"
 #include "register/tracker_drift.h"
 #include "tests/check/example_series.h"
@@ -30,39 +40,96 @@ constexpr int kChecks = 100000;
 constexpr int kTrackers = 200;
 const QString kOneTracker = QStringLiteral("T-042");
 
-// The four evaluated entries of the six-entry example series as SQL values; the fourth
-// distance grows by twice the drift (the deviation falls by half a distance change) for
-// every third tracker. week and tracker name the SQL expressions of the row.
-QString EntryValue(const QString& entry, const QString& week, const QString& tracker,
-                   const QString& column) {
-    QString cases = QStringLiteral("CASE %1").arg(entry);
-    for (int e = 0; e < 4; ++e) {
-        const MeasurementResult& m = check_test::kSixEntries[static_cast<std::size_t>(e)];
-        const double value = column == "distance"      ? m.distance
-                             : column == "distance_sd" ? m.distanceSigma
-                             : column == "hz"          ? m.hz
-                             : column == "hz_sd"       ? m.hzSigma
-                             : column == "v"           ? m.v
-                                                       : m.vSigma;
-        cases += QStringLiteral(" WHEN %1 THEN %2").arg(e + 1).arg(value, 0, 'g', 17);
+// The four evaluated entries of a check of the given week, of a drifting tracker or not: those
+// of the six-entry example series, the fourth distance shortened by twice the drift (the
+// deviation grows by half a distance change).
+std::array<MeasurementResult, check::kEvaluatedEntries> EntriesOf(int week, bool drifting) {
+    std::array<MeasurementResult, check::kEvaluatedEntries> entries{};
+    std::copy_n(check_test::kSixEntries.begin(), entries.size(), entries.begin());
+    if (drifting) {
+        entries[3].distance -= 2 * 0.003 * week * 7 / 365.25;
     }
-    cases += QStringLiteral(" END");
-    if (column == "distance") {
-        cases += QStringLiteral(
-                     " - (CASE WHEN %1 = 4 AND %2 % 3 = 0 THEN 2 * 0.003 * %3 * 7 / "
-                     "365.25 ELSE 0 END)")
-                     .arg(entry, tracker, week);
-    }
-    return cases;
+    return entries;
 }
 
-QString Columns(const QString& entry, const QString& week, const QString& tracker) {
+constexpr int kWeeks = kChecks / kTrackers;
+
+QString Real(double value) {
+    return QString::number(value, 'g', 17);
+}
+
+// A table `weeks` (a temporary one of the connection) of every week and drift with the fourth
+// distance and the figures of its checks, for the SQL that fills the rows to read from.
+bool MakeWeeks(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral(
+            "CREATE TEMPORARY TABLE weeks (week integer, drifting integer, distance4 double "
+            "precision, deviation double precision, figure_error_scale double precision, "
+            "figure_distances_variance double precision, figure_zenith_variance double "
+            "precision, figure_inside_variance double precision, figure_outside_variance double "
+            "precision, figure_sensitivity_squares double precision)"))) {
+        std::fprintf(stderr, "fleet bench: %s\n", qPrintable(query.lastError().text()));
+        return false;
+    }
+    QStringList rows;
+    for (int week = 0; week < kWeeks; ++week) {
+        for (const bool drifting : {false, true}) {
+            const auto entries = EntriesOf(week, drifting);
+            const check::JudgementFigures f = check::FiguresOf(entries);
+            rows << QStringLiteral("(%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
+                        .arg(week)
+                        .arg(drifting ? 1 : 0)
+                        .arg(Real(entries[3].distance), Real(f.deviation), Real(f.errorScale),
+                             Real(f.distancesVariance), Real(f.zenithAnglesVariance),
+                             Real(f.insideAnglesVariance), Real(f.outsideAnglesVariance),
+                             Real(f.sensitivitySquares));
+        }
+    }
+    if (!query.exec(QStringLiteral("INSERT INTO weeks VALUES ") +
+                    rows.join(QStringLiteral(", ")))) {
+        std::fprintf(stderr, "fleet bench: %s\n", qPrintable(query.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+// The columns of a measurement of entry (an SQL expression, 1 to 4) as SQL values; entry 4's
+// distance from the weeks table w.
+QString Columns(const QString& entry) {
     QStringList values;
     for (const char* column : {"distance", "distance_sd", "hz", "hz_sd", "v", "v_sd"}) {
-        values << EntryValue(entry, week, tracker, QString::fromLatin1(column));
+        QString cases = QStringLiteral("CASE %1").arg(entry);
+        for (int e = 0; e < 4; ++e) {
+            const MeasurementResult& m = check_test::kSixEntries[static_cast<std::size_t>(e)];
+            const std::string name = column;
+            const double value = name == "distance"      ? m.distance
+                                 : name == "distance_sd" ? m.distanceSigma
+                                 : name == "hz"          ? m.hz
+                                 : name == "hz_sd"       ? m.hzSigma
+                                 : name == "v"           ? m.v
+                                                         : m.vSigma;
+            cases += name == "distance" && e == 3
+                         ? QStringLiteral(" WHEN 4 THEN w.distance4")
+                         : QStringLiteral(" WHEN %1 THEN %2").arg(e + 1).arg(Real(value));
+        }
+        values << cases + QStringLiteral(" END");
     }
     return values.join(QStringLiteral(", "));
 }
+
+// The weeks row of the check numbered by the SQL expression check (0 to kChecks - 1).
+QString WeekOf(const QString& check) {
+    return QStringLiteral(
+               " JOIN weeks w ON w.week = (%1) / %2 AND w.drifting = CASE WHEN (%1) % %2 % 3 = 0 "
+               "THEN 1 ELSE 0 END")
+        .arg(check)
+        .arg(kTrackers);
+}
+
+// The figure columns of the check's weeks row w, in the order of the checks' columns.
+constexpr const char* kFigureValues =
+    "1, w.deviation, w.figure_error_scale, w.figure_distances_variance, w.figure_zenith_variance, "
+    "w.figure_inside_variance, w.figure_outside_variance, w.figure_sensitivity_squares";
 
 bool Run(QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
@@ -88,7 +155,7 @@ bool FillRegister(const QString& path) {
             "strftime('%Y-%m-%dT%H:%M:%fZ', '2017-01-02', printf('+%d days', (i / 200) * 7), "
             "printf('+%d minutes', i % 200))");
         filled =
-            db.open() && Run(db, QStringLiteral("BEGIN")) &&
+            db.open() && MakeWeeks(db) && Run(db, QStringLiteral("BEGIN")) &&
             Run(db, numbers.arg(kChecks - 1) +
                         QStringLiteral(
                             "INSERT INTO series (id, uuid, started_at, tracker_address, "
@@ -101,18 +168,18 @@ bool FillRegister(const QString& path) {
                         QStringLiteral(
                             "INSERT INTO checks (id, uuid, series_id, created_at, compensation, "
                             "deviation, deviation_sd, new_compensation, tolerance_used, verdict, "
-                            "report, program_version) SELECT i + 1, printf('c-%d', i), i + 1, "
-                            "%1, '0.0150', -0.001, 0.0024, 0.014, -20, 'OK', x'00', 'bench' "
-                            "FROM n")
-                            .arg(at)) &&
+                            "report, program_version, %2) SELECT i + 1, printf('c-%d', i), "
+                            "i + 1, %1, '0.0150', w.deviation, 0.0024, 0.014, -20, 'OK', x'00', "
+                            "'bench', %3 FROM n")
+                            .arg(at, records::FigureColumnList(), QLatin1String(kFigureValues)) +
+                        WeekOf(QStringLiteral("i"))) &&
             Run(db, numbers.arg(4 * kChecks - 1) +
                         QStringLiteral("INSERT INTO measurements (id, uuid, series_id, entry, "
                                        "distance, distance_sd, hz, hz_sd, v, v_sd, stored_at) "
                                        "SELECT i + 1, printf('m-%d', i), i / 4 + 1, i % 4 + 1, "
                                        "%1, '2017-01-02T00:00:00.000Z' FROM n")
-                            .arg(Columns(QStringLiteral("(i % 4 + 1)"),
-                                         QStringLiteral("((i / 4) / 200)"),
-                                         QStringLiteral("((i / 4) % 200)")))) &&
+                            .arg(Columns(QStringLiteral("(i % 4 + 1)"))) +
+                        WeekOf(QStringLiteral("i / 4"))) &&
             Run(db, numbers.arg(4 * kChecks - 1) +
                         QStringLiteral("INSERT INTO check_measurements (id, uuid, check_id, entry, "
                                        "measurement_id) SELECT i + 1, printf('cm-%d', i), "
@@ -137,7 +204,7 @@ bool FillLab(const QString& conninfo) {
             "timestamptz '2017-01-02 00:00:00+00' + (i / 200) * 7 * interval '1 day' + "
             "(i % 200) * interval '1 minute'");
         filled =
-            db.open() &&
+            db.open() && MakeWeeks(db) &&
             Run(db, QStringLiteral("INSERT INTO morvane.registers (uuid, laptop) VALUES (%1, "
                                    "'bench')")
                         .arg(reg)) &&
@@ -152,20 +219,22 @@ bool FillLab(const QString& conninfo) {
             Run(db, QStringLiteral(
                         "INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, "
                         "created_at, compensation, deviation, deviation_sd, new_compensation, "
-                        "tolerance_used, verdict, report, program_version) SELECT md5('c' || "
-                        "i)::uuid, %1, md5('s' || i)::uuid, %2, '0.0150', -0.001, 0.0024, 0.014, "
-                        "-20, 'OK', '\\x00'::bytea, 'bench' FROM generate_series(0, %3) i")
-                        .arg(reg, at)
-                        .arg(kChecks - 1)) &&
+                        "tolerance_used, verdict, report, program_version, %4) SELECT md5('c' || "
+                        "i)::uuid, %1, md5('s' || i)::uuid, %2, '0.0150', w.deviation, 0.0024, "
+                        "0.014, -20, 'OK', '\\x00'::bytea, 'bench', %5 FROM generate_series(0, "
+                        "%3) i")
+                            .arg(reg, at)
+                            .arg(kChecks - 1)
+                            .arg(records::FigureColumnList(), QLatin1String(kFigureValues)) +
+                        WeekOf(QStringLiteral("i"))) &&
             Run(db, QStringLiteral("INSERT INTO morvane.measurements (uuid, register_uuid, "
                                    "series_uuid, entry, distance, distance_sd, hz, hz_sd, v, "
                                    "v_sd, stored_at) SELECT md5('m' || i)::uuid, %1, md5('s' || "
                                    "(i / 4))::uuid, i % 4 + 1, %2, now() FROM generate_series(0, "
                                    "%3) i")
-                        .arg(reg, Columns(QStringLiteral("(i % 4 + 1)"),
-                                          QStringLiteral("((i / 4) / 200)"),
-                                          QStringLiteral("((i / 4) % 200)")))
-                        .arg(4 * kChecks - 1)) &&
+                            .arg(reg, Columns(QStringLiteral("(i % 4 + 1)")))
+                            .arg(4 * kChecks - 1) +
+                        WeekOf(QStringLiteral("i / 4"))) &&
             Run(db, QStringLiteral("INSERT INTO morvane.check_measurements (uuid, register_uuid, "
                                    "check_uuid, entry, measurement_uuid) SELECT md5('cm' || "
                                    "i)::uuid, %1, md5('c' || (i / 4))::uuid, i % 4 + 1, md5('m' "
@@ -179,19 +248,35 @@ bool FillLab(const QString& conninfo) {
     return filled;
 }
 
-// The rows the overview reads, selected plainly and every value read: the checks with their
-// tracker, and the evaluated measurements. where: an SQL condition on the tracker, or empty.
-bool PlainSelect(QSqlDatabase db, bool lab, const QString& where) {
+// What a plain SELECT reads: the rows the overview reads now, each check's uuid, tracker,
+// time and the figures it keeps; or, as the overview read them before the checks kept
+// figures, the checks with their tracker and the evaluated measurements.
+enum class Rows { kChecksWithFigures, kChecksAndMeasurements };
+
+// Those rows selected plainly and every value read. where: an SQL condition on the tracker, or
+// empty.
+bool PlainSelect(QSqlDatabase db, bool lab, const QString& where, Rows rows) {
     const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    QString figures;
+    for (const char* column : records::kFigureColumns) {
+        figures += QStringLiteral(", c.%1").arg(QLatin1String(column));
+    }
     const QString checks =
-        lab ? QStringLiteral(
-                  "SELECT c.uuid::text, c.created_at, s.tracker_serial, s.product_name, "
-                  "c.compensation, c.deviation, c.deviation_sd, c.verdict FROM "
-                  "morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid")
-            : QStringLiteral(
-                  "SELECT c.uuid, c.created_at, s.tracker_serial, s.product_name, "
-                  "c.compensation, c.deviation, c.deviation_sd, c.verdict FROM checks c "
-                  "JOIN series s ON s.id = c.series_id");
+        rows == Rows::kChecksWithFigures
+            ? (lab ? QStringLiteral("SELECT c.uuid::text, s.tracker_serial, c.created_at%1 FROM "
+                                    "morvane.checks c JOIN morvane.series s ON s.uuid = "
+                                    "c.series_uuid")
+                   : QStringLiteral("SELECT c.id, c.uuid, s.tracker_serial, c.created_at%1 FROM "
+                                    "checks c JOIN series s ON s.id = c.series_id"))
+                  .arg(figures)
+        : lab ? QStringLiteral(
+                    "SELECT c.uuid::text, c.created_at, s.tracker_serial, s.product_name, "
+                    "c.compensation, c.deviation, c.deviation_sd, c.verdict FROM "
+                    "morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid")
+              : QStringLiteral(
+                    "SELECT c.uuid, c.created_at, s.tracker_serial, s.product_name, "
+                    "c.compensation, c.deviation, c.deviation_sd, c.verdict FROM checks c "
+                    "JOIN series s ON s.id = c.series_id");
     const QString entries =
         lab ? QStringLiteral(
                   "SELECT c.uuid::text, cm.entry, m.distance, m.distance_sd, m.hz, "
@@ -204,14 +289,18 @@ bool PlainSelect(QSqlDatabase db, bool lab, const QString& where) {
                   "m.v, m.v_sd FROM checks c JOIN series s ON s.id = c.series_id JOIN "
                   "check_measurements cm ON cm.check_id = c.id JOIN measurements m ON "
                   "m.id = cm.measurement_id");
+    QStringList queries = {checks + filter};
+    if (rows == Rows::kChecksAndMeasurements) {
+        queries << entries + filter;
+    }
     double sum = 0;
-    for (const QString& sql : {checks + filter, entries + filter}) {
+    for (const QString& sql : queries) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!query.exec(sql)) {
             return false;
         }
-        const int columns = 8;
+        const int columns = query.record().count();
         while (query.next()) {
             for (int i = 0; i < columns; ++i) {
                 sum += query.value(i).isValid() ? 1 : 0;
@@ -262,7 +351,7 @@ void RegisterOneTracker(benchmark::State& state) {
     }
 }
 
-void RegisterReference(benchmark::State& state, const QString& where) {
+void RegisterReference(benchmark::State& state, const QString& where, Rows rows) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "reference");
         db.setDatabaseName(g_register);
@@ -271,7 +360,7 @@ void RegisterReference(benchmark::State& state, const QString& where) {
             return;
         }
         for (auto _ : state) {
-            if (!PlainSelect(db, false, where)) {
+            if (!PlainSelect(db, false, where, rows)) {
                 state.SkipWithError("the plain select failed");
                 return;
             }
@@ -316,7 +405,7 @@ void LabOneTracker(benchmark::State& state) {
     }
 }
 
-void LabReference(benchmark::State& state, const QString& where) {
+void LabReference(benchmark::State& state, const QString& where, Rows rows) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "reference-lab");
         db.setConnectOptions(g_lab);
@@ -325,7 +414,7 @@ void LabReference(benchmark::State& state, const QString& where) {
             return;
         }
         for (auto _ : state) {
-            if (!PlainSelect(db, true, where)) {
+            if (!PlainSelect(db, true, where, rows)) {
                 state.SkipWithError("the plain select failed");
                 return;
             }
@@ -354,11 +443,18 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("fleet/register-overview", RegisterOverview)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("fleet/register-reference-select-all", RegisterReference,
-                                 QString())
+                                 QString(), Rows::kChecksWithFigures)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("fleet/register-reference-select-all-measurements",
+                                 RegisterReference, QString(), Rows::kChecksAndMeasurements)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("fleet/register-one-tracker", RegisterOneTracker)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("fleet/register-reference-select-one", RegisterReference, where)
+    benchmark::RegisterBenchmark("fleet/register-reference-select-one", RegisterReference, where,
+                                 Rows::kChecksWithFigures)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("fleet/register-reference-select-one-measurements",
+                                 RegisterReference, where, Rows::kChecksAndMeasurements)
         ->Unit(benchmark::kMillisecond);
 
     std::unique_ptr<PgCluster> cluster;
@@ -384,11 +480,19 @@ int main(int argc, char** argv) {
         if (FillLab(g_lab)) {
             benchmark::RegisterBenchmark("fleet/lab-overview", LabOverview)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("fleet/lab-reference-select-all", LabReference, QString())
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-all", LabReference, QString(),
+                                         Rows::kChecksWithFigures)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-all-measurements",
+                                         LabReference, QString(), Rows::kChecksAndMeasurements)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("fleet/lab-one-tracker", LabOneTracker)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("fleet/lab-reference-select-one", LabReference, where)
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-one", LabReference, where,
+                                         Rows::kChecksWithFigures)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-one-measurements",
+                                         LabReference, where, Rows::kChecksAndMeasurements)
                 ->Unit(benchmark::kMillisecond);
         } else {
             std::printf("lab benchmarks not run: the lab could not be filled\n");

@@ -5,14 +5,15 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 
 namespace records {
 namespace {
 
-// The columns of a CheckSummary, in the order ReadSummary reads them.
+// The columns of a CheckSummary, in the order ReadSummary reads them; %1 counts the
+// measurements the check evaluated.
 constexpr const char* kSummaryColumns =
-    "c.uuid::text, c.created_at, s.tracker_serial, s.target, s.target_serial,"
-    " (SELECT count(*) FROM morvane.check_measurements cm WHERE cm.check_uuid = c.uuid),"
+    "c.uuid::text, c.created_at, s.tracker_serial, s.target, s.target_serial, %1,"
     " c.compensation, c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used,"
     " c.stability, c.verdict, r.laptop, s.product_name, ";
 constexpr int kFiguresColumn = 15;
@@ -20,7 +21,10 @@ constexpr int kFiguresColumn = 15;
 constexpr int kAfterSummary = kFiguresColumn + kFiguresColumnCount;
 
 QString SummaryColumns() {
-    return QLatin1String(kSummaryColumns) + FiguresSelection();
+    return QString::fromLatin1(kSummaryColumns)
+               .arg(QLatin1String("(SELECT count(*) FROM morvane.check_measurements cm"
+                                  " WHERE cm.check_uuid = c.uuid)")) +
+           FiguresSelection();
 }
 
 constexpr const char* kFrom =
@@ -178,20 +182,49 @@ Result<std::vector<EvaluatedEntries>> LabChecks::EntriesWithoutFigures(
     return ReadEvaluatedEntries(query);
 }
 
-Result<std::vector<CheckSummary>> LabChecks::EveryCheck() {
+Result<std::vector<CheckBrief>> LabChecks::EveryCheck() {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT ") + SummaryColumns() + QLatin1String(kFrom) +
-                    QStringLiteral(" WHERE c.kind = '%1'"
-                                   " ORDER BY s.tracker_serial, c.created_at DESC, c.uuid DESC")
-                        .arg(QLatin1String(kAdditiveConstantKind)))) {
+    if (!query.exec(QStringLiteral("SELECT c.uuid::text, s.tracker_serial, c.created_at, %1"
+                                   " FROM morvane.checks c JOIN morvane.series s"
+                                   " ON s.uuid = c.series_uuid WHERE c.kind = '%2'")
+                        .arg(FiguresSelection(), QLatin1String(kAdditiveConstantKind)))) {
         return ErrorOf(QStringLiteral("its checks"), query.lastError());
     }
-    std::vector<CheckSummary> checks;
+    std::vector<CheckBrief> checks;
     while (query.next()) {
-        checks.push_back(ReadSummary(query));
+        checks.push_back({0, query.value(0).toString(), query.value(1).toString(),
+                          query.value(2).toDateTime().toUTC(), ReadFigures(query, 3)});
     }
+    SortByTrackerNewestFirst(checks);
     return checks;
+}
+
+Result<std::vector<CheckSummary>> LabChecks::SummariesOf(const std::vector<CheckBrief>& checks) {
+    std::vector<CheckSummary> summaries;
+    // In parts, each well within the count of values a statement may bind.
+    constexpr std::size_t kPart = 500;
+    for (std::size_t first = 0; first < checks.size(); first += kPart) {
+        const std::size_t end = std::min(checks.size(), first + kPart);
+        QStringList marks;
+        for (std::size_t i = first; i < end; ++i) {
+            marks << QStringLiteral("?::uuid");
+        }
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT ") + SummaryColumns() + QLatin1String(kFrom) +
+                      QStringLiteral(" WHERE c.uuid IN (%1)").arg(marks.join(QLatin1Char(','))));
+        for (std::size_t i = first; i < end; ++i) {
+            query.addBindValue(checks[i].uuid);
+        }
+        if (!query.exec()) {
+            return ErrorOf(QStringLiteral("its checks"), query.lastError());
+        }
+        while (query.next()) {
+            summaries.push_back(ReadSummary(query));
+        }
+    }
+    return summaries;
 }
 
 Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {

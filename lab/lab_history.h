@@ -30,7 +30,8 @@ class LabChecks : public CheckSource {
     Result<QStringList> TrackerSerials() override;
     Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) override;
     Result<CheckDetail> LoadCheck(const CheckSummary& check) override;
-    Result<std::vector<CheckSummary>> EveryCheck() override;
+    Result<std::vector<CheckBrief>> EveryCheck() override;
+    Result<std::vector<CheckSummary>> SummariesOf(const std::vector<CheckBrief>& checks) override;
     Result<std::vector<EvaluatedEntries>> EntriesWithoutFigures(
         const std::optional<QString>& trackerSerial) override;
 

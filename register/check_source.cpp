@@ -2,11 +2,37 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 
 namespace records {
 
 RegisterChecks::RegisterChecks(Register& reg, QString heading)
     : m_register(reg), m_heading(std::move(heading)) {}
+
+Result<std::vector<CheckSummary>> RegisterChecks::SummariesOf(
+    const std::vector<CheckBrief>& checks) {
+    std::vector<qint64> ids;
+    ids.reserve(checks.size());
+    for (const CheckBrief& check : checks) {
+        ids.push_back(check.id);
+    }
+    return m_register.Summaries(ids);
+}
+
+void SortByTrackerNewestFirst(std::vector<CheckBrief>& checks) {
+    std::sort(checks.begin(), checks.end(), [](const CheckBrief& a, const CheckBrief& b) {
+        if (const int serial = QString::compare(a.trackerSerial, b.trackerSerial); serial != 0) {
+            return serial < 0;
+        }
+        if (a.createdAt != b.createdAt) {
+            return a.createdAt > b.createdAt;
+        }
+        if (a.id != b.id) {
+            return a.id > b.id;
+        }
+        return a.uuid > b.uuid;
+    });
+}
 
 std::vector<EvaluatedEntries> ReadEvaluatedEntries(QSqlQuery& query) {
     std::vector<EvaluatedEntries> checks;
@@ -40,22 +66,25 @@ std::vector<EvaluatedEntries> ReadEvaluatedEntries(QSqlQuery& query) {
 }
 
 std::optional<check::JudgementFigures> ReadFigures(const QSqlQuery& query, int first) {
-    for (int i = first; i < first + kFiguresColumnCount; ++i) {
-        if (query.value(i).isNull()) {
+    std::array<double, kFigureColumns.size()> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QVariant value = query.value(first + static_cast<int>(i));
+        if (value.isNull()) {
             return std::nullopt;
         }
+        values[i] = value.toDouble();
     }
-    if (query.value(first).toInt() != check::kJudgementFiguresVersion) {
+    if (values[0] != check::kJudgementFiguresVersion) {
         return std::nullopt;
     }
     check::JudgementFigures f;
-    f.deviation = query.value(first + 1).toDouble();
-    f.errorScale = query.value(first + 2).toDouble();
-    f.distancesVariance = query.value(first + 3).toDouble();
-    f.zenithAnglesVariance = query.value(first + 4).toDouble();
-    f.insideAnglesVariance = query.value(first + 5).toDouble();
-    f.outsideAnglesVariance = query.value(first + 6).toDouble();
-    f.sensitivitySquares = query.value(first + 7).toDouble();
+    f.deviation = values[1];
+    f.errorScale = values[2];
+    f.distancesVariance = values[3];
+    f.zenithAnglesVariance = values[4];
+    f.insideAnglesVariance = values[5];
+    f.outsideAnglesVariance = values[6];
+    f.sensitivitySquares = values[7];
     return f;
 }
 

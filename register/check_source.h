@@ -35,15 +35,25 @@ class CheckSource {
     virtual Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) = 0;
     // Everything kept of one of the checks ChecksOf gave.
     virtual Result<CheckDetail> LoadCheck(const CheckSummary& check) = 0;
-    // The additive-constant checks of every tracker at once, for the overview of all of
-    // them: by tracker serial in text order, each tracker's newest first.
-    virtual Result<std::vector<CheckSummary>> EveryCheck() = 0;
+    // The additive-constant checks of every tracker at once, in brief, for the overview of
+    // all of them, as SortByTrackerNewestFirst orders them: at a lab's scale reading every
+    // check's summary would take longer than all the rest of the overview.
+    virtual Result<std::vector<CheckBrief>> EveryCheck() = 0;
+    // The summaries of some of those checks (in no particular order).
+    virtual Result<std::vector<CheckSummary>> SummariesOf(
+        const std::vector<CheckBrief>& checks) = 0;
     // The evaluated measurements, by check uuid, of the additive-constant checks of one
     // tracker (of every tracker for nullopt) that keep them but no current judgement figures:
     // what those checks are judged from.
     virtual Result<std::vector<EvaluatedEntries>> EntriesWithoutFigures(
         const std::optional<QString>& trackerSerial) = 0;
 };
+
+// Orders checks by tracker serial (by UTF-16 code unit), each tracker's newest first and of
+// checks of the same time the later id, then the later uuid first: as a tracker's history
+// lists them. Done here, not by the database, which takes longer to sort 100,000 rows than
+// to give them.
+void SortByTrackerNewestFirst(std::vector<CheckBrief>& checks);
 
 // Reads the rows of a query of (check uuid, entry, distance, distance_sd, hz, hz_sd, v, v_sd),
 // ordered by check and entry, as the checks' evaluated entries; a check without all four
@@ -88,7 +98,8 @@ class RegisterChecks : public CheckSource {
     Result<CheckDetail> LoadCheck(const CheckSummary& check) override {
         return m_register.LoadCheck(check.id);
     }
-    Result<std::vector<CheckSummary>> EveryCheck() override { return m_register.EveryCheck(); }
+    Result<std::vector<CheckBrief>> EveryCheck() override { return m_register.EveryCheck(); }
+    Result<std::vector<CheckSummary>> SummariesOf(const std::vector<CheckBrief>& checks) override;
     Result<std::vector<EvaluatedEntries>> EntriesWithoutFigures(
         const std::optional<QString>& trackerSerial) override {
         return m_register.EvaluatedEntriesOf(trackerSerial, EntriesOf::ChecksWithoutFigures);

@@ -872,11 +872,11 @@ Result<QStringList> Register::TrackerSerials() {
 
 namespace {
 
-// The columns of a CheckSummary, in the order ReadSummary reads them.
+// The columns of a CheckSummary, in the order ReadSummary reads them; %1 counts the
+// measurements the check evaluated.
 const char* const kSummaryColumns =
     "c.id, c.uuid, c.series_id, c.created_at, s.tracker_serial, COALESCE(c.target, s.target), "
-    "COALESCE(c.target_serial, s.target_serial), "
-    "(SELECT count(*) FROM check_measurements cm WHERE cm.check_id = c.id), c.compensation, "
+    "COALESCE(c.target_serial, s.target_serial), %1, c.compensation, "
     "c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used, c.stability, c.verdict, "
     "COALESCE(c.product_name, s.product_name), ";
 constexpr int kFiguresColumn = 16;
@@ -884,7 +884,10 @@ constexpr int kFiguresColumn = 16;
 constexpr int kAfterSummary = kFiguresColumn + kFiguresColumnCount;
 
 QString SummaryColumns() {
-    return QLatin1String(kSummaryColumns) + FiguresSelection();
+    return QString::fromLatin1(kSummaryColumns)
+               .arg(QLatin1String(
+                   "(SELECT count(*) FROM check_measurements cm WHERE cm.check_id = c.id)")) +
+           FiguresSelection();
 }
 
 CheckSummary ReadSummary(const QSqlQuery& query) {
@@ -952,19 +955,49 @@ Result<std::vector<EvaluatedEntries>> Register::EvaluatedEntriesOf(
     return ReadEvaluatedEntries(query);
 }
 
-Result<std::vector<CheckSummary>> Register::EveryCheck() {
+Result<std::vector<CheckBrief>> Register::EveryCheck() {
     QSqlQuery query(Database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM checks c JOIN series s ON s.id = c.series_id "
-                                 "WHERE c.kind = '%2' "
-                                 "ORDER BY s.tracker_serial, c.created_at DESC, c.id DESC")
-                      .arg(SummaryColumns(), QLatin1String(kAdditiveConstantKind)));
+    query.prepare(QStringLiteral("SELECT c.id, c.uuid, s.tracker_serial, c.created_at, %1 FROM "
+                                 "checks c JOIN series s ON s.id = c.series_id WHERE c.kind = '%2'")
+                      .arg(FiguresSelection(), QLatin1String(kAdditiveConstantKind)));
     if (const Status done = Exec(query); !done) {
         return done.Error();
     }
-    std::vector<CheckSummary> checks;
+    std::vector<CheckBrief> checks;
     while (query.next()) {
-        checks.push_back(ReadSummary(query));
+        checks.push_back({query.value(0).toLongLong(), query.value(1).toString(),
+                          query.value(2).toString(), FromUtcText(query.value(3).toString()),
+                          ReadFigures(query, 4)});
+    }
+    SortByTrackerNewestFirst(checks);
+    return checks;
+}
+
+Result<std::vector<CheckSummary>> Register::Summaries(const std::vector<qint64>& checkIds) {
+    std::vector<CheckSummary> checks;
+    // In parts, each well within the count of values a statement may bind.
+    constexpr std::size_t kPart = 500;
+    for (std::size_t first = 0; first < checkIds.size(); first += kPart) {
+        const std::size_t end = std::min(checkIds.size(), first + kPart);
+        QStringList marks;
+        QVariantList ids;
+        for (std::size_t i = first; i < end; ++i) {
+            marks << QStringLiteral("?");
+            ids << checkIds[i];
+        }
+        Result<QSqlQuery> read = Query(
+            QStringLiteral(
+                "SELECT %1 FROM checks c JOIN series s ON s.id = c.series_id WHERE c.id IN (%2)")
+                .arg(SummaryColumns(), marks.join(QLatin1Char(','))),
+            ids);
+        if (!read) {
+            return read.Error();
+        }
+        QSqlQuery& query = read.Value();
+        while (query.next()) {
+            checks.push_back(ReadSummary(query));
+        }
     }
     return checks;
 }

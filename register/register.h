@@ -110,6 +110,16 @@ struct CheckSummary {
     std::optional<check::JudgementFigures> figures;
 };
 
+// What the overview of every tracker reads of each check: where it stands in its tracker's
+// history and what its judgement is made of (the full summary only of each tracker's newest).
+struct CheckBrief {
+    qint64 id = 0;  // in this laptop's register; 0 in the lab's
+    QString uuid;
+    QString trackerSerial;
+    QDateTime createdAt;  // UTC
+    std::optional<check::JudgementFigures> figures;
+};
+
 // The measurements a check evaluated (entries 1 to 4), what its judgement is made of.
 struct EvaluatedEntries {
     QString checkUuid;
@@ -185,9 +195,11 @@ class Register {
     // not), or of those of them without current judgement figures, in one query.
     Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
         const std::optional<QString>& trackerSerial, EntriesOf which = EntriesOf::EveryCheck);
-    // Every additive-constant check, by tracker serial in text order, each tracker's newest
-    // first.
-    Result<std::vector<CheckSummary>> EveryCheck();
+    // Every additive-constant check in brief, by tracker serial, each tracker's newest first
+    // (as SortByTrackerNewestFirst of check_source.h orders them).
+    Result<std::vector<CheckBrief>> EveryCheck();
+    // The summaries of the checks with these ids (in no particular order).
+    Result<std::vector<CheckSummary>> Summaries(const std::vector<qint64>& checkIds);
 
   private:
     // The one way a write reaches the file: write (a callable giving a Result) runs inside

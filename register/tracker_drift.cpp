@@ -39,6 +39,16 @@ std::string Number(const std::optional<double>& value) {
     return value ? check::JsonNumber(*value) : std::string();
 }
 
+std::optional<check::DriftPoint> PointOf(const QDateTime& createdAt,
+                                         const check::Judgement& judgement) {
+    const double k = judgement.correctedDeviation;
+    const double u = judgement.standardUncertainty;
+    if (!createdAt.isValid() || !std::isfinite(k) || !std::isfinite(u) || !(u > 0)) {
+        return std::nullopt;
+    }
+    return check::DriftPoint{UtcDay(createdAt), k, u};
+}
+
 }  // namespace
 
 std::vector<JudgedCheck> Judged(const std::vector<CheckSummary>& checks,
@@ -95,15 +105,10 @@ Result<std::vector<JudgedCheck>> JudgedChecksOf(CheckSource& source, const QStri
 }
 
 std::optional<check::DriftPoint> DriftPointOf(const JudgedCheck& check) {
-    if (!check.judgement || !check.summary.createdAt.isValid()) {
+    if (!check.judgement) {
         return std::nullopt;
     }
-    const double k = check.judgement->correctedDeviation;
-    const double u = check.judgement->standardUncertainty;
-    if (!std::isfinite(k) || !std::isfinite(u) || !(u > 0)) {
-        return std::nullopt;
-    }
-    return check::DriftPoint{UtcDay(check.summary.createdAt), k, u};
+    return PointOf(check.summary.createdAt, *check.judgement);
 }
 
 check::DriftModel DriftOf(const std::vector<JudgedCheck>& checks, int longestIntervalMonths) {
@@ -147,46 +152,84 @@ std::optional<TrackerTrend> TrendUpTo(CheckSource& source, const CheckSummary& c
 Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIntervalMonths,
                                               check::DayNumber today,
                                               const check::JudgementSettings& settings) {
-    // One query for every tracker at once (a lab's scale is 100,000 checks of 200 trackers),
-    // and one for the measurements of the checks that keep no figures, if there are any.
-    const Result<std::vector<CheckSummary>> checks = source.EveryCheck();
+    // Every tracker at once (a lab's scale is 100,000 checks of 200 trackers) in three
+    // queries: every check in brief, the measurements of those that keep no figures (if there
+    // are any), and the summary of each tracker's newest check.
+    const Result<std::vector<CheckBrief>> checks = source.EveryCheck();
     if (!checks) {
         return checks.Error();
     }
-    const Result<std::vector<JudgedCheck>> judgedChecks =
-        JudgeChecks(source, checks.Value(), std::nullopt, settings);
-    if (!judgedChecks) {
-        return judgedChecks.Error();
+    const std::vector<CheckBrief>& briefs = checks.Value();
+    std::vector<EvaluatedEntries> entries;
+    if (!std::all_of(briefs.begin(), briefs.end(),
+                     [](const CheckBrief& c) { return c.figures.has_value(); })) {
+        Result<std::vector<EvaluatedEntries>> read = source.EntriesWithoutFigures(std::nullopt);
+        if (!read) {
+            return read.Error();
+        }
+        entries = std::move(read).Value();
     }
-    const std::vector<JudgedCheck>& judged = judgedChecks.Value();
+    QHash<QString, const EvaluatedEntries*> entriesByUuid;
+    for (const EvaluatedEntries& evaluated : entries) {
+        entriesByUuid.insert(evaluated.checkUuid, &evaluated);
+    }
+
     std::vector<TrackerOverview> trackers;
-    for (std::size_t first = 0; first < judged.size();) {
+    std::vector<CheckBrief> newest;
+    for (std::size_t first = 0; first < briefs.size();) {
         // One tracker's checks lie together, newest first.
         std::size_t end = first;
-        while (end < judged.size() &&
-               judged[end].summary.trackerSerial == judged[first].summary.trackerSerial) {
-            ++end;
-        }
         std::vector<check::DriftPoint> history;
-        history.reserve(end - first);
-        for (std::size_t i = first; i < end; ++i) {
-            if (const std::optional<check::DriftPoint> point = DriftPointOf(judged[i])) {
-                history.push_back(*point);
+        for (; end < briefs.size() && briefs[end].trackerSerial == briefs[first].trackerSerial;
+             ++end) {
+            const CheckBrief& c = briefs[end];
+            // The compensation only moves the new compensation, which the drift does not use.
+            std::optional<check::Judgement> judgement;
+            if (c.figures) {
+                judgement = check::JudgeFigures(*c.figures, 0.0, settings);
+            } else if (const auto found = entriesByUuid.find(c.uuid);
+                       found != entriesByUuid.end()) {
+                judgement = check::Judge((*found)->entries, 0.0, settings);
+            }
+            if (judgement) {
+                if (const std::optional<check::DriftPoint> point =
+                        PointOf(c.createdAt, *judgement)) {
+                    history.push_back(*point);
+                }
             }
         }
         TrackerOverview tracker;
-        tracker.serial = judged[first].summary.trackerSerial;
-        tracker.last = judged[first];
-        tracker.product = tracker.last.summary.productName;
+        tracker.serial = briefs[first].trackerSerial;
         tracker.model = check::FitDrift(std::move(history), longestIntervalMonths);
         if (tracker.model.n == 0) {
             // No check with a judgement: due from the newest check's day.
             tracker.model.nextDue =
-                check::AddMonths(UtcDay(tracker.last.summary.createdAt), longestIntervalMonths);
+                check::AddMonths(UtcDay(briefs[first].createdAt), longestIntervalMonths);
         }
         tracker.overdue = tracker.model.Overdue(today);
         trackers.push_back(std::move(tracker));
+        newest.push_back(briefs[first]);
         first = end;
+    }
+
+    const Result<std::vector<CheckSummary>> summaries = source.SummariesOf(newest);
+    if (!summaries) {
+        return summaries.Error();
+    }
+    const std::vector<JudgedCheck> lastChecks = Judged(summaries.Value(), entries, settings);
+    QHash<QString, const JudgedCheck*> lastByUuid;
+    for (const JudgedCheck& last : lastChecks) {
+        lastByUuid.insert(last.summary.uuid.toLower(), &last);
+    }
+    for (std::size_t i = 0; i < trackers.size(); ++i) {
+        const auto found = lastByUuid.find(newest[i].uuid.toLower());
+        if (found == lastByUuid.end()) {
+            return RegisterError{Fault::Failed,
+                                 QStringLiteral("The newest check of tracker %1 could not be read.")
+                                     .arg(trackers[i].serial)};
+        }
+        trackers[i].last = **found;
+        trackers[i].product = trackers[i].last.summary.productName;
     }
     std::stable_sort(trackers.begin(), trackers.end(),
                      [](const TrackerOverview& a, const TrackerOverview& b) {

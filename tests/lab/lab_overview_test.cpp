@@ -63,8 +63,8 @@ std::map<QString, std::optional<check::JudgementFigures>> FiguresByUuid(
     std::map<QString, std::optional<check::JudgementFigures>> figures;
     const auto checks = source.EveryCheck();
     EXPECT_TRUE(checks) << checks.Error().message.toStdString();
-    for (const records::CheckSummary& c :
-         checks ? checks.Value() : std::vector<records::CheckSummary>{}) {
+    for (const records::CheckBrief& c :
+         checks ? checks.Value() : std::vector<records::CheckBrief>{}) {
         figures[c.uuid.toLower()] = c.figures;
     }
     return figures;
