@@ -164,7 +164,8 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     }
     m_hIcon = QIcon(QStringLiteral(":/icons/icon132.png"));
     // The certificate goes beside every report the check run writes, numbered by the check
-    // the register kept of it (none without a register).
+    // the register kept of it and with its tracker's trend up to it (neither without a
+    // register).
     m_session.Check().SetCompanion(
         [this](const check::ComposedReport& report, const check::ReportTexts& texts,
                const MeasurementSeries& series, std::string* path, std::string* reason) {
@@ -175,6 +176,7 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
                     records::CertificateNumber(certificate.frame, m_recorder->LastCheckId());
             }
             certificate.measuredAt = certificate.evaluatedAt;
+            certificate.trend = TrendOfKeptCheck();
             *path = records::CertificatePathBeside(check::kReportFileName);
             return records::WriteCertificate(*path, certificate, reason);
         });

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "app/dialog_template.h"
 #include "control/tracker_session.h"
@@ -20,6 +21,7 @@
 namespace records {
 class CheckRecorder;
 class Register;
+struct TrackerTrend;
 }  // namespace records
 namespace app {
 class LabLink;
@@ -147,6 +149,10 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The trend the certificate of the check the last Protocol kept carries: that check's
+    // tracker in this laptop's register, as the history gives it for that check. None when
+    // the Protocol kept nothing or the register cannot be read (app/register_link.cpp).
+    std::optional<records::TrackerTrend> TrendOfKeptCheck();
     QLabel* LabelOf(control::Label label) const;
     // Attaches the control members to their controls, in member order.
     void DoDataExchange();

@@ -82,7 +82,7 @@ std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& c
     }
     OpenOptions options;
     options.create = false;
-    const Result<std::unique_ptr<Register>> opened = Register::Open(file, options);
+    Result<std::unique_ptr<Register>> opened = Register::Open(file, options);
     if (!opened) {
         return refuse(opened.Error().message);
     }
@@ -100,6 +100,7 @@ std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& c
                                        static_cast<std::size_t>(original.size())) == report->bytes;
     again.report = std::move(*report);
     again.check = stored.Value();
+    again.reg = std::move(opened).Value();
     return again;
 }
 

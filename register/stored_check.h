@@ -1,6 +1,7 @@
 // Exports and re-evaluation of stored checks.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct ReEvaluated {
     check::ComposedReport report;
     bool identical = false;  // to the stored report, byte for byte
     CheckDetail check;       // as stored
+    // The register it was read from, still open: its other checks give the trend up to it.
+    std::unique_ptr<Register> reg;
 };
 
 // Check checkId (its number as text) of the register at path, or of the user's register when
