@@ -346,6 +346,13 @@ void CQuilletDlg::ShowResult(const check::ResultSummary& summary) {
 
 void CQuilletDlg::KeepEntriesIn(const platform::RememberedEntries& entries) {
     m_remembered = entries;
+    ReadJudgementSettings();
+    if (m_editReflectorSerial->text().isEmpty()) {
+        m_editReflectorSerial->setText(m_remembered.TargetSerial());
+    }
+}
+
+void CQuilletDlg::ReadJudgementSettings() {
     const platform::RememberedEntries::JudgementTexts judgement = m_remembered.Judgement();
     std::string reason;
     std::optional<check::JudgementSettings> settings = check::ParseJudgementSettings(
@@ -355,9 +362,6 @@ void CQuilletDlg::KeepEntriesIn(const platform::RememberedEntries& entries) {
         std::move(settings), "The [judgement] settings in " + m_remembered.File().toStdString() +
                                  " are refused: " + reason +
                                  " Mend them (see the manual) and press Protocol again.");
-    if (m_editReflectorSerial->text().isEmpty()) {
-        m_editReflectorSerial->setText(m_remembered.TargetSerial());
-    }
 }
 
 void CQuilletDlg::OnBnClickedConnect() {
@@ -369,6 +373,7 @@ void CQuilletDlg::OnBnClickedConnect() {
 
 void CQuilletDlg::OnBnClickedProtocol() {
     const int kept = m_recorder ? m_recorder->ChecksKept() : 0;
+    ReadJudgementSettings();
     m_session.Protocol();
     m_remembered.SetTargetSerial(m_editReflectorSerial->text());
     if (m_lab) {

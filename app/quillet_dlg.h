@@ -64,7 +64,8 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void FillModeCombo();
     void FillReflectorCombo() { m_session.FillReflectorCombo(); }
     // Where the last tracker address and the target serial are kept between runs (nothing
-    // is kept unless this is called). Pre-fills an empty target serial field.
+    // is kept unless this is called), and where the lab's settings are read from. Pre-fills
+    // an empty target serial field.
     void KeepEntriesIn(const platform::RememberedEntries& entries);
 
     // Button handlers.
@@ -149,6 +150,10 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The [judgement] settings of the settings file for the next Protocol; refused ones make
+    // Protocol refuse with their reason (never judged by the default rule instead). Read again
+    // at every Protocol, so that settings mended meanwhile count.
+    void ReadJudgementSettings();
     // The trend the certificate of the check the last Protocol kept carries: that check's
     // tracker in this laptop's register, as the history gives it for that check. None when
     // the Protocol kept nothing or the register cannot be read (app/register_link.cpp).
