@@ -41,8 +41,9 @@ struct TwoFaceCertificateInput {
 // unchanged), numbered under frame, with the check's own date as the measurement date and the
 // version of the program that made it. nullopt with a reason for a check of another kind or
 // readings that cannot be evaluated.
-std::optional<TwoFaceCertificateInput> StoredTwoFaceCertificate(
-    const CheckDetail& check, std::string* refusal, const CertificateFrame& frame = {});
+std::optional<TwoFaceCertificateInput> StoredTwoFaceCertificate(const CheckDetail& check,
+                                                                std::string* refusal,
+                                                                const CertificateFrame& frame = {});
 
 // Needs a QGuiApplication (for the fonts). Empty when the PDF cannot be drawn.
 QByteArray TwoFaceCertificatePdf(const TwoFaceCertificateInput& input);

@@ -32,8 +32,8 @@ int Issue(const records::TwoFaceCertificateInput& certificate, const QString& js
     const tf::Result& result = certificate.result;
     std::string error;
     bool written = true;
-    if (!jsonPath.isEmpty() && !check::ReplaceFile(platform::Utf8FileName(jsonPath),
-                                                   tf::JudgementJson(result), &error)) {
+    if (!jsonPath.isEmpty() &&
+        !check::ReplaceFile(platform::Utf8FileName(jsonPath), tf::JudgementJson(result), &error)) {
         std::fprintf(stderr, "morvane-eval: judgement not written: %s\n", error.c_str());
         written = false;
     }
@@ -126,7 +126,8 @@ std::optional<int> ReissueStoredTwoFace(const QString& registerPath, const QStri
     const int status = Issue(*certificate, jsonPath, pdfPath);
     const std::string again = tf::JudgementJson(certificate->result);
     if (status != kNotWritten && QByteArray::fromStdString(again) != stored->report) {
-        std::fprintf(stderr, "morvane-eval: the judgement of check %s differs from the one stored\n",
+        std::fprintf(stderr,
+                     "morvane-eval: the judgement of check %s differs from the one stored\n",
                      qPrintable(checkId));
         return kDiffers;
     }

@@ -137,7 +137,7 @@ Result<QStringList> LabChecks::TrackerSerials() {
 }
 
 Result<std::vector<CheckSummary>> LabChecks::ChecksOfKind(const QString& trackerSerial,
-                                                         const QString& kind) {
+                                                          const QString& kind) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT ") + QLatin1String(kSummaryColumns) +
@@ -215,8 +215,7 @@ Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
     query.prepare(QStringLiteral("SELECT ") + QLatin1String(kSummaryColumns) +
                   QStringLiteral(", c.report, c.program_version, c.tolerance_a, c.tolerance_b,"
                                  " c.decision_rule, c.coverage_factor, s.tracker_address") +
-                  QLatin1String(kFrom) +
-                  QStringLiteral(" WHERE c.uuid = ?"));
+                  QLatin1String(kFrom) + QStringLiteral(" WHERE c.uuid = ?"));
     query.addBindValue(check.uuid);
     const QString what = QStringLiteral("check %1").arg(check.uuid);
     if (!query.exec()) {

@@ -179,9 +179,10 @@ struct Inserts {
         };
         // A check's columns: the additive constant's, its kind, a two-face check's figures.
         const std::string checkSql =
-            std::string("INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, created_at,"
-                        " compensation, deviation, deviation_sd, new_compensation, tolerance_used,"
-                        " stability, verdict, report, program_version, kind, ") +
+            std::string(
+                "INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, created_at,"
+                " compensation, deviation, deviation_sd, new_compensation, tolerance_used,"
+                " stability, verdict, report, program_version, kind, ") +
             kTwoFaceColumns + ") VALUES (" + Placeholders(14 + kTwoFaceColumnCount) +
             ") ON CONFLICT (uuid) DO NOTHING";
         for (const auto& [query, sql] : statements) {
@@ -288,12 +289,12 @@ SeriesPush PushSeries(QSqlDatabase& db, Inserts& inserts, const RegisterSnapshot
         const auto figure = [additive](const QVariant& value) {
             return additive ? value : QVariant();
         };
-        const auto n = Run(inserts.check,
-                           {c->uuid, reg, seriesUuid, c->createdAt, figure(c->compensation),
-                            figure(c->deviation), figure(c->deviationSd),
-                            figure(c->newCompensation), figure(c->toleranceUsed), c->stability,
-                            c->verdict, *report, c->programVersion, c->kind},
-                           &error, c->twoFace);
+        const auto n = Run(
+            inserts.check,
+            {c->uuid, reg, seriesUuid, c->createdAt, figure(c->compensation), figure(c->deviation),
+             figure(c->deviationSd), figure(c->newCompensation), figure(c->toleranceUsed),
+             c->stability, c->verdict, *report, c->programVersion, c->kind},
+            &error, c->twoFace);
         if (!n) {
             return fail(error);
         }

@@ -139,9 +139,10 @@ bool RegisterSnapshot::ReadRows(QString* error) {
     }
     const bool twoFaceChecks = !figured.empty() && figured.front() > 0;
     const std::string checksSql =
-        std::string("SELECT id, uuid, series_id, created_at, compensation, deviation,"
-                    " deviation_sd, new_compensation, tolerance_used, stability, verdict,"
-                    " program_version, ") +
+        std::string(
+            "SELECT id, uuid, series_id, created_at, compensation, deviation,"
+            " deviation_sd, new_compensation, tolerance_used, stability, verdict,"
+            " program_version, ") +
         (twoFaceChecks ? std::string("kind, ") + kTwoFaceColumns
                        : std::string(kinds ? "kind" : "'additive-constant'")) +
         " FROM checks ORDER BY id";

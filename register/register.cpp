@@ -633,12 +633,15 @@ Result<qint64> Register::RecordCheck(qint64 seriesId, const MeasurementSeries& s
 
 namespace {
 
-// The target that decides a two-face check: its error largest against its tolerance.
+// The target that decides a two-face check: of those with the check's decision, the one whose
+// error and expanded uncertainty together reach furthest against its tolerance.
 const check::two_face::TargetResult* DecidingTarget(const check::two_face::Result& result) {
     const check::two_face::TargetResult* worst = nullptr;
+    const auto reach = [](const check::two_face::TargetResult& t) {
+        return (t.twoFaceError + t.expandedUncertainty) / t.tolerance;
+    };
     for (const check::two_face::TargetResult& t : result.targets) {
-        if (worst == nullptr ||
-            t.twoFaceError * worst->tolerance > worst->twoFaceError * t.tolerance) {
+        if (t.decision == result.decision && (worst == nullptr || reach(t) > reach(*worst))) {
             worst = &t;
         }
     }
@@ -1032,7 +1035,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
 }  // namespace
 
 Result<std::vector<CheckSummary>> Register::ChecksOf(const QString& trackerSerial,
-                                                    const QString& kind) {
+                                                     const QString& kind) {
     QSqlQuery query(Database());
     query.prepare(QStringLiteral("SELECT %1 FROM checks c JOIN series s ON s.id = c.series_id "
                                  "WHERE s.tracker_serial = ? AND c.kind = ? "
@@ -1190,9 +1193,9 @@ MeasurementSeries CheckDetail::Series() const {
 check::two_face::Series CheckDetail::TwoFaceReadings() const {
     check::two_face::Series readings;
     for (const StoredMeasurement& m : measurements) {
-        readings.push_back({m.faceTarget.toStdString(),
-                            m.face == 2 ? check::two_face::Face::Back : check::two_face::Face::Front,
-                            m.values});
+        readings.push_back(
+            {m.faceTarget.toStdString(),
+             m.face == 2 ? check::two_face::Face::Back : check::two_face::Face::Front, m.values});
     }
     return readings;
 }

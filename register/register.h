@@ -86,12 +86,12 @@ struct SeriesRecord {
     MeasurementSeries Series() const;
 };
 
-// What a two-face check keeps besides its decision: the target whose error is largest against
-// its tolerance (the one that decides), how many targets it measured, and the tolerance's
-// settings it was judged under.
+// What a two-face check keeps besides its decision: the target that decides it (of those with
+// the check's decision, the one whose error and expanded uncertainty reach furthest against
+// its tolerance) with its error, and how many targets it measured.
 struct TwoFaceFigures {
-    double largestError = 0;         // mm
-    double largestErrorU = 0;        // its standard uncertainty, mm
+    double largestError = 0;           // mm
+    double largestErrorU = 0;          // its standard uncertainty, mm
     double largestErrorTolerance = 0;  // the tolerance at that target, mm
     QString largestErrorTarget;
     int targets = 0;
