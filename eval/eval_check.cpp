@@ -18,6 +18,7 @@
 #include "check/value_ranges.h"
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
+#include "eval/eval_two_face.h"
 #include "platform/file_path.h"
 #include "platform/remembered_entries.h"
 #include "register/stored_check.h"
@@ -133,6 +134,11 @@ int ReEvaluateStored(const StoredCheckRequest& request) {
     if (const std::optional<QString> clash =
             JsonClash(outputs, {outputs.reportPath, request.registerPath})) {
         return Refuse(*clash);
+    }
+    // A two-face check has its own judgement, certificate and no text report.
+    if (const std::optional<int> twoFace = ReissueStoredTwoFace(
+            request.registerPath, request.checkId, outputs.pdfPath, outputs.jsonPath)) {
+        return *twoFace;
     }
     std::string refusal;
     const std::optional<records::ReEvaluated> again =

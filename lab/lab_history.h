@@ -28,10 +28,11 @@ class LabChecks : public CheckSource {
     bool ComposesCertificates() const override { return false; }
     bool FromEveryLaptop() const override { return true; }
     Result<QStringList> TrackerSerials() override;
-    Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) override;
+    Result<std::vector<CheckSummary>> ChecksOfKind(const QString& trackerSerial,
+                                                   const QString& kind) override;
     Result<CheckDetail> LoadCheck(const CheckSummary& check) override;
     Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(const QString& trackerSerial) override;
-    Result<std::vector<CheckSummary>> EveryCheck() override;
+    Result<std::vector<CheckSummary>> EveryCheckOfKind(const QString& kind) override;
     Result<std::vector<EvaluatedEntries>> EveryEvaluatedEntries() override;
 
   private:

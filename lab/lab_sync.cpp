@@ -142,6 +142,15 @@ std::vector<SeriesWork> WhatTheLabLacks(const RegisterSnapshot& local, const Lab
     return work;
 }
 
+// "?, ?, ..., ?" with count marks.
+std::string Placeholders(int count) {
+    std::string marks;
+    for (int i = 0; i < count; ++i) {
+        marks += i == 0 ? "?" : ", ?";
+    }
+    return marks;
+}
+
 // The fixed insert statements, prepared once per connection.
 struct Inserts {
     explicit Inserts(const QSqlDatabase& db)
@@ -159,11 +168,7 @@ struct Inserts {
              " stored_at, temperature_c, pressure_mbar, humidity_percent, face_target, face)"
              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
              " ON CONFLICT (uuid) DO NOTHING"},
-            {&check,
-             "INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, created_at,"
-             " compensation, deviation, deviation_sd, new_compensation, tolerance_used,"
-             " stability, verdict, report, program_version)"
-             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING"},
+            {&check, nullptr},
             {&checkMeasurement,
              "INSERT INTO morvane.check_measurements (uuid, register_uuid, check_uuid, entry,"
              " measurement_uuid) VALUES (?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING"},
@@ -172,8 +177,16 @@ struct Inserts {
              " measurement_uuid, check_uuid) VALUES (?, ?, ?, ?, ?, ?, ?)"
              " ON CONFLICT (uuid) DO NOTHING"},
         };
+        // A check's columns: the additive constant's, its kind, a two-face check's figures.
+        const std::string checkSql =
+            std::string(
+                "INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, created_at,"
+                " compensation, deviation, deviation_sd, new_compensation, tolerance_used,"
+                " stability, verdict, report, program_version, kind, ") +
+            kTwoFaceColumns + ") VALUES (" + Placeholders(14 + kTwoFaceColumnCount) +
+            ") ON CONFLICT (uuid) DO NOTHING";
         for (const auto& [query, sql] : statements) {
-            if (!query->prepare(QString::fromLatin1(sql))) {
+            if (!query->prepare(QString::fromLatin1(sql != nullptr ? sql : checkSql.c_str()))) {
                 *error = query->lastError();
                 return false;
             }
@@ -185,8 +198,12 @@ struct Inserts {
 };
 
 // Runs a prepared insert with these values; the rows it added (0 when the lab had it).
-std::optional<int> Run(QSqlQuery& query, std::initializer_list<QVariant> values, QSqlError* error) {
+std::optional<int> Run(QSqlQuery& query, std::initializer_list<QVariant> values, QSqlError* error,
+                       const std::vector<QVariant>& more = {}) {
     for (const QVariant& value : values) {
+        query.addBindValue(value);
+    }
+    for (const QVariant& value : more) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
@@ -267,11 +284,17 @@ SeriesPush PushSeries(QSqlDatabase& db, Inserts& inserts, const RegisterSnapshot
             push.added = {};
             return push;
         }
-        const auto n = Run(inserts.check,
-                           {c->uuid, reg, seriesUuid, c->createdAt, c->compensation, c->deviation,
-                            c->deviationSd, c->newCompensation, c->toleranceUsed, c->stability,
-                            c->verdict, *report, c->programVersion},
-                           &error);
+        // A two-face check has none of the additive constant's figures.
+        const bool additive = c->kind == QLatin1String("additive-constant");
+        const auto figure = [additive](const QVariant& value) {
+            return additive ? value : QVariant();
+        };
+        const auto n = Run(
+            inserts.check,
+            {c->uuid, reg, seriesUuid, c->createdAt, figure(c->compensation), figure(c->deviation),
+             figure(c->deviationSd), figure(c->newCompensation), figure(c->toleranceUsed),
+             c->stability, c->verdict, *report, c->programVersion, c->kind},
+            &error, c->twoFace);
         if (!n) {
             return fail(error);
         }

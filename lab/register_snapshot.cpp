@@ -35,6 +35,11 @@ bool ReadAll(QSqlDatabase& db, const char* sql, std::vector<Row>* rows, Fill fil
 
 }  // namespace
 
+const char* const kTwoFaceColumns =
+    "largest_error, largest_error_u, largest_error_tolerance, largest_error_target, targets,"
+    " beam_offset, beam_offset_u, transit_tilt, transit_tilt_u, vertical_index,"
+    " vertical_index_u, tolerance_a, tolerance_b, decision_rule, coverage_factor";
+
 RegisterSnapshot::RegisterSnapshot(QString connectionName)
     : m_connection(std::move(connectionName)) {}
 
@@ -125,6 +130,22 @@ bool RegisterSnapshot::ReadRows(QString* error) {
         return false;
     }
     const bool kinds = !kinded.empty() && kinded.front() > 0;
+    // A register of version 4 or earlier recorded additive-constant checks only.
+    std::vector<int> figured;
+    if (!ReadAll(
+            db, "SELECT count(*) FROM pragma_table_info('checks') WHERE name = 'largest_error'",
+            &figured, [](QSqlQuery& q, int& n) { n = q.value(0).toInt(); }, error)) {
+        return false;
+    }
+    const bool twoFaceChecks = !figured.empty() && figured.front() > 0;
+    const std::string checksSql =
+        std::string(
+            "SELECT id, uuid, series_id, created_at, compensation, deviation,"
+            " deviation_sd, new_compensation, tolerance_used, stability, verdict,"
+            " program_version, ") +
+        (twoFaceChecks ? std::string("kind, ") + kTwoFaceColumns
+                       : std::string(kinds ? "kind" : "'additive-constant'")) +
+        " FROM checks ORDER BY id";
     return ReadAll(
                db,
                kinds ? "SELECT id, uuid, started_at, tracker_address, product_name, tracker_serial,"
@@ -183,12 +204,8 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                },
                error) &&
            ReadAll(
-               db,
-               "SELECT id, uuid, series_id, created_at, compensation, deviation, deviation_sd,"
-               " new_compensation, tolerance_used, stability, verdict, program_version"
-               " FROM checks ORDER BY id",
-               &m_checks,
-               [](QSqlQuery& q, LocalCheck& c) {
+               db, checksSql.c_str(), &m_checks,
+               [twoFaceChecks](QSqlQuery& q, LocalCheck& c) {
                    c.id = q.value(0).toLongLong();
                    c.uuid = q.value(1).toString();
                    c.seriesId = q.value(2).toLongLong();
@@ -201,6 +218,11 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                    c.stability = q.value(9);
                    c.verdict = q.value(10).toString();
                    c.programVersion = q.value(11).toString();
+                   c.kind = q.value(12).toString();
+                   c.twoFace.assign(kTwoFaceColumnCount, QVariant());
+                   for (int i = 0; twoFaceChecks && i < kTwoFaceColumnCount; ++i) {
+                       c.twoFace[static_cast<std::size_t>(i)] = q.value(13 + i);
+                   }
                },
                error) &&
            ReadAll(

@@ -26,16 +26,24 @@ class CheckSource {
 
     // Tracker serials that have checks, in text order.
     virtual Result<QStringList> TrackerSerials() = 0;
-    // The checks of one tracker, newest first.
-    virtual Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) = 0;
+    // The checks of one tracker of one kind (kAdditiveConstantKind, kTwoFaceKind), newest first.
+    virtual Result<std::vector<CheckSummary>> ChecksOfKind(const QString& trackerSerial,
+                                                           const QString& kind) = 0;
+    // Its additive-constant checks, those the drift and the judgement are made of.
+    Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) {
+        return ChecksOfKind(trackerSerial, QString::fromLatin1(kAdditiveConstantKind));
+    }
     // Everything kept of one of the checks ChecksOf gave.
     virtual Result<CheckDetail> LoadCheck(const CheckSummary& check) = 0;
     // The evaluated measurements of the tracker's checks that keep them, by check uuid.
     virtual Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
         const QString& trackerSerial) = 0;
-    // The same of every tracker at once, for the overview of all of them: the checks by
-    // tracker serial in text order, each tracker's newest first.
-    virtual Result<std::vector<CheckSummary>> EveryCheck() = 0;
+    // The same of every tracker at once, for the overview of all of them: the checks of one
+    // kind by tracker serial in text order, each tracker's newest first.
+    virtual Result<std::vector<CheckSummary>> EveryCheckOfKind(const QString& kind) = 0;
+    Result<std::vector<CheckSummary>> EveryCheck() {
+        return EveryCheckOfKind(QString::fromLatin1(kAdditiveConstantKind));
+    }
     virtual Result<std::vector<EvaluatedEntries>> EveryEvaluatedEntries() = 0;
 };
 
@@ -54,8 +62,9 @@ class RegisterChecks : public CheckSource {
     bool ComposesCertificates() const override { return true; }
     bool FromEveryLaptop() const override { return false; }
     Result<QStringList> TrackerSerials() override { return m_register.TrackerSerials(); }
-    Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) override {
-        return m_register.ChecksOf(trackerSerial);
+    Result<std::vector<CheckSummary>> ChecksOfKind(const QString& trackerSerial,
+                                                   const QString& kind) override {
+        return m_register.ChecksOf(trackerSerial, kind);
     }
     Result<CheckDetail> LoadCheck(const CheckSummary& check) override {
         return m_register.LoadCheck(check.id);
@@ -64,7 +73,9 @@ class RegisterChecks : public CheckSource {
         const QString& trackerSerial) override {
         return m_register.EvaluatedEntriesOf(trackerSerial);
     }
-    Result<std::vector<CheckSummary>> EveryCheck() override { return m_register.EveryCheck(); }
+    Result<std::vector<CheckSummary>> EveryCheckOfKind(const QString& kind) override {
+        return m_register.EveryCheck(kind);
+    }
     Result<std::vector<EvaluatedEntries>> EveryEvaluatedEntries() override {
         return m_register.EvaluatedEntriesOf(std::nullopt);
     }

@@ -28,6 +28,13 @@ struct ReEvaluated {
 };
 
 // Check checkId (its number as text) of the register at path, or of the user's register when
+// path is empty, as stored; nullopt with a reason for the operator. A missing register is not
+// made. Where reg is given, it is the register the check was read from, left open.
+std::optional<CheckDetail> LoadStoredCheck(const QString& path, const QString& checkId,
+                                           std::string* refusal,
+                                           std::unique_ptr<Register>* reg = nullptr);
+
+// Check checkId (its number as text) of the register at path, or of the user's register when
 // path is empty, composed again; nullopt with a reason for the operator. A missing register
 // is not made.
 std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& checkId,
