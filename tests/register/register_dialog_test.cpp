@@ -376,10 +376,10 @@ TEST_F(RegisterDialogTest, HistoryButtonShowsTheRegistersChecks) {
 }
 
 // A tracker drifting 3 µm a year, checked monthly up to a month ago and now at Protocol: the
-// certificate beside the report, the one morvane-eval --check makes of that check and
-// morvane-eval --trend's model give one forecast and one next check due, under the lab's
-// longest interval from the settings file.
-TEST_F(RegisterDialogTest, TheProtocolsCertificateCarriesTheTrendMorvaneEvalGives) {
+// certificate beside the report, the one morvane-eval --check makes of that check, the
+// history's certificate of it, the history's trend and morvane-eval --trend's model give one
+// forecast and one next check due, under the lab's longest interval from the settings file.
+TEST_F(RegisterDialogTest, TheProtocolsCertificateCarriesTheTrendTheHistoryAndMorvaneEvalGive) {
     MORVANE_READS_PDF_BACK();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QDateTime first = now.addMonths(-25);
@@ -443,9 +443,19 @@ TEST_F(RegisterDialogTest, TheProtocolsCertificateCarriesTheTrendMorvaneEvalGive
         ASSERT_TRUE(model.value("reason").isNull()) << written.toStdString();
         EXPECT_EQ(model.value("n").toInt(), 26);
 
+        // The history of the tracker, and its certificate of that check.
+        records::RegisterChecks source(*d.dlg.Register());
+        records::HistoryWindow history(source, QStringLiteral("3003"));
+        history.SetLongestInterval(platform::RememberedEntries(settings).LongestIntervalMonths());
+        const QString historyPdf = dir.filePath(QStringLiteral("history.pdf"));
+        ASSERT_TRUE(history.SaveCertificate(0, historyPdf));  // the newest check
+        const std::string fromHistory =
+            records_test::Poppler("pdftotext", {historyPdf, QStringLiteral("-")});
+
         const std::string crossing = model.value("crossing").toString().toStdString();
         nextDue.push_back(model.value("next_due").toString().toStdString());
-        for (const std::string* text : {&atProtocol, &fromCheck}) {
+        EXPECT_EQ(check::IsoDate(history.Drift().nextDue), nextDue.back());
+        for (const std::string* text : {&atProtocol, &fromCheck, &fromHistory}) {
             EXPECT_NE(text->find("Trend of this tracker (its last 12 checks)"), std::string::npos)
                 << *text;
             EXPECT_NE(text->find("reaches +0.0050 mm on " + crossing), std::string::npos) << *text;
