@@ -1,12 +1,14 @@
 // The "Two-face check..." button: the two-face window on the dialog's own session. The link
 // between them carries the run's commands to the session and the session's answers to the run,
 // for as long as the window is open.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
 #include <optional>
 
 #include "app/quillet_dlg.h"
+#include "check/two_face_json.h"
 #include "control/tracker_session.h"
 #include "dialogs/two_face_window.h"
 #include "documents/certificate.h"
@@ -111,6 +113,21 @@ class RegisterJournal final : public check::two_face::IJournal {
             !stored) {
             Told(stored.Error().message);
         }
+    }
+    // An evaluation kept as a check of the series, linked to every reading it evaluated.
+    std::optional<std::int64_t> Evaluated(const check::two_face::Series& readings,
+                                          const check::two_face::Result& result) override {
+        if (!m_series) {
+            return std::nullopt;
+        }
+        const records::Result<qint64> recorded = m_register.RecordTwoFaceCheck(
+            *m_series, readings, result, check::two_face::JudgementJson(result),
+            QCoreApplication::applicationVersion());
+        if (!recorded) {
+            Told(recorded.Error().message);
+            return std::nullopt;
+        }
+        return recorded.Value();
     }
     // The window has closed: the series ends, protocolled when it was evaluated.
     void End(bool evaluated) {

@@ -1,12 +1,10 @@
 // A lab's scale: 100,000 checks over 200 trackers (500 each, weekly), in a register and in a
-// lab database of its own. The overview of every tracker (each check judged from the
-// measurements it evaluated, each tracker's drift fitted) and one tracker's history with its
-// forecast, each beside a plain SELECT of the same rows read through the same driver in the
-// same run (goal: at most 3 times the plain SELECT).
-//
-// The overview reads the checks with the judgement figures each keeps, not their
-// measurements: a second plain SELECT reads just those rows, the first one the checks and
-// their evaluated measurements as the overview read them before the checks kept figures.
+// lab database of its own. The overview of every tracker (each check judged from the figures
+// it keeps, each tracker's drift fitted) and one tracker's history with its forecast, each
+// beside a plain SELECT of the same rows read through the same driver in the same run (goal:
+// at most 3 times the plain SELECT): for the overview each check's uuid, tracker, time and
+// figures; for one tracker every column of its checks. A second plain SELECT reads the checks
+// and their evaluated measurements, as both read them before the checks kept figures.
 //
 // The rows are made by SQL on the database itself, not through the register's writes, so that
 // setting up takes seconds: every third tracker drifts 3 µm a year. Each check keeps the
@@ -249,9 +247,10 @@ bool FillLab(const QString& conninfo) {
 }
 
 // What a plain SELECT reads: the rows the overview reads now, each check's uuid, tracker,
-// time and the figures it keeps; or, as the overview read them before the checks kept
+// time and the figures it keeps; the rows a tracker's history reads, every column of its
+// checks with their series (and laptop); or, as both read them before the checks kept
 // figures, the checks with their tracker and the evaluated measurements.
-enum class Rows { kChecksWithFigures, kChecksAndMeasurements };
+enum class Rows { kChecksWithFigures, kWholeChecks, kChecksAndMeasurements };
 
 // Those rows selected plainly and every value read. where: an SQL condition on the tracker, or
 // empty.
@@ -261,22 +260,38 @@ bool PlainSelect(QSqlDatabase db, bool lab, const QString& where, Rows rows) {
     for (const char* column : records::kFigureColumns) {
         figures += QStringLiteral(", c.%1").arg(QLatin1String(column));
     }
-    const QString checks =
-        rows == Rows::kChecksWithFigures
-            ? (lab ? QStringLiteral("SELECT c.uuid::text, s.tracker_serial, c.created_at%1 FROM "
-                                    "morvane.checks c JOIN morvane.series s ON s.uuid = "
-                                    "c.series_uuid")
-                   : QStringLiteral("SELECT c.id, c.uuid, s.tracker_serial, c.created_at%1 FROM "
-                                    "checks c JOIN series s ON s.id = c.series_id"))
-                  .arg(figures)
-        : lab ? QStringLiteral(
-                    "SELECT c.uuid::text, c.created_at, s.tracker_serial, s.product_name, "
-                    "c.compensation, c.deviation, c.deviation_sd, c.verdict FROM "
-                    "morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid")
-              : QStringLiteral(
-                    "SELECT c.uuid, c.created_at, s.tracker_serial, s.product_name, "
-                    "c.compensation, c.deviation, c.deviation_sd, c.verdict FROM checks c "
-                    "JOIN series s ON s.id = c.series_id");
+    QString checks;
+    switch (rows) {
+        case Rows::kChecksWithFigures:
+            checks = (lab ? QStringLiteral("SELECT c.uuid::text, s.tracker_serial, c.created_at%1 "
+                                           "FROM morvane.checks c JOIN morvane.series s ON "
+                                           "s.uuid = c.series_uuid")
+                          : QStringLiteral("SELECT c.id, c.uuid, s.tracker_serial, c.created_at%1 "
+                                           "FROM checks c JOIN series s ON s.id = c.series_id"))
+                         .arg(figures);
+            break;
+        case Rows::kWholeChecks:
+            checks = lab ? QStringLiteral(
+                               "SELECT c.*, s.tracker_serial, s.target, s.target_serial, "
+                               "s.product_name, r.laptop FROM morvane.checks c JOIN morvane.series "
+                               "s ON s.uuid = c.series_uuid JOIN morvane.registers r ON r.uuid = "
+                               "c.register_uuid")
+                         : QStringLiteral(
+                               "SELECT c.*, s.tracker_serial, s.target, s.target_serial, "
+                               "s.product_name FROM checks c JOIN series s ON s.id = c.series_id");
+            break;
+        case Rows::kChecksAndMeasurements:
+            checks = lab ? QStringLiteral(
+                               "SELECT c.uuid::text, c.created_at, s.tracker_serial, "
+                               "s.product_name, c.compensation, c.deviation, c.deviation_sd, "
+                               "c.verdict FROM morvane.checks c JOIN morvane.series s ON s.uuid = "
+                               "c.series_uuid")
+                         : QStringLiteral(
+                               "SELECT c.uuid, c.created_at, s.tracker_serial, s.product_name, "
+                               "c.compensation, c.deviation, c.deviation_sd, c.verdict FROM "
+                               "checks c JOIN series s ON s.id = c.series_id");
+            break;
+    }
     const QString entries =
         lab ? QStringLiteral(
                   "SELECT c.uuid::text, cm.entry, m.distance, m.distance_sd, m.hz, "
@@ -451,7 +466,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("fleet/register-one-tracker", RegisterOneTracker)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("fleet/register-reference-select-one", RegisterReference, where,
-                                 Rows::kChecksWithFigures)
+                                 Rows::kWholeChecks)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("fleet/register-reference-select-one-measurements",
                                  RegisterReference, where, Rows::kChecksAndMeasurements)
@@ -489,7 +504,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark("fleet/lab-one-tracker", LabOneTracker)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("fleet/lab-reference-select-one", LabReference, where,
-                                         Rows::kChecksWithFigures)
+                                         Rows::kWholeChecks)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("fleet/lab-reference-select-one-measurements",
                                          LabReference, where, Rows::kChecksAndMeasurements)

@@ -37,6 +37,13 @@ class ITracker {
 class IJournal {
   public:
     virtual void Stored(const Reading& reading) = 0;
+    // The readings taken so far evaluated into result, to be kept as a check: the check's
+    // number, or nullopt when none is kept.
+    virtual std::optional<std::int64_t> Evaluated(const Series& readings, const Result& result) {
+        (void)readings;
+        (void)result;
+        return std::nullopt;
+    }
 
   protected:
     ~IJournal() = default;

@@ -32,7 +32,10 @@ QString Reading(const MeasurementResult& m) {
 
 TwoFaceWindow::TwoFaceWindow(tf::ITracker& tracker, tf::IJournal* journal, TwoFaceTexts texts,
                              tf::Settings settings, QWidget* parent)
-    : QDialog(parent), m_run(tracker, settings, journal), m_texts(std::move(texts)) {
+    : QDialog(parent),
+      m_run(tracker, settings, journal),
+      m_journal(journal),
+      m_texts(std::move(texts)) {
     setWindowTitle(QStringLiteral("Two-face check"));
     auto* layout = new QVBoxLayout(this);
     m_prompt = new QLabel(this);
@@ -141,8 +144,12 @@ void TwoFaceWindow::Evaluate() {
         return;
     }
     const tf::Result& r = *m_result;
+    m_checkId = m_journal != nullptr ? m_journal->Evaluated(m_run.Readings(), r) : std::nullopt;
     QString text =
         QStringLiteral("Two-face check: %1").arg(Q(std::string(tf::DecisionText(r.decision))));
+    if (m_checkId) {
+        text += QStringLiteral(" (kept in the check register as check %1)").arg(*m_checkId);
+    }
     if (r.split) {
         const auto line = [](const char* name, const tf::Estimate& e) {
             return QStringLiteral("\n%1: %2 gon, standard uncertainty %3 gon")
@@ -163,7 +170,10 @@ void TwoFaceWindow::Evaluate() {
     certificate.trackerAddress = m_texts.trackerAddress.toStdString();
     certificate.reflector = m_texts.reflector.toStdString();
     certificate.frame = m_texts.frame;
-    // No check row is recorded for a two-face check: its certificate has no number.
+    // Numbered by the check it is kept as; a check kept in no register has no number.
+    if (m_checkId) {
+        certificate.number = records::CertificateNumber(m_texts.frame, *m_checkId);
+    }
     certificate.measuredAt = m_measuredAt;
     std::string reason;
     if (records::WriteTwoFaceCertificate(kTwoFaceCertificateFileName, certificate, &reason)) {

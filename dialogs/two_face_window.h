@@ -48,15 +48,20 @@ class TwoFaceWindow : public QDialog {
     check::two_face::Run& Run() { return m_run; }
     // Shows the run's state again; after every answer handed to the run.
     void Refresh();
-    // Evaluates what is measured, shows the result and writes the certificate beside the
-    // text report (two_face_certificate.pdf in the current folder).
+    // Evaluates what is measured, keeps it as a check through the journal, shows the result and
+    // writes the certificate, numbered by that check, beside the text report
+    // (two_face_certificate.pdf in the current folder).
     void Evaluate();
     const std::optional<check::two_face::Result>& LastResult() const { return m_result; }
+    // The register's number of the check the last evaluation was kept as (nullopt: not kept).
+    std::optional<std::int64_t> LastCheckId() const { return m_checkId; }
 
   private:
     check::two_face::Run m_run;
+    check::two_face::IJournal* m_journal;
     TwoFaceTexts m_texts;
     std::optional<check::two_face::Result> m_result;
+    std::optional<std::int64_t> m_checkId;
     // When the first reading came: the certificate's measurement date.
     std::optional<QDateTime> m_measuredAt;
     QLabel* m_prompt = nullptr;

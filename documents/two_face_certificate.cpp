@@ -166,6 +166,47 @@ int Draw(QPdfWriter& writer, const TwoFaceCertificateInput& in, int pages) {
 
 }  // namespace
 
+std::optional<TwoFaceCertificateInput> StoredTwoFaceCertificate(const CheckDetail& check,
+                                                                std::string* refusal,
+                                                                const CertificateFrame& frame) {
+    const std::string name = "check " + (check.summary.id > 0 ? std::to_string(check.summary.id)
+                                                              : check.summary.uuid.toStdString());
+    if (check.summary.kind != QLatin1String(kTwoFaceKind) || !check.twoFaceSettings) {
+        if (refusal) {
+            *refusal = name + " is no two-face check";
+        }
+        return std::nullopt;
+    }
+    std::string why;
+    std::optional<tf::Result> result =
+        tf::Evaluate(check.TwoFaceReadings(), *check.twoFaceSettings, &why);
+    if (!result) {
+        if (refusal) {
+            *refusal = name + ": " + why;
+        }
+        return std::nullopt;
+    }
+    TwoFaceCertificateInput input;
+    input.result = std::move(*result);
+    const CheckSummary& c = check.summary;
+    const auto given = [](const QString& text) {
+        return text.isEmpty() ? std::string("-") : text.toStdString();
+    };
+    input.productName = given(c.productName);
+    input.serialNumber = given(c.trackerSerial);
+    input.trackerAddress = check.trackerAddress.toStdString();
+    input.reflector = c.target.toStdString();
+    if (!check.programVersion.isEmpty()) {
+        input.softwareVersion = check.programVersion.toStdString();
+    }
+    input.frame = frame;
+    if (c.id > 0) {
+        input.number = CertificateNumber(frame, c.id);
+    }
+    input.measuredAt = c.createdAt.toLocalTime();
+    return input;
+}
+
 QByteArray TwoFaceCertificatePdf(const TwoFaceCertificateInput& input) {
     TwoFaceCertificateInput in = input;
     if (in.softwareVersion.empty()) {

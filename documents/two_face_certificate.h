@@ -13,6 +13,7 @@
 
 #include "check/two_face.h"
 #include "documents/certificate.h"
+#include "register/register.h"
 
 namespace records {
 
@@ -33,6 +34,16 @@ struct TwoFaceCertificateInput {
     QDateTime evaluatedAt = QDateTime::currentDateTime();
     QDateTime issuedAt = QDateTime::currentDateTime();
 };
+
+// The certificate of a two-face check kept in a register, issued again: its stored readings
+// evaluated again under the settings it was judged under, so that it carries the figures of
+// its stored record (the same bytes of JSON, check/two_face_json.h, while the evaluation is
+// unchanged), numbered under frame, with the check's own date as the measurement date and the
+// version of the program that made it. nullopt with a reason for a check of another kind or
+// readings that cannot be evaluated.
+std::optional<TwoFaceCertificateInput> StoredTwoFaceCertificate(const CheckDetail& check,
+                                                                std::string* refusal,
+                                                                const CertificateFrame& frame = {});
 
 // Needs a QGuiApplication (for the fonts). Empty when the PDF cannot be drawn.
 QByteArray TwoFaceCertificatePdf(const TwoFaceCertificateInput& input);

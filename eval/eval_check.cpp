@@ -18,6 +18,7 @@
 #include "check/value_ranges.h"
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
+#include "eval/eval_two_face.h"
 #include "platform/file_path.h"
 #include "platform/remembered_entries.h"
 #include "register/stored_check.h"
@@ -118,9 +119,9 @@ std::optional<check::JudgementSettings> UserJudgementSettings(
     const auto value = [](const std::optional<QString>& given, const QString& fallback) {
         return given.value_or(fallback).toStdString();
     };
-    return check::ParseJudgementSettings(value(rule, kept.rule),
-                                         value(centring, kept.reflectorCentringMm),
-                                         value(stability, kept.targetStabilityMm), reason);
+    return check::ParseJudgementSettings(
+        value(rule, kept.rule), value(centring, kept.reflectorCentringMm),
+        value(stability, kept.targetStabilityMm), reason, kept.stray.toStdString());
 }
 
 int ReEvaluateStored(const StoredCheckRequest& request) {
@@ -134,14 +135,23 @@ int ReEvaluateStored(const StoredCheckRequest& request) {
             JsonClash(outputs, {outputs.reportPath, request.registerPath})) {
         return Refuse(*clash);
     }
+    // A two-face check has its own judgement, certificate and no text report.
+    if (const std::optional<int> twoFace = ReissueStoredTwoFace(
+            request.registerPath, request.checkId, outputs.pdfPath, outputs.jsonPath)) {
+        return *twoFace;
+    }
     std::string refusal;
     const std::optional<records::ReEvaluated> again =
         records::ReEvaluateCheck(request.registerPath, request.checkId, &refusal, outputs.settings);
     if (!again) {
         return Refuse(QString::fromStdString(refusal));
     }
+    // The trend as the history window gives it for this check: the register's checks of its
+    // tracker up to it.
+    records::RegisterChecks checks(*again->reg);
     const std::optional<records::CertificateInput> certificate = records::StoredCertificate(
-        again->check, &refusal, records::UserCertificateFrame(), outputs.settings);
+        again->check, &refusal, records::UserCertificateFrame(), outputs.settings,
+        records::TrendFrom{checks, request.longestIntervalMonths});
     if (!certificate) {
         return Refuse(QString::fromStdString(refusal));
     }

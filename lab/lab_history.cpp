@@ -15,8 +15,9 @@ namespace {
 constexpr const char* kSummaryColumns =
     "c.uuid::text, c.created_at, s.tracker_serial, s.target, s.target_serial, %1,"
     " c.compensation, c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used,"
-    " c.stability, c.verdict, r.laptop, s.product_name, ";
-constexpr int kFiguresColumn = 15;
+    " c.stability, c.verdict, r.laptop, s.product_name, c.kind, c.largest_error,"
+    " c.largest_error_u, c.largest_error_tolerance, c.largest_error_target, c.targets, ";
+constexpr int kFiguresColumn = 21;
 // Columns a query reads after them start here.
 constexpr int kAfterSummary = kFiguresColumn + kFiguresColumnCount;
 
@@ -50,6 +51,12 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     c.verdict = query.value(12).toString();
     c.laptop = query.value(13).toString();
     c.productName = query.value(14).toString();
+    c.kind = query.value(15).toString();
+    if (!query.value(16).isNull()) {
+        c.twoFace = TwoFaceFigures{query.value(16).toDouble(), query.value(17).toDouble(),
+                                   query.value(18).toDouble(), query.value(19).toString(),
+                                   query.value(20).toInt()};
+    }
     c.figures = ReadFigures(query, kFiguresColumn);
     return c;
 }
@@ -139,13 +146,15 @@ Result<QStringList> LabChecks::TrackerSerials() {
     return serials;
 }
 
-Result<std::vector<CheckSummary>> LabChecks::ChecksOf(const QString& trackerSerial) {
+Result<std::vector<CheckSummary>> LabChecks::ChecksOfKind(const QString& trackerSerial,
+                                                          const QString& kind) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT ") + SummaryColumns() + QLatin1String(kFrom) +
-                  QStringLiteral(" WHERE s.tracker_serial = ?"
+                  QStringLiteral(" WHERE s.tracker_serial = ? AND c.kind = ?"
                                  " ORDER BY c.created_at DESC, c.uuid DESC"));
     query.addBindValue(trackerSerial);
+    query.addBindValue(kind);
     if (!query.exec()) {
         return ErrorOf(QStringLiteral("the checks of tracker %1").arg(trackerSerial),
                        query.lastError());
@@ -182,13 +191,15 @@ Result<std::vector<EvaluatedEntries>> LabChecks::EntriesWithoutFigures(
     return ReadEvaluatedEntries(query);
 }
 
-Result<std::vector<CheckBrief>> LabChecks::EveryCheck() {
+Result<std::vector<CheckBrief>> LabChecks::EveryCheckOfKind(const QString& kind) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT c.uuid::text, s.tracker_serial, c.created_at, %1"
-                                   " FROM morvane.checks c JOIN morvane.series s"
-                                   " ON s.uuid = c.series_uuid WHERE c.kind = '%2'")
-                        .arg(FiguresSelection(), QLatin1String(kAdditiveConstantKind)))) {
+    query.prepare(QStringLiteral("SELECT c.uuid::text, s.tracker_serial, c.created_at, %1"
+                                 " FROM morvane.checks c JOIN morvane.series s"
+                                 " ON s.uuid = c.series_uuid WHERE c.kind = ?")
+                      .arg(FiguresSelection()));
+    query.addBindValue(kind);
+    if (!query.exec()) {
         return ErrorOf(QStringLiteral("its checks"), query.lastError());
     }
     std::vector<CheckBrief> checks;
@@ -232,8 +243,9 @@ Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT ") + SummaryColumns() +
-                  QStringLiteral(", c.report, c.program_version") + QLatin1String(kFrom) +
-                  QStringLiteral(" WHERE c.uuid = ?"));
+                  QStringLiteral(", c.report, c.program_version, c.tolerance_a, c.tolerance_b,"
+                                 " c.decision_rule, c.coverage_factor, s.tracker_address") +
+                  QLatin1String(kFrom) + QStringLiteral(" WHERE c.uuid = ?"));
     query.addBindValue(check.uuid);
     const QString what = QStringLiteral("check %1").arg(check.uuid);
     if (!query.exec()) {
@@ -248,12 +260,25 @@ Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
     detail.summary = ReadSummary(query);
     detail.report = query.value(kAfterSummary).toByteArray();
     detail.programVersion = query.value(kAfterSummary + 1).toString();
+    detail.trackerAddress = query.value(kAfterSummary + 6).toString();
+    if (detail.summary.kind == QLatin1String(kTwoFaceKind) &&
+        !query.value(kAfterSummary + 2).isNull()) {
+        check::two_face::Settings judged;
+        judged.toleranceAMm = query.value(kAfterSummary + 2).toDouble();
+        judged.toleranceBMmPerM = query.value(kAfterSummary + 3).toDouble();
+        judged.rule = query.value(kAfterSummary + 4).toString() == QLatin1String("guarded")
+                          ? check::two_face::Rule::Guarded
+                          : check::two_face::Rule::Simple;
+        judged.coverageFactor = query.value(kAfterSummary + 5).toDouble();
+        detail.twoFaceSettings = judged;
+    }
 
     QSqlQuery measurements(db);
     measurements.setForwardOnly(true);
     measurements.prepare(
         QStringLiteral("SELECT m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd,"
-                       " m.temperature, m.pressure, m.humidity FROM morvane.check_measurements cm"
+                       " m.temperature, m.pressure, m.humidity, m.face_target, m.face"
+                       " FROM morvane.check_measurements cm"
                        " JOIN morvane.measurements m ON m.uuid = cm.measurement_uuid"
                        " WHERE cm.check_uuid = ? ORDER BY cm.entry"));
     measurements.addBindValue(check.uuid);
@@ -271,6 +296,10 @@ Result<CheckDetail> LabChecks::LoadCheck(const CheckSummary& check) {
         m.temperature = measurements.value(6).toString();
         m.pressure = measurements.value(7).toString();
         m.humidity = measurements.value(8).toString();
+        if (!measurements.value(10).isNull()) {
+            m.faceTarget = measurements.value(9).toString();
+            m.face = measurements.value(10).toInt();
+        }
         detail.measurements.push_back(m);
     }
     return detail;

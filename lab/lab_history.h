@@ -28,9 +28,10 @@ class LabChecks : public CheckSource {
     bool ComposesCertificates() const override { return false; }
     bool FromEveryLaptop() const override { return true; }
     Result<QStringList> TrackerSerials() override;
-    Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) override;
+    Result<std::vector<CheckSummary>> ChecksOfKind(const QString& trackerSerial,
+                                                   const QString& kind) override;
     Result<CheckDetail> LoadCheck(const CheckSummary& check) override;
-    Result<std::vector<CheckBrief>> EveryCheck() override;
+    Result<std::vector<CheckBrief>> EveryCheckOfKind(const QString& kind) override;
     Result<std::vector<CheckSummary>> SummariesOf(const std::vector<CheckBrief>& checks) override;
     Result<std::vector<EvaluatedEntries>> EntriesWithoutFigures(
         const std::optional<QString>& trackerSerial) override;

@@ -180,7 +180,41 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "  WHERE NOT EXISTS (SELECT 1 FROM morvane.events e"
         "                    WHERE e.kind = 'removed' AND e.measurement_uuid = m.uuid)",
     },
-    // 5: what a check's judgement is made of that no lab setting changes, as the laptop
+    // 5: a check of another kind than the additive constant arrives too: the additive
+    // constant's figures are required of an additive-constant check only, a decision may be
+    // "No decision" (never for an additive-constant check), and a two-face check brings the
+    // target whose error is largest against its tolerance, the split of the angle system's
+    // errors and the settings it was judged under.
+    {
+        "ALTER TABLE morvane.checks ALTER COLUMN compensation DROP NOT NULL,"
+        "  ALTER COLUMN deviation DROP NOT NULL, ALTER COLUMN deviation_sd DROP NOT NULL,"
+        "  ALTER COLUMN new_compensation DROP NOT NULL,"
+        "  ALTER COLUMN tolerance_used DROP NOT NULL,"
+        "  DROP CONSTRAINT checks_verdict_check,"
+        "  ADD CONSTRAINT checks_verdict_check"
+        "    CHECK (verdict IN ('OK', 'NOT OK', 'No decision')),"
+        "  ADD COLUMN largest_error double precision,"
+        "  ADD COLUMN largest_error_u double precision,"
+        "  ADD COLUMN largest_error_tolerance double precision,"
+        "  ADD COLUMN largest_error_target text, ADD COLUMN targets integer,"
+        "  ADD COLUMN beam_offset double precision, ADD COLUMN beam_offset_u double precision,"
+        "  ADD COLUMN transit_tilt double precision, ADD COLUMN transit_tilt_u double precision,"
+        "  ADD COLUMN vertical_index double precision,"
+        "  ADD COLUMN vertical_index_u double precision,"
+        "  ADD COLUMN tolerance_a double precision, ADD COLUMN tolerance_b double precision,"
+        "  ADD COLUMN decision_rule text, ADD COLUMN coverage_factor double precision,"
+        "  ADD CONSTRAINT checks_additive_constant_whole CHECK (kind <> 'additive-constant' OR"
+        "    (compensation IS NOT NULL AND deviation IS NOT NULL AND deviation_sd IS NOT NULL"
+        "     AND new_compensation IS NOT NULL AND tolerance_used IS NOT NULL"
+        "     AND verdict IN ('OK', 'NOT OK'))),"
+        "  ADD CONSTRAINT checks_two_face_whole CHECK (kind <> 'two-face' OR"
+        "    (largest_error IS NOT NULL AND largest_error_u IS NOT NULL"
+        "     AND largest_error_tolerance IS NOT NULL AND tolerance_a IS NOT NULL"
+        "     AND tolerance_b IS NOT NULL AND decision_rule IN ('simple', 'guarded')"
+        "     AND coverage_factor IS NOT NULL))",
+        "CREATE INDEX checks_kind ON morvane.checks (kind, created_at)",
+    },
+    // 6: what a check's judgement is made of that no lab setting changes, as the laptop
     // worked it out, with the version of how (the laptop register's columns of the same
     // names). Rows that came before keep none: they are judged from their measurements.
     {

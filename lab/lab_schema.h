@@ -18,7 +18,7 @@
 
 namespace records {
 
-inline constexpr int kLabSchemaVersion = 5;
+inline constexpr int kLabSchemaVersion = 6;
 
 enum class LabSchemaState {
     kReady,     // at this program's version (created or migrated now if it was older)

@@ -14,6 +14,7 @@
 #include "lab/lab_conninfo.h"
 #include "lab/lab_schema.h"
 #include "lab/register_snapshot.h"
+#include "register/check_source.h"
 
 namespace records {
 namespace {
@@ -142,6 +143,15 @@ std::vector<SeriesWork> WhatTheLabLacks(const RegisterSnapshot& local, const Lab
     return work;
 }
 
+// "?, ?, ..., ?" with count marks.
+std::string Placeholders(int count) {
+    std::string marks;
+    for (int i = 0; i < count; ++i) {
+        marks += i == 0 ? "?" : ", ?";
+    }
+    return marks;
+}
+
 // The fixed insert statements, prepared once per connection.
 struct Inserts {
     explicit Inserts(const QSqlDatabase& db)
@@ -159,14 +169,7 @@ struct Inserts {
              " stored_at, temperature_c, pressure_mbar, humidity_percent, face_target, face)"
              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
              " ON CONFLICT (uuid) DO NOTHING"},
-            {&check,
-             "INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, created_at,"
-             " compensation, deviation, deviation_sd, new_compensation, tolerance_used,"
-             " stability, verdict, report, program_version, figures_version, figure_deviation,"
-             " figure_error_scale, figure_distances_variance, figure_zenith_variance,"
-             " figure_inside_variance, figure_outside_variance, figure_sensitivity_squares)"
-             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-             " ON CONFLICT (uuid) DO NOTHING"},
+            {&check, nullptr},
             {&checkMeasurement,
              "INSERT INTO morvane.check_measurements (uuid, register_uuid, check_uuid, entry,"
              " measurement_uuid) VALUES (?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING"},
@@ -175,8 +178,18 @@ struct Inserts {
              " measurement_uuid, check_uuid) VALUES (?, ?, ?, ?, ?, ?, ?)"
              " ON CONFLICT (uuid) DO NOTHING"},
         };
+        // A check's columns: the additive constant's, its kind, a two-face check's figures,
+        // the additive constant's judgement figures.
+        const std::string checkSql =
+            std::string(
+                "INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, created_at,"
+                " compensation, deviation, deviation_sd, new_compensation, tolerance_used,"
+                " stability, verdict, report, program_version, kind, ") +
+            kTwoFaceColumns + ", " + FigureColumnList().toStdString() + ") VALUES (" +
+            Placeholders(14 + kTwoFaceColumnCount + kFiguresColumnCount) +
+            ") ON CONFLICT (uuid) DO NOTHING";
         for (const auto& [query, sql] : statements) {
-            if (!query->prepare(QString::fromLatin1(sql))) {
+            if (!query->prepare(QString::fromLatin1(sql != nullptr ? sql : checkSql.c_str()))) {
                 *error = query->lastError();
                 return false;
             }
@@ -188,9 +201,12 @@ struct Inserts {
 };
 
 // Runs a prepared insert with these values; the rows it added (0 when the lab had it).
-template <typename Values>
-std::optional<int> RunWith(QSqlQuery& query, const Values& values, QSqlError* error) {
+std::optional<int> Run(QSqlQuery& query, std::initializer_list<QVariant> values, QSqlError* error,
+                       const std::vector<QVariant>& more = {}) {
     for (const QVariant& value : values) {
+        query.addBindValue(value);
+    }
+    for (const QVariant& value : more) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
@@ -198,12 +214,6 @@ std::optional<int> RunWith(QSqlQuery& query, const Values& values, QSqlError* er
         return std::nullopt;
     }
     return query.numRowsAffected();
-}
-std::optional<int> Run(QSqlQuery& query, std::initializer_list<QVariant> values, QSqlError* error) {
-    return RunWith(query, values, error);
-}
-std::optional<int> Run(QSqlQuery& query, const QVariantList& values, QSqlError* error) {
-    return RunWith(query, values, error);
 }
 
 enum class Outcome { kDone, kLost, kRowRefused, kRefused };
@@ -277,12 +287,19 @@ SeriesPush PushSeries(QSqlDatabase& db, Inserts& inserts, const RegisterSnapshot
             push.added = {};
             return push;
         }
-        QVariantList values = {c->uuid,          reg,          seriesUuid,     c->createdAt,
-                               c->compensation,  c->deviation, c->deviationSd, c->newCompensation,
-                               c->toleranceUsed, c->stability, c->verdict,     *report,
-                               c->programVersion};
-        values << c->figures;
-        const auto n = Run(inserts.check, values, &error);
+        // A two-face check has none of the additive constant's figures.
+        const bool additive = c->kind == QLatin1String("additive-constant");
+        const auto figure = [additive](const QVariant& value) {
+            return additive ? value : QVariant();
+        };
+        std::vector<QVariant> more = c->twoFace;
+        more.insert(more.end(), c->figures.begin(), c->figures.end());
+        const auto n = Run(
+            inserts.check,
+            {c->uuid, reg, seriesUuid, c->createdAt, figure(c->compensation), figure(c->deviation),
+             figure(c->deviationSd), figure(c->newCompensation), figure(c->toleranceUsed),
+             c->stability, c->verdict, *report, c->programVersion, c->kind},
+            &error, more);
         if (!n) {
             return fail(error);
         }

@@ -6,6 +6,8 @@
 #include <QUuid>
 #include <utility>
 
+#include "register/check_source.h"
+
 namespace records {
 namespace {
 
@@ -34,6 +36,11 @@ bool ReadAll(QSqlDatabase& db, const char* sql, std::vector<Row>* rows, Fill fil
 }
 
 }  // namespace
+
+const char* const kTwoFaceColumns =
+    "largest_error, largest_error_u, largest_error_tolerance, largest_error_target, targets,"
+    " beam_offset, beam_offset_u, transit_tilt, transit_tilt_u, vertical_index,"
+    " vertical_index_u, tolerance_a, tolerance_b, decision_rule, coverage_factor";
 
 RegisterSnapshot::RegisterSnapshot(QString connectionName)
     : m_connection(std::move(connectionName)) {}
@@ -125,14 +132,31 @@ bool RegisterSnapshot::ReadRows(QString* error) {
         return false;
     }
     const bool kinds = !kinded.empty() && kinded.front() > 0;
-    // A register of version 4 or earlier kept no judgement figures.
+    // A register of version 4 or earlier recorded additive-constant checks only.
     std::vector<int> figured;
     if (!ReadAll(
-            db, "SELECT count(*) FROM pragma_table_info('checks') WHERE name = 'figures_version'",
+            db, "SELECT count(*) FROM pragma_table_info('checks') WHERE name = 'largest_error'",
             &figured, [](QSqlQuery& q, int& n) { n = q.value(0).toInt(); }, error)) {
         return false;
     }
-    const bool figures = !figured.empty() && figured.front() > 0;
+    const bool twoFaceChecks = !figured.empty() && figured.front() > 0;
+    // A register of version 5 or earlier kept no judgement figures.
+    std::vector<int> judged;
+    if (!ReadAll(
+            db, "SELECT count(*) FROM pragma_table_info('checks') WHERE name = 'figures_version'",
+            &judged, [](QSqlQuery& q, int& n) { n = q.value(0).toInt(); }, error)) {
+        return false;
+    }
+    const bool figures = !judged.empty() && judged.front() > 0;
+    const std::string checksSql =
+        std::string(
+            "SELECT id, uuid, series_id, created_at, compensation, deviation,"
+            " deviation_sd, new_compensation, tolerance_used, stability, verdict,"
+            " program_version, ") +
+        (twoFaceChecks ? std::string("kind, ") + kTwoFaceColumns
+                       : std::string(kinds ? "kind" : "'additive-constant'")) +
+        (figures ? ", " + FigureColumnList().toStdString() : std::string()) +
+        " FROM checks ORDER BY id";
     return ReadAll(
                db,
                kinds ? "SELECT id, uuid, started_at, tracker_address, product_name, tracker_serial,"
@@ -191,19 +215,8 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                },
                error) &&
            ReadAll(
-               db,
-               figures ? "SELECT id, uuid, series_id, created_at, compensation, deviation,"
-                         " deviation_sd, new_compensation, tolerance_used, stability, verdict,"
-                         " program_version, figures_version, figure_deviation,"
-                         " figure_error_scale, figure_distances_variance, figure_zenith_variance,"
-                         " figure_inside_variance, figure_outside_variance,"
-                         " figure_sensitivity_squares FROM checks ORDER BY id"
-                       : "SELECT id, uuid, series_id, created_at, compensation, deviation,"
-                         " deviation_sd, new_compensation, tolerance_used, stability, verdict,"
-                         " program_version, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
-                         " FROM checks ORDER BY id",
-               &m_checks,
-               [](QSqlQuery& q, LocalCheck& c) {
+               db, checksSql.c_str(), &m_checks,
+               [twoFaceChecks, figures](QSqlQuery& q, LocalCheck& c) {
                    c.id = q.value(0).toLongLong();
                    c.uuid = q.value(1).toString();
                    c.seriesId = q.value(2).toLongLong();
@@ -216,8 +229,16 @@ bool RegisterSnapshot::ReadRows(QString* error) {
                    c.stability = q.value(9);
                    c.verdict = q.value(10).toString();
                    c.programVersion = q.value(11).toString();
-                   for (int i = 12; i < 20; ++i) {
-                       c.figures << q.value(i);
+                   c.kind = q.value(12).toString();
+                   c.twoFace.assign(kTwoFaceColumnCount, QVariant());
+                   for (int i = 0; twoFaceChecks && i < kTwoFaceColumnCount; ++i) {
+                       c.twoFace[static_cast<std::size_t>(i)] = q.value(13 + i);
+                   }
+                   // The judgement figures come last (registers that keep them keep the
+                   // two-face columns too).
+                   const int first = 13 + (twoFaceChecks ? kTwoFaceColumnCount : 0);
+                   for (int i = 0; i < kFiguresColumnCount; ++i) {
+                       c.figures << (figures ? q.value(first + i) : QVariant());
                    }
                },
                error) &&

@@ -49,10 +49,19 @@ struct LocalCheck {
     QVariant stability;  // real or null
     QString verdict;
     QString programVersion;
+    QString kind = QStringLiteral("additive-constant");
+    // A two-face check's figures and settings (null in any other), in the order of
+    // kTwoFaceColumns (lab/register_snapshot.cpp).
+    std::vector<QVariant> twoFace;
     // Its judgement figures in the order of the columns they are kept in (check_source.h):
     // all null in a check that keeps none, or of a register from before they were kept.
     QVariantList figures;
 };
+
+// The columns of a two-face check's figures and settings, as the register and the lab name
+// them, in the order of LocalCheck::twoFace.
+extern const char* const kTwoFaceColumns;
+inline constexpr int kTwoFaceColumnCount = 15;
 
 // One measurement a check evaluated (registers of version 2 on; older ones have none).
 struct LocalCheckMeasurement {

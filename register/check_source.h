@@ -31,14 +31,23 @@ class CheckSource {
 
     // Tracker serials that have checks, in text order.
     virtual Result<QStringList> TrackerSerials() = 0;
-    // The checks of one tracker, newest first.
-    virtual Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) = 0;
+    // The checks of one tracker of one kind (kAdditiveConstantKind, kTwoFaceKind), newest first.
+    virtual Result<std::vector<CheckSummary>> ChecksOfKind(const QString& trackerSerial,
+                                                           const QString& kind) = 0;
+    // Its additive-constant checks, those the drift and the judgement are made of.
+    Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) {
+        return ChecksOfKind(trackerSerial, QString::fromLatin1(kAdditiveConstantKind));
+    }
     // Everything kept of one of the checks ChecksOf gave.
     virtual Result<CheckDetail> LoadCheck(const CheckSummary& check) = 0;
-    // The additive-constant checks of every tracker at once, in brief, for the overview of
-    // all of them, as SortByTrackerNewestFirst orders them: at a lab's scale reading every
-    // check's summary would take longer than all the rest of the overview.
-    virtual Result<std::vector<CheckBrief>> EveryCheck() = 0;
+    // The checks of every tracker at once of one kind, in brief, for the overview of all of
+    // them, as SortByTrackerNewestFirst orders them: at a lab's scale reading every check's
+    // summary would take longer than all the rest of the overview.
+    virtual Result<std::vector<CheckBrief>> EveryCheckOfKind(const QString& kind) = 0;
+    // Those of the additive-constant checks, those the drift and the judgement are made of.
+    Result<std::vector<CheckBrief>> EveryCheck() {
+        return EveryCheckOfKind(QString::fromLatin1(kAdditiveConstantKind));
+    }
     // The summaries of some of those checks (in no particular order).
     virtual Result<std::vector<CheckSummary>> SummariesOf(
         const std::vector<CheckBrief>& checks) = 0;
@@ -92,13 +101,16 @@ class RegisterChecks : public CheckSource {
     bool ComposesCertificates() const override { return true; }
     bool FromEveryLaptop() const override { return false; }
     Result<QStringList> TrackerSerials() override { return m_register.TrackerSerials(); }
-    Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial) override {
-        return m_register.ChecksOf(trackerSerial);
+    Result<std::vector<CheckSummary>> ChecksOfKind(const QString& trackerSerial,
+                                                   const QString& kind) override {
+        return m_register.ChecksOf(trackerSerial, kind);
     }
     Result<CheckDetail> LoadCheck(const CheckSummary& check) override {
         return m_register.LoadCheck(check.id);
     }
-    Result<std::vector<CheckBrief>> EveryCheck() override { return m_register.EveryCheck(); }
+    Result<std::vector<CheckBrief>> EveryCheckOfKind(const QString& kind) override {
+        return m_register.EveryCheck(kind);
+    }
     Result<std::vector<CheckSummary>> SummariesOf(const std::vector<CheckBrief>& checks) override;
     Result<std::vector<EvaluatedEntries>> EntriesWithoutFigures(
         const std::optional<QString>& trackerSerial) override {

@@ -259,8 +259,10 @@ Result<QString> Register::PragmaValue(const QString& pragma) {
 }
 
 Result<int> Register::Migrate() {
-    // Per connection, none of them lasting in the file but the journal mode.
-    for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA synchronous=FULL"}) {
+    // Per connection, none of them lasting in the file but the journal mode. Foreign keys are
+    // enforced once the file is migrated: a migration that makes a table anew runs without
+    // them (they cannot be switched inside a transaction) and checks them before its commit.
+    for (const char* pragma : {"PRAGMA foreign_keys=OFF", "PRAGMA synchronous=FULL"}) {
         QSqlQuery query(Database());
         if (!query.exec(QString::fromLatin1(pragma))) {
             return ErrorOf(query.lastError());
@@ -292,7 +294,7 @@ Result<int> Register::Migrate() {
                         m_busyTimeoutMs);
     }
 
-    return InTransaction([this]() -> Result<int> {
+    const Result<int> migrated = InTransaction([this]() -> Result<int> {
         // Again inside the lock: another program may have migrated the file meanwhile.
         const Result<int> locked = FileVersion();
         if (!locked) {
@@ -306,12 +308,32 @@ Result<int> Register::Migrate() {
                 return migrated.Error();
             }
         }
+        if (locked.Value() < kSchemaVersion) {
+            Result<QSqlQuery> dangling = Query(QStringLiteral("PRAGMA foreign_key_check"));
+            if (!dangling) {
+                return dangling.Error();
+            }
+            if (dangling.Value().next()) {
+                return Describe(Fault::Corrupt, m_path,
+                                QStringLiteral("a row of table %1 refers to a row that is missing")
+                                    .arg(dangling.Value().value(0).toString()),
+                                m_busyTimeoutMs);
+            }
+        }
         // Also the proof that the file can be written: a read-only file fails here, at start,
         // not at the first Store.
         return Run(QStringLiteral("INSERT OR IGNORE INTO register_info (key, value) VALUES (?, ?)"),
                    {QStringLiteral("register_uuid"), NewUuid()})
             .With(kSchemaVersion);
     });
+    if (!migrated) {
+        return migrated;
+    }
+    QSqlQuery enforce(Database());
+    if (!enforce.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
+        return ErrorOf(enforce.lastError());
+    }
+    return migrated;
 }
 
 Status Register::Migration(int version) {
@@ -591,10 +613,21 @@ Status Register::EndTwoFaceSeries(qint64 seriesId, bool evaluated) {
         if (!changed) {
             return changed.Error();
         }
-        if (changed.Value().numRowsAffected() != 1) {
-            return Refusal(QStringLiteral("Series %1 is no open two-face series.").arg(seriesId));
+        if (changed.Value().numRowsAffected() == 1) {
+            return AppendEvent(seriesId, state);
         }
-        return AppendEvent(seriesId, state);
+        // Evaluated and recorded while its window was open: protocolled already.
+        Result<QSqlQuery> recorded =
+            Query(QStringLiteral("SELECT count(*) FROM series WHERE id = ? AND "
+                                 "state = 'protocolled' AND kind = 'two-face'"),
+                  {seriesId});
+        if (!recorded) {
+            return recorded.Error();
+        }
+        if (evaluated && recorded.Value().next() && recorded.Value().value(0).toInt() == 1) {
+            return Done{};
+        }
+        return Refusal(QStringLiteral("Series %1 is no open two-face series.").arg(seriesId));
     });
     if (ended) {
         Release(seriesId);
@@ -627,6 +660,132 @@ Result<qint64> Register::RecordCheck(qint64 seriesId, const MeasurementSeries& s
         Release(seriesId);
     }
     return checkId;
+}
+
+namespace {
+
+// The target that decides a two-face check: of those with the check's decision, the one whose
+// error and expanded uncertainty together reach furthest against its tolerance.
+const check::two_face::TargetResult* DecidingTarget(const check::two_face::Result& result) {
+    const check::two_face::TargetResult* worst = nullptr;
+    const auto reach = [](const check::two_face::TargetResult& t) {
+        return (t.twoFaceError + t.expandedUncertainty) / t.tolerance;
+    };
+    for (const check::two_face::TargetResult& t : result.targets) {
+        if (t.decision == result.decision && (worst == nullptr || reach(t) > reach(*worst))) {
+            worst = &t;
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+Result<qint64> Register::RecordTwoFaceCheck(qint64 seriesId,
+                                            const check::two_face::Series& readings,
+                                            const check::two_face::Result& result,
+                                            const std::string& record,
+                                            const QString& programVersion) {
+    namespace tf = check::two_face;
+    const tf::TargetResult* deciding = DecidingTarget(result);
+    if (deciding == nullptr) {
+        return Refusal(QStringLiteral("A two-face check without targets is not recorded."));
+    }
+    for (const tf::TargetResult& t : result.targets) {
+        if (!std::isfinite(t.twoFaceError) || !std::isfinite(t.standardUncertainty) ||
+            !std::isfinite(t.tolerance)) {
+            return Refusal(
+                QStringLiteral("A two-face check whose error is not a number is not recorded."));
+        }
+    }
+    return InTransaction([&]() -> Result<qint64> {
+        const Result<SeriesRecord> series = ReadSeries(seriesId);
+        if (!series) {
+            return series.Error();
+        }
+        if (series.Value().start.kind != QLatin1String(kTwoFaceKind) ||
+            series.Value().state == SeriesState::Discarded) {
+            return Refusal(
+                QStringLiteral("Series %1 is no two-face series being measured; its check is "
+                               "not recorded.")
+                    .arg(seriesId));
+        }
+        std::vector<qint64> ids;
+        const Result<std::vector<StoredMeasurement>> live = LiveMeasurements(seriesId, &ids);
+        if (!live) {
+            return live.Error();
+        }
+        bool same = live.Value().size() == readings.size();
+        for (std::size_t i = 0; same && i < readings.size(); ++i) {
+            const MeasurementResult& a = readings[i].value;
+            const StoredMeasurement& b = live.Value()[i];
+            same = a.distance == b.values.distance && a.distanceSigma == b.values.distanceSigma &&
+                   a.hz == b.values.hz && a.hzSigma == b.values.hzSigma && a.v == b.values.v &&
+                   a.vSigma == b.values.vSigma &&
+                   b.faceTarget == QString::fromStdString(readings[i].target) &&
+                   b.face == (readings[i].face == tf::Face::Back ? 2 : 1);
+        }
+        if (!same) {
+            return Refusal(
+                QStringLiteral("The check register's measurements of this series differ "
+                               "from the readings evaluated; the check is not recorded."));
+        }
+        const SeriesStart& start = series.Value().start;
+        const QString uuid = NewUuid();
+        const auto estimate = [&](tf::Estimate tf::ErrorSplit::*part, bool uncertainty) {
+            if (!result.split) {
+                return QVariant();
+            }
+            const tf::Estimate& e = (*result.split).*part;
+            return QVariant(uncertainty ? e.uncertainty : e.value);
+        };
+        const Result<QSqlQuery> inserted = Query(
+            QStringLiteral(
+                "INSERT INTO checks (uuid, series_id, created_at, verdict, report, "
+                "program_version, ip_address, product_name, tracker_serial, target, "
+                "target_serial, kind, largest_error, largest_error_u, largest_error_tolerance, "
+                "largest_error_target, targets, beam_offset, beam_offset_u, transit_tilt, "
+                "transit_tilt_u, vertical_index, vertical_index_u, tolerance_a, tolerance_b, "
+                "decision_rule, coverage_factor) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?)"),
+            {uuid,
+             seriesId,
+             NowUtc(),
+             QString::fromLatin1(tf::DecisionText(result.decision).data(),
+                                 static_cast<qsizetype>(tf::DecisionText(result.decision).size())),
+             QByteArray(record.data(), static_cast<qsizetype>(record.size())),
+             NotNull(programVersion),
+             NotNull(start.trackerAddress),
+             NotNull(start.productName),
+             NotNull(start.trackerSerial),
+             NotNull(start.target),
+             NotNull(start.targetSerial),
+             QString::fromLatin1(kTwoFaceKind),
+             deciding->twoFaceError,
+             deciding->standardUncertainty,
+             deciding->tolerance,
+             QString::fromStdString(deciding->target),
+             static_cast<int>(result.targets.size()),
+             estimate(&tf::ErrorSplit::beamOffset, false),
+             estimate(&tf::ErrorSplit::beamOffset, true),
+             estimate(&tf::ErrorSplit::transitTilt, false),
+             estimate(&tf::ErrorSplit::transitTilt, true),
+             estimate(&tf::ErrorSplit::verticalIndex, false),
+             estimate(&tf::ErrorSplit::verticalIndex, true),
+             result.settings.toleranceAMm,
+             result.settings.toleranceBMmPerM,
+             QString::fromLatin1(tf::RuleText(result.settings.rule).data(),
+                                 static_cast<qsizetype>(tf::RuleText(result.settings.rule).size())),
+             result.settings.coverageFactor});
+        if (!inserted) {
+            return inserted.Error();
+        }
+        const qint64 id = inserted.Value().lastInsertId().toLongLong();
+        return LinkMeasurements(id, ids)
+            .Then([&] { return MarkProtocolled(seriesId, uuid); })
+            .With(id);
+    });
 }
 
 Result<std::vector<qint64>> Register::EvaluatedMeasurements(qint64 seriesId,
@@ -872,14 +1031,20 @@ Result<QStringList> Register::TrackerSerials() {
 
 namespace {
 
+// The reads below filter on the kind of check with +c.kind: the unary plus keeps SQLite from
+// reading the checks through the index by kind, which holds nearly every check under one kind,
+// instead of through the tracker's series (one tracker's history of 100,000 checks: 50 ms
+// against 5).
+//
 // The columns of a CheckSummary, in the order ReadSummary reads them; %1 counts the
 // measurements the check evaluated.
 const char* const kSummaryColumns =
     "c.id, c.uuid, c.series_id, c.created_at, s.tracker_serial, COALESCE(c.target, s.target), "
     "COALESCE(c.target_serial, s.target_serial), %1, c.compensation, "
     "c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used, c.stability, c.verdict, "
-    "COALESCE(c.product_name, s.product_name), ";
-constexpr int kFiguresColumn = 16;
+    "COALESCE(c.product_name, s.product_name), c.kind, c.largest_error, c.largest_error_u, "
+    "c.largest_error_tolerance, c.largest_error_target, c.targets, ";
+constexpr int kFiguresColumn = 22;
 // Columns a query reads after them start here.
 constexpr int kAfterSummary = kFiguresColumn + kFiguresColumnCount;
 
@@ -910,18 +1075,27 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     }
     c.verdict = query.value(14).toString();
     c.productName = query.value(15).toString();
+    c.kind = query.value(16).toString();
+    if (!query.value(17).isNull()) {
+        c.twoFace = TwoFaceFigures{query.value(17).toDouble(), query.value(18).toDouble(),
+                                   query.value(19).toDouble(), query.value(20).toString(),
+                                   query.value(21).toInt()};
+    }
     c.figures = ReadFigures(query, kFiguresColumn);
     return c;
 }
 
 }  // namespace
 
-Result<std::vector<CheckSummary>> Register::ChecksOf(const QString& trackerSerial) {
+Result<std::vector<CheckSummary>> Register::ChecksOf(const QString& trackerSerial,
+                                                     const QString& kind) {
     QSqlQuery query(Database());
     query.prepare(QStringLiteral("SELECT %1 FROM checks c JOIN series s ON s.id = c.series_id "
-                                 "WHERE s.tracker_serial = ? ORDER BY c.created_at DESC, c.id DESC")
+                                 "WHERE s.tracker_serial = ? AND +c.kind = ? "
+                                 "ORDER BY c.created_at DESC, c.id DESC")
                       .arg(SummaryColumns()));
     query.addBindValue(trackerSerial);
+    query.addBindValue(kind);
     if (const Status done = Exec(query); !done) {
         return done.Error();
     }
@@ -941,7 +1115,7 @@ Result<std::vector<EvaluatedEntries>> Register::EvaluatedEntriesOf(
                        "m.v_sd FROM checks c JOIN series s ON s.id = c.series_id "
                        "JOIN check_measurements cm ON cm.check_id = c.id "
                        "JOIN measurements m ON m.id = cm.measurement_id "
-                       "WHERE %1 %2 c.kind = '%3' AND cm.entry <= 4 ORDER BY c.id, cm.entry")
+                       "WHERE %1 %2 +c.kind = '%3' AND cm.entry <= 4 ORDER BY c.id, cm.entry")
             .arg(trackerSerial ? QStringLiteral("s.tracker_serial = ? AND") : QString(),
                  which == EntriesOf::ChecksWithoutFigures ? WithoutCurrentFigures() + " AND"
                                                           : QString(),
@@ -955,12 +1129,13 @@ Result<std::vector<EvaluatedEntries>> Register::EvaluatedEntriesOf(
     return ReadEvaluatedEntries(query);
 }
 
-Result<std::vector<CheckBrief>> Register::EveryCheck() {
+Result<std::vector<CheckBrief>> Register::EveryCheck(const QString& kind) {
     QSqlQuery query(Database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT c.id, c.uuid, s.tracker_serial, c.created_at, %1 FROM "
-                                 "checks c JOIN series s ON s.id = c.series_id WHERE c.kind = '%2'")
-                      .arg(FiguresSelection(), QLatin1String(kAdditiveConstantKind)));
+                                 "checks c JOIN series s ON s.id = c.series_id WHERE +c.kind = ?")
+                      .arg(FiguresSelection()));
+    query.addBindValue(kind);
     if (const Status done = Exec(query); !done) {
         return done.Error();
     }
@@ -1022,7 +1197,9 @@ Result<CheckDetail> Register::LoadCheck(qint64 checkId) {
     detail.summary = ReadSummary(query);
     detail.report = query.value(kAfterSummary).toByteArray();
     detail.programVersion = query.value(kAfterSummary + 1).toString();
-    if (!query.value(kAfterSummary + 2).isNull()) {
+    // A two-face check keeps no report texts; its report is its judgement's record.
+    if (!query.value(kAfterSummary + 2).isNull() &&
+        detail.summary.kind == QLatin1String(kAdditiveConstantKind)) {
         auto utf8 = [&query](int i) { return query.value(i).toString().toStdString(); };
         check::ReportTexts texts;
         texts.compensation = detail.summary.compensation.toStdString();
@@ -1041,8 +1218,8 @@ Result<CheckDetail> Register::LoadCheck(qint64 checkId) {
     QSqlQuery measurements(Database());
     measurements.prepare(QStringLiteral(
         "SELECT m.distance, m.distance_sd, m.hz, m.hz_sd, m.v, m.v_sd, m.temperature, "
-        "m.pressure, m.humidity, m.temperature_c, m.pressure_mbar, m.humidity_percent "
-        "FROM check_measurements cm "
+        "m.pressure, m.humidity, m.temperature_c, m.pressure_mbar, m.humidity_percent, "
+        "m.face_target, m.face FROM check_measurements cm "
         "JOIN measurements m ON m.id = cm.measurement_id WHERE cm.check_id = ? "
         "ORDER BY cm.entry"));
     measurements.addBindValue(checkId);
@@ -1050,7 +1227,34 @@ Result<CheckDetail> Register::LoadCheck(qint64 checkId) {
         return done.Error();
     }
     while (measurements.next()) {
-        detail.measurements.push_back(ReadMeasurement(measurements, 0));
+        StoredMeasurement m = ReadMeasurement(measurements, 0);
+        if (!measurements.value(13).isNull()) {
+            m.faceTarget = measurements.value(12).toString();
+            m.face = measurements.value(13).toInt();
+        }
+        detail.measurements.push_back(std::move(m));
+    }
+    if (detail.summary.kind == QLatin1String(kTwoFaceKind)) {
+        QSqlQuery settings(Database());
+        settings.prepare(
+            QStringLiteral("SELECT c.tolerance_a, c.tolerance_b, c.decision_rule, "
+                           "c.coverage_factor, COALESCE(c.ip_address, s.tracker_address) "
+                           "FROM checks c JOIN series s ON s.id = c.series_id WHERE c.id = ?"));
+        settings.addBindValue(checkId);
+        if (const Status done = Exec(settings); !done) {
+            return done.Error();
+        }
+        if (settings.next()) {
+            check::two_face::Settings judged;
+            judged.toleranceAMm = settings.value(0).toDouble();
+            judged.toleranceBMmPerM = settings.value(1).toDouble();
+            judged.rule = settings.value(2).toString() == QLatin1String("guarded")
+                              ? check::two_face::Rule::Guarded
+                              : check::two_face::Rule::Simple;
+            judged.coverageFactor = settings.value(3).toDouble();
+            detail.twoFaceSettings = judged;
+            detail.trackerAddress = settings.value(4).toString();
+        }
     }
     return detail;
 }
@@ -1069,6 +1273,16 @@ MeasurementSeries CheckDetail::Series() const {
         series.Append(m.values);
     }
     return series;
+}
+
+check::two_face::Series CheckDetail::TwoFaceReadings() const {
+    check::two_face::Series readings;
+    for (const StoredMeasurement& m : measurements) {
+        readings.push_back(
+            {m.faceTarget.toStdString(),
+             m.face == 2 ? check::two_face::Face::Back : check::two_face::Face::Front, m.values});
+    }
+    return readings;
 }
 
 // ---- Claims of open series.

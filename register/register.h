@@ -32,6 +32,7 @@
 #include "check/measurement_series.h"
 #include "check/protocol_report.h"
 #include "check/report.h"
+#include "check/two_face.h"
 #include "register/register_result.h"
 
 class QLockFile;
@@ -42,7 +43,7 @@ class QSqlQuery;
 namespace records {
 
 // The schema this program writes; a file of a later version is refused, never touched.
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 // The kinds of check a series and a check belong to (the register's kind column).
 inline constexpr const char* kAdditiveConstantKind = "additive-constant";
@@ -86,6 +87,17 @@ struct SeriesRecord {
     MeasurementSeries Series() const;
 };
 
+// What a two-face check keeps besides its decision: the target that decides it (of those with
+// the check's decision, the one whose error and expanded uncertainty reach furthest against
+// its tolerance) with its error, and how many targets it measured.
+struct TwoFaceFigures {
+    double largestError = 0;           // mm
+    double largestErrorU = 0;          // its standard uncertainty, mm
+    double largestErrorTolerance = 0;  // the tolerance at that target, mm
+    QString largestErrorTarget;
+    int targets = 0;
+};
+
 // One row of a tracker's history.
 struct CheckSummary {
     qint64 id = 0;
@@ -103,8 +115,12 @@ struct CheckSummary {
     double newCompensation = 0;
     double toleranceUsed = 0;  // per cent
     std::optional<double> stability;
-    QString verdict;  // "OK" or "NOT OK"
+    QString verdict;  // "OK" or "NOT OK"; a two-face check's decision may be "No decision"
     QString laptop;   // the host name of the laptop that made it; empty for this laptop's own
+    // kAdditiveConstantKind or kTwoFaceKind; the deviation's figures above are an
+    // additive-constant check's only (0 in another), twoFace a two-face check's only.
+    QString kind = QString::fromLatin1(kAdditiveConstantKind);
+    std::optional<TwoFaceFigures> twoFace;
     // What its judgement is made of, as kept with it; none where it keeps no current ones
     // (it is then judged from the measurements it evaluated, where those are kept).
     std::optional<check::JudgementFigures> figures;
@@ -136,8 +152,13 @@ struct CheckDetail {
     std::optional<check::ReportTexts> texts;
     std::string timeLine;
     std::vector<StoredMeasurement> measurements;
+    // A two-face check's settings it was judged under, and the tracker's address it printed.
+    std::optional<check::two_face::Settings> twoFaceSettings;
+    QString trackerAddress;
 
     MeasurementSeries Series() const;
+    // A two-face check's readings, each with its target and face.
+    check::two_face::Series TwoFaceReadings() const;
 };
 
 enum class EntriesOf { EveryCheck, ChecksWithoutFigures };
@@ -178,6 +199,14 @@ class Register {
     Result<qint64> RecordCheck(qint64 seriesId, const MeasurementSeries& series,
                                const check::ReportTexts& texts, const check::ComposedReport& report,
                                const QString& programVersion);
+    // Records the evaluation of a two-face series: its decision and figures, record (the bytes
+    // of its judgement as JSON, check/two_face_json.h) as its report, and every live
+    // measurement of the series, which must be the readings evaluated, as the measurements it
+    // evaluated. The series is protocolled and stays claimed: its window may go on measuring
+    // and evaluate again (another check).
+    Result<qint64> RecordTwoFaceCheck(qint64 seriesId, const check::two_face::Series& readings,
+                                      const check::two_face::Result& result,
+                                      const std::string& record, const QString& programVersion);
 
     // The newest open series that no running program has claimed, with its measurements.
     Result<std::optional<SeriesRecord>> FindOpenSeries();
@@ -187,17 +216,20 @@ class Register {
 
     // Tracker serials that have checks, in text order.
     Result<QStringList> TrackerSerials();
-    // The checks of one tracker, newest first.
-    Result<std::vector<CheckSummary>> ChecksOf(const QString& trackerSerial);
+    // The checks of one tracker of one kind, newest first.
+    Result<std::vector<CheckSummary>> ChecksOf(
+        const QString& trackerSerial,
+        const QString& kind = QString::fromLatin1(kAdditiveConstantKind));
     Result<CheckDetail> LoadCheck(qint64 checkId);
     // The evaluated measurements of every additive-constant check of one tracker (of every
     // tracker for nullopt) that keeps them (a check recorded by a register of version 1 does
     // not), or of those of them without current judgement figures, in one query.
     Result<std::vector<EvaluatedEntries>> EvaluatedEntriesOf(
         const std::optional<QString>& trackerSerial, EntriesOf which = EntriesOf::EveryCheck);
-    // Every additive-constant check in brief, by tracker serial, each tracker's newest first
-    // (as SortByTrackerNewestFirst of check_source.h orders them).
-    Result<std::vector<CheckBrief>> EveryCheck();
+    // Every check of one kind in brief, by tracker serial, each tracker's newest first (as
+    // SortByTrackerNewestFirst of check_source.h orders them).
+    Result<std::vector<CheckBrief>> EveryCheck(
+        const QString& kind = QString::fromLatin1(kAdditiveConstantKind));
     // The summaries of the checks with these ids (in no particular order).
     Result<std::vector<CheckSummary>> Summaries(const std::vector<qint64>& checkIds);
 

@@ -103,7 +103,57 @@ const std::vector<QStringList>& Migrations() {
             QStringLiteral("ALTER TABLE measurements ADD COLUMN face_target TEXT"),
             QStringLiteral("ALTER TABLE measurements ADD COLUMN face INTEGER"),
         },
-        // 5: what an additive-constant check's judgement is made of that no lab setting
+        // 5: a check of another kind than the additive constant is recorded too. Its row has
+        // none of the additive constant's figures and may have no decision, so the table is
+        // made anew with those columns required of an additive-constant check only (SQLite
+        // changes no constraint in place: a new table, the rows copied, the old one dropped,
+        // the new one renamed, run with foreign keys off and checked before the commit). A
+        // two-face check keeps the target whose error is largest against its tolerance, the
+        // angle system's errors split from them, and the settings it was judged under.
+        {
+            QStringLiteral(R"(CREATE TABLE checks_new (
+  id INTEGER PRIMARY KEY,
+  uuid TEXT NOT NULL UNIQUE,
+  series_id INTEGER NOT NULL REFERENCES series(id),
+  created_at TEXT NOT NULL,
+  compensation TEXT,
+  deviation REAL, deviation_sd REAL,
+  new_compensation REAL, tolerance_used REAL,
+  stability REAL,
+  verdict TEXT NOT NULL CHECK (verdict IN ('OK','NOT OK','No decision')),
+  report BLOB NOT NULL,
+  program_version TEXT NOT NULL,
+  report_time TEXT, ip_address TEXT, product_name TEXT, tracker_serial TEXT, target TEXT,
+  target_serial TEXT, temperature TEXT, humidity TEXT, pressure TEXT,
+  kind TEXT NOT NULL DEFAULT 'additive-constant',
+  largest_error REAL, largest_error_u REAL, largest_error_tolerance REAL,
+  largest_error_target TEXT, targets INTEGER,
+  beam_offset REAL, beam_offset_u REAL, transit_tilt REAL, transit_tilt_u REAL,
+  vertical_index REAL, vertical_index_u REAL,
+  tolerance_a REAL, tolerance_b REAL, decision_rule TEXT, coverage_factor REAL,
+  CHECK (kind <> 'additive-constant' OR (compensation IS NOT NULL AND deviation IS NOT NULL
+         AND deviation_sd IS NOT NULL AND new_compensation IS NOT NULL
+         AND tolerance_used IS NOT NULL AND verdict IN ('OK','NOT OK'))),
+  CHECK (kind <> 'two-face' OR (largest_error IS NOT NULL AND largest_error_u IS NOT NULL
+         AND largest_error_tolerance IS NOT NULL AND tolerance_a IS NOT NULL
+         AND tolerance_b IS NOT NULL AND decision_rule IN ('simple','guarded')
+         AND coverage_factor IS NOT NULL))
+))"),
+            QStringLiteral(
+                "INSERT INTO checks_new (id, uuid, series_id, created_at, compensation, deviation, "
+                "deviation_sd, new_compensation, tolerance_used, stability, verdict, report, "
+                "program_version, report_time, ip_address, product_name, tracker_serial, target, "
+                "target_serial, temperature, humidity, pressure, kind) "
+                "SELECT id, uuid, series_id, created_at, compensation, deviation, deviation_sd, "
+                "new_compensation, tolerance_used, stability, verdict, report, program_version, "
+                "report_time, ip_address, product_name, tracker_serial, target, target_serial, "
+                "temperature, humidity, pressure, kind FROM checks"),
+            QStringLiteral("DROP TABLE checks"),
+            QStringLiteral("ALTER TABLE checks_new RENAME TO checks"),
+            QStringLiteral("CREATE INDEX checks_by_series ON checks(series_id)"),
+            QStringLiteral("CREATE INDEX checks_by_kind ON checks(kind, created_at)"),
+        },
+        // 6: what an additive-constant check's judgement is made of that no lab setting
         // changes (check/judgement.h: the deviation, the error scale, the variances from the
         // tracker's standard deviations, the sum of squared sensitivities) and the version of
         // how they were worked out, so that every check can be judged without reading its

@@ -13,6 +13,6 @@ const std::vector<QStringList>& Migrations();
 
 // The migration that adds the checks' judgement figures; the register fills them in for the
 // checks it already holds right after its statements.
-inline constexpr int kJudgementFiguresMigration = 5;
+inline constexpr int kJudgementFiguresMigration = 6;
 
 }  // namespace records

@@ -58,9 +58,8 @@ std::optional<check::ComposedReport> ComposeAgain(const CheckDetail& check, std:
     return check::ComposeReportAt(check.Series(), *check.texts, check.timeLine, refusal, settings);
 }
 
-std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& checkId,
-                                           std::string* refusal,
-                                           const check::JudgementSettings& settings) {
+std::optional<CheckDetail> LoadStoredCheck(const QString& path, const QString& checkId,
+                                           std::string* refusal, std::unique_ptr<Register>* reg) {
     auto refuse = [refusal](const QString& why) {
         if (refusal) {
             *refusal = why.toStdString();
@@ -82,24 +81,39 @@ std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& c
     }
     OpenOptions options;
     options.create = false;
-    const Result<std::unique_ptr<Register>> opened = Register::Open(file, options);
+    Result<std::unique_ptr<Register>> opened = Register::Open(file, options);
     if (!opened) {
         return refuse(opened.Error().message);
     }
-    const Result<CheckDetail> stored = opened.Value()->LoadCheck(id);
+    Result<CheckDetail> stored = opened.Value()->LoadCheck(id);
     if (!stored) {
         return refuse(stored.Error().message);
     }
-    std::optional<check::ComposedReport> report = ComposeAgain(stored.Value(), refusal, settings);
+    if (reg) {
+        *reg = std::move(opened).Value();
+    }
+    return std::move(stored).Value();
+}
+
+std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& checkId,
+                                           std::string* refusal,
+                                           const check::JudgementSettings& settings) {
+    std::unique_ptr<Register> reg;
+    std::optional<CheckDetail> stored = LoadStoredCheck(path, checkId, refusal, &reg);
+    if (!stored) {
+        return std::nullopt;
+    }
+    std::optional<check::ComposedReport> report = ComposeAgain(*stored, refusal, settings);
     if (!report) {
         return std::nullopt;
     }
-    const QByteArray& original = stored.Value().report;
+    const QByteArray& original = stored->report;
     ReEvaluated again;
     again.identical = std::string_view(original.constData(),
                                        static_cast<std::size_t>(original.size())) == report->bytes;
     again.report = std::move(*report);
-    again.check = stored.Value();
+    again.check = std::move(*stored);
+    again.reg = std::move(reg);
     return again;
 }
 

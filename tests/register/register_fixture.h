@@ -122,6 +122,11 @@ class SecondConnection {
         const auto rows = Rows(sql, values);
         return rows.empty() || rows.front().isEmpty() ? QVariant() : rows.front().front();
     }
+    // Whether the file takes the statement (a refusal is no failure of the test).
+    bool Try(const QString& sql) {
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        return query.exec(sql);
+    }
     bool Exec(const QString& sql) {
         QSqlQuery query(QSqlDatabase::database(m_name, false));
         const bool ok = query.exec(sql);

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <map>
 
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "register/register.h"
 #include "register/register_schema.h"
 #include "tests/register/register_fixture.h"
+#include "tests/register/two_face_register.h"
 
 namespace {
 
@@ -22,8 +24,10 @@ using records::Fault;
 using records::Register;
 using records_test::FileBytes;
 using records_test::kSixEntries;
+using records_test::RecordTwoFace;
 using records_test::SecondConnection;
 using records_test::Stored;
+namespace tf = check::two_face;
 
 class RegisterTest : public ::testing::Test {
   protected:
@@ -744,6 +748,163 @@ TEST_F(RegisterTest, AnEarlierRegisterGetsTheKindOfCheckAndKeepsItsRows) {
     ASSERT_TRUE(reg->EndTwoFaceSeries(twoFace.Value(), true));
     EXPECT_EQ(reg->LoadSeries(twoFace.Value()).Value().state, records::SeriesState::Protocolled);
     EXPECT_FALSE(reg->EndTwoFaceSeries(2, false)) << "the first check's series ended";
+}
+
+// A register of version 4 has a checks table made for the additive constant alone: after the
+// migration every row of every table is there as it was, the checks' links and events still
+// meet their rows, and an additive-constant check still needs all of its figures and an OK or
+// NOT OK.
+TEST_F(RegisterTest, AVersion4RegisterKeepsEveryRowWhenItsChecksTableIsMadeAnew) {
+    const char* const tables[] = {"series", "measurements", "checks", "check_measurements",
+                                  "events", "register_info"};
+    std::map<QString, std::vector<QVariantList>> before;
+    {
+        SecondConnection v4(Path("v4.sqlite"));
+        for (std::size_t migration = 0; migration < 4; ++migration) {
+            for (const QString& statement : records::Migrations()[migration]) {
+                ASSERT_TRUE(v4.Exec(statement));
+            }
+        }
+        for (const char* statement : {
+                 "UPDATE schema_version SET version = 4",
+                 "INSERT INTO register_info VALUES ('register_uuid', "
+                 "'0f0e0d0c-0b0a-4908-8706-050403020100')",
+                 "INSERT INTO series VALUES (1, 's-1', '2026-03-01T09:00:00Z', '127.0.0.1', 'T', "
+                 "'AT-9', 'CCR', 'R-1', 1, 'protocolled', '2026-03-01T09:30:00Z', "
+                 "'additive-constant')",
+                 "INSERT INTO measurements VALUES (1, 'm-1', 1, 1, 2512.3456, 0.0021, 12.3456, "
+                 "0.0003, 100.0123, 0.0004, '20.5', '1013.2', '45', '2026-03-01T09:01:00Z', "
+                 "NULL, 20.5, 1013.2, 45.0, NULL, NULL)",
+                 "INSERT INTO checks VALUES (1, 'c-1', 1, '2026-03-01T09:30:00Z', '0.0150', "
+                 "-0.001, 0.0024, 0.014, -20, 0.0001, 'NOT OK', X'50726f746f636f6c', '0.9.0', "
+                 "'09:30, 01-03-2026', '127.0.0.1', 'T', 'AT-9', 'CCR', 'R-1', '20.5', '45', "
+                 "'1013.2', 'additive-constant')",
+                 "INSERT INTO check_measurements VALUES (1, 'cm-1', 1, 1, 1)",
+                 "INSERT INTO events VALUES (1, 'e-1', 1, '2026-03-01T09:30:00Z', 'protocolled', "
+                 "NULL, 'c-1')",
+             }) {
+            ASSERT_TRUE(v4.Exec(QString::fromUtf8(statement)));
+        }
+        for (const char* table : tables) {
+            before[table] = v4.Rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
+        }
+    }
+    auto reg = OpenOrFail(Path("v4.sqlite"));
+    ASSERT_TRUE(reg);
+    SecondConnection other(Path("v4.sqlite"));
+    EXPECT_EQ(other.One("SELECT version FROM schema_version").toInt(), records::kSchemaVersion);
+    for (const char* table : tables) {
+        std::vector<QVariantList> after =
+            other.Rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
+        if (QLatin1String(table) == QLatin1String("checks")) {
+            for (QVariantList& row : after) {
+                row = row.mid(0, before[table].front().size());  // the new columns end the row
+            }
+        }
+        EXPECT_EQ(after, before[table]) << table;
+    }
+    EXPECT_TRUE(other.Rows("PRAGMA foreign_key_check").empty());
+    EXPECT_EQ(
+        other.One("SELECT count(*) FROM sqlite_master WHERE name = 'checks_by_series'").toInt(), 1);
+    const auto loaded = reg->LoadCheck(1);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded.Value().summary.verdict, "NOT OK");
+    EXPECT_EQ(loaded.Value().measurements.size(), 1u);
+    EXPECT_EQ(loaded.Value().report, "Protocol");
+    // Nothing but a two-face check goes without the additive constant's figures or decides
+    // "No decision"; no check has another decision.
+    const struct {
+        const char* what;
+        const char* deviation;
+        const char* verdict;
+        const char* kind;
+    } refused[] = {
+        {"an additive-constant check without its deviation", "NULL", "OK", "additive-constant"},
+        {"an additive-constant check without a decision", "-0.001", "No decision",
+         "additive-constant"},
+        {"a two-face check without its figures", "NULL", "OK", "two-face"},
+        {"another decision", "-0.001", "maybe", "additive-constant"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(other.Try(
+            QStringLiteral("INSERT INTO checks (uuid, series_id, created_at, compensation, "
+                           "deviation, deviation_sd, new_compensation, tolerance_used, verdict, "
+                           "kind, report, program_version) VALUES ('x', 1, 'now', '0.0150', %1, "
+                           "0.0024, 0.014, -20, '%2', '%3', X'00', '1')")
+                .arg(QLatin1String(r.deviation), QLatin1String(r.verdict), QLatin1String(r.kind))))
+            << r.what;
+    }
+    EXPECT_TRUE(other.Try(QStringLiteral(
+        "INSERT INTO checks (uuid, series_id, created_at, compensation, deviation, deviation_sd, "
+        "new_compensation, tolerance_used, verdict, kind, report, program_version) VALUES ('y', "
+        "1, 'now', '0.0150', -0.001, 0.0024, 0.014, -20, 'OK', 'additive-constant', X'00', '1')")));
+}
+
+// A two-face check is kept with its decision, the figures of the target that decides it and
+// its judgement's bytes, linked to every reading of its series; the additive constant's
+// reads never see it.
+TEST_F(RegisterTest, ATwoFaceCheckIsKeptWithItsDecisionFiguresAndRecord) {
+    const struct {
+        const char* decision;
+        double backHzError, angleSd;
+    } cases[] = {
+        {"OK", 0, 0.0003},
+        {"NOT OK", 0.002, 0.0003},  // 0.38 mm at 12 m, against 0.23 mm
+        {"No decision", 0, 0.002},  // U of 0.5 mm at 12 m, above 0.23 mm
+    };
+    auto reg = OpenOrFail(Path());
+    ASSERT_TRUE(reg);
+    for (const auto& c : cases) {
+        const records_test::RecordedTwoFace kept =
+            RecordTwoFace(*reg, records_test::TwoFaceReadings(c.backHzError, c.angleSd));
+        ASSERT_GT(kept.checkId, 0) << c.decision;
+        const auto detail = reg->LoadCheck(kept.checkId);
+        ASSERT_TRUE(detail) << c.decision;
+        const records::CheckSummary& s = detail.Value().summary;
+        EXPECT_EQ(s.kind, "two-face");
+        EXPECT_EQ(s.verdict, c.decision);
+        EXPECT_EQ(s.entries, 6);
+        ASSERT_TRUE(s.twoFace) << c.decision;
+        // The target that decides, with its own figures: the far one, where the error is.
+        const tf::TargetResult* decides = nullptr;
+        for (const tf::TargetResult& t : kept.result.targets) {
+            if (QString::fromStdString(t.target) == s.twoFace->largestErrorTarget) {
+                decides = &t;
+            }
+        }
+        ASSERT_NE(decides, nullptr);
+        EXPECT_EQ(tf::DecisionText(decides->decision), c.decision);
+        EXPECT_EQ(s.twoFace->largestErrorTarget, "3") << c.decision;
+        EXPECT_EQ(s.twoFace->largestError, decides->twoFaceError);
+        EXPECT_EQ(s.twoFace->largestErrorU, decides->standardUncertainty);
+        EXPECT_EQ(s.twoFace->largestErrorTolerance, decides->tolerance);
+        EXPECT_EQ(s.twoFace->targets, 3);
+        EXPECT_EQ(detail.Value().report.toStdString(), tf::JudgementJson(kept.result));
+        EXPECT_FALSE(detail.Value().texts.has_value());
+        ASSERT_TRUE(detail.Value().twoFaceSettings);
+        EXPECT_EQ(detail.Value().twoFaceSettings->toleranceAMm, 0.050);
+        std::string refusal;
+        const auto again = tf::Evaluate(detail.Value().TwoFaceReadings(),
+                                        *detail.Value().twoFaceSettings, &refusal);
+        ASSERT_TRUE(again) << refusal;
+        EXPECT_EQ(tf::JudgementJson(*again), tf::JudgementJson(kept.result));
+        EXPECT_EQ(reg->LoadSeries(kept.seriesId).Value().state, records::SeriesState::Protocolled);
+        EXPECT_TRUE(reg->EndTwoFaceSeries(kept.seriesId, true)) << "ended after its record";
+    }
+    EXPECT_TRUE(reg->ChecksOf("AT-0815").Value().empty());
+    EXPECT_TRUE(reg->EveryCheck().Value().empty());
+    EXPECT_TRUE(reg->EvaluatedEntriesOf(std::nullopt).Value().empty());
+    EXPECT_EQ(reg->ChecksOf("AT-0815", records::kTwoFaceKind).Value().size(), 3u);
+    EXPECT_EQ(reg->EveryCheck(records::kTwoFaceKind).Value().size(), 3u);
+    EXPECT_EQ(reg->TrackerSerials().Value(), QStringList{"AT-0815"});
+
+    // Readings that are not the series' stored ones are no check of it.
+    const records_test::RecordedTwoFace more = RecordTwoFace(*reg, records_test::TwoFaceReadings());
+    tf::Series other = records_test::TwoFaceReadings();
+    other[3].value.hz += 0.0001;
+    const auto refused =
+        reg->RecordTwoFaceCheck(more.seriesId, other, more.result, "{}", QStringLiteral("1.0.0"));
+    EXPECT_FALSE(refused);
 }
 
 // A program killed with SIGKILL between two Stores: everything it stored is in the file,

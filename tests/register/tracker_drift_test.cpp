@@ -11,6 +11,7 @@
 #include <array>
 
 #include "check/drift_io.h"
+#include "register/register_schema.h"
 #include "register/tracker_drift.h"
 #include "tests/register/drift_register.h"
 
@@ -237,18 +238,19 @@ TEST_F(TrackerDriftTest, KeptFiguresJudgeAsTheMeasurementsDo) {
     }
 }
 
-// A register of version 4 keeps no figures: the migration works them out from the
-// measurements each check evaluated, and the overview stays what it was.
+// A register of the version before the figures keeps none: the migration works them out from
+// the measurements each check evaluated, and the overview stays what it was.
 TEST_F(TrackerDriftTest, AnEarlierRegisterGetsTheFiguresOfItsChecks) {
     const std::string before = OverviewCsvOf(*m_register, {});
     const QString path = m_register->Path();
     m_register.reset();
     {
-        records_test::SecondConnection v4(path);
+        records_test::SecondConnection earlier(path);
         for (const char* column : records::kFigureColumns) {
-            v4.Rows(QStringLiteral("ALTER TABLE checks DROP COLUMN %1").arg(column));
+            earlier.Rows(QStringLiteral("ALTER TABLE checks DROP COLUMN %1").arg(column));
         }
-        v4.Rows(QStringLiteral("UPDATE schema_version SET version = 4"));
+        earlier.Rows(QStringLiteral("UPDATE schema_version SET version = %1")
+                         .arg(records::kJudgementFiguresMigration - 1));
     }
     auto reopened = records::Register::Open(path);
     ASSERT_TRUE(reopened) << reopened.Error().message.toStdString();
@@ -277,13 +279,20 @@ TEST_F(TrackerDriftTest, AnEarlierRegisterGetsTheFiguresOfItsChecks) {
 // is one leaves the overview, and in a history it counts for nothing, figures or none.
 TEST_F(TrackerDriftTest, TwoFaceChecksAreNotJudged) {
     records_test::SecondConnection other(m_register->Path());
+    // A two-face check's own figures, as it keeps them.
+    const QString twoFace = QStringLiteral(
+        "kind = 'two-face', largest_error = 0.01, largest_error_u = 0.002, "
+        "largest_error_tolerance = 0.05, tolerance_a = 0.05, tolerance_b = 0.01, "
+        "decision_rule = 'simple', coverage_factor = 2");
+    other.Rows(QStringLiteral("UPDATE checks SET %1 WHERE series_id IN (SELECT id FROM series "
+                              "WHERE tracker_serial = 'OD-1')")
+                   .arg(twoFace));
     other.Rows(QStringLiteral(
-        "UPDATE checks SET kind = 'two-face' WHERE series_id IN (SELECT id FROM series WHERE "
-        "tracker_serial = 'OD-1')"));
-    other.Rows(QStringLiteral(
-        "UPDATE checks SET kind = 'two-face', figures_version = CASE WHEN id % 2 = 0 THEN NULL "
-        "ELSE figures_version END WHERE id IN (SELECT c.id FROM checks c JOIN series s ON s.id "
-        "= c.series_id WHERE s.tracker_serial = 'DR-3' ORDER BY c.id LIMIT 2)"));
+                   "UPDATE checks SET %1, figures_version = CASE WHEN id % 2 = 0 THEN NULL "
+                   "ELSE figures_version END WHERE id IN (SELECT c.id FROM checks c JOIN series "
+                   "s ON s.id = c.series_id WHERE s.tracker_serial = 'DR-3' ORDER BY c.id LIMIT "
+                   "2)")
+                   .arg(twoFace));
     const std::vector<records::TrackerOverview> rows =
         OverviewOn(check::DayFromCivil(2026, 12, 31));
     ASSERT_EQ(rows.size(), 2u);
