@@ -194,7 +194,11 @@ Result<std::vector<EvaluatedEntries>> LabChecks::EntriesWithoutFigures(
 Result<std::vector<CheckBrief>> LabChecks::EveryCheckOfKind(const QString& kind) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT c.uuid::text, s.tracker_serial, c.created_at, %1"
+    // The time as milliseconds since 1970 (the times of checks are kept to the millisecond):
+    // the driver takes longer to make a date and time of the text of a timestamptz than to
+    // read all the rest of the row.
+    query.prepare(QStringLiteral("SELECT c.uuid::text, s.tracker_serial,"
+                                 " round(extract(epoch FROM c.created_at) * 1000)::bigint, %1"
                                  " FROM morvane.checks c JOIN morvane.series s"
                                  " ON s.uuid = c.series_uuid WHERE c.kind = ?")
                       .arg(FiguresSelection()));
@@ -205,7 +209,8 @@ Result<std::vector<CheckBrief>> LabChecks::EveryCheckOfKind(const QString& kind)
     std::vector<CheckBrief> checks;
     while (query.next()) {
         checks.push_back({0, query.value(0).toString(), query.value(1).toString(),
-                          query.value(2).toDateTime().toUTC(), ReadFigures(query, 3)});
+                          QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC),
+                          ReadFigures(query, 3)});
     }
     SortByTrackerNewestFirst(checks);
     return checks;
