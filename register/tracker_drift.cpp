@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <map>
+
 #include <algorithm>
 #include <cmath>
 
@@ -140,6 +142,16 @@ Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIn
         return entries.Error();
     }
     const std::vector<JudgedCheck> judged = Judged(checks.Value(), entries.Value(), settings);
+    const Result<std::vector<CheckSummary>> twoFace =
+        source.EveryCheckOfKind(QString::fromLatin1(kTwoFaceKind));
+    if (!twoFace) {
+        return twoFace.Error();
+    }
+    // Each tracker's newest two-face check: the first of its run.
+    std::map<QString, const CheckSummary*> newestTwoFace;
+    for (const CheckSummary& c : twoFace.Value()) {
+        newestTwoFace.emplace(c.trackerSerial, &c);
+    }
     std::vector<TrackerOverview> trackers;
     for (std::size_t first = 0; first < judged.size();) {
         // One tracker's checks lie together, newest first.
@@ -161,8 +173,21 @@ Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIn
                 check::AddMonths(UtcDay(tracker.last.summary.createdAt), longestIntervalMonths);
         }
         tracker.overdue = tracker.model.Overdue(today);
+        if (const auto found = newestTwoFace.find(tracker.serial); found != newestTwoFace.end()) {
+            tracker.lastTwoFace = *found->second;
+            newestTwoFace.erase(found);
+        }
         trackers.push_back(std::move(tracker));
         first = end;
+    }
+    // A tracker with two-face checks only: its additive constant never checked, due now.
+    for (const auto& [serial, c] : newestTwoFace) {
+        TrackerOverview tracker;
+        tracker.serial = serial;
+        tracker.product = c->productName;
+        tracker.model.nextDue = today;
+        tracker.lastTwoFace = *c;
+        trackers.push_back(std::move(tracker));
     }
     std::stable_sort(trackers.begin(), trackers.end(),
                      [](const TrackerOverview& a, const TrackerOverview& b) {
@@ -176,14 +201,22 @@ std::string OverviewCsv(const std::vector<TrackerOverview>& trackers) {
     for (const TrackerOverview& t : trackers) {
         const check::DriftModel& m = t.model;
         const std::optional<check::Judgement>& j = t.last.judgement;
-        csv += CsvField(t.serial) + "," + CsvField(t.product) + "," +
-               check::IsoDate(UtcDay(t.last.summary.createdAt)) + "," +
-               (j ? std::string(check::DecisionName(j->decision)) : std::string()) + "," +
-               (j ? check::JsonNumber(j->correctedDeviation) : std::string()) + "," +
-               (j ? check::JsonNumber(j->expandedUncertainty) : std::string()) + "," +
-               Number(m.slope) + "," + Number(m.slopeUncertainty) + "," + Date(m.crossing) + "," +
-               Date(m.crossingLow) + "," + Date(m.crossingHigh) + "," + check::IsoDate(m.nextDue) +
-               "," + (t.overdue ? "yes" : "no") + "," + check::ReasonKey(m.reason) + "\n";
+        const std::optional<CheckSummary>& f = t.lastTwoFace;
+        const bool twoFace = f && f->twoFace;
+        csv +=
+            CsvField(t.serial) + "," + CsvField(t.product) + "," +
+            (t.last.summary.createdAt.isValid() ? check::IsoDate(UtcDay(t.last.summary.createdAt))
+                                                : std::string()) +
+            "," + (j ? std::string(check::DecisionName(j->decision)) : std::string()) + "," +
+            (j ? check::JsonNumber(j->correctedDeviation) : std::string()) + "," +
+            (j ? check::JsonNumber(j->expandedUncertainty) : std::string()) + "," +
+            Number(m.slope) + "," + Number(m.slopeUncertainty) + "," + Date(m.crossing) + "," +
+            Date(m.crossingLow) + "," + Date(m.crossingHigh) + "," + check::IsoDate(m.nextDue) +
+            "," + (t.overdue ? "yes" : "no") + "," + check::ReasonKey(m.reason) + "," +
+            (f ? check::IsoDate(UtcDay(f->createdAt)) : std::string()) + "," +
+            (f ? CsvField(f->verdict) : std::string()) + "," +
+            (twoFace ? check::JsonNumber(f->twoFace->largestError) : std::string()) + "," +
+            (twoFace ? check::JsonNumber(f->twoFace->largestErrorTolerance) : std::string()) + "\n";
     }
     return csv;
 }

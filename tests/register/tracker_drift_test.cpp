@@ -135,7 +135,8 @@ TEST_F(TrackerDriftTest, TheOverviewListsTheMostUrgentFirst) {
     const std::string od1 = csv.substr(csv.find("\nOD-1,") + 1);
     EXPECT_EQ(od1.substr(0, od1.find('\n')).substr(0, 46),
               "OD-1,Tracker simulator,2025-06-10,OK,-0.001508");
-    EXPECT_NE(od1.find(",,,,,,2026-06-10,yes,too few checks\n"), std::string::npos) << od1;
+    // No two-face check: its four columns, appended, are empty.
+    EXPECT_NE(od1.find(",,,,,,2026-06-10,yes,too few checks,,,,\n"), std::string::npos) << od1;
 }
 
 TEST_F(TrackerDriftTest, MorvaneEvalGivesTheSameDates) {
