@@ -89,6 +89,7 @@ bool TwoFaceDriver::Run(const QString& address) {
         m_log(QStringLiteral("[Evaluate]"));
         window->Evaluate();
         m_result = window->LastResult();
+        m_checkId = window->LastCheckId();
         window->accept();
     });
     button->click();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,8 @@ class TwoFaceDriver {
     bool Run(const QString& address);
     const QString& Failure() const { return m_failure; }
     const std::optional<check::two_face::Result>& Result() const { return m_result; }
+    // The register's number of the check the evaluation was kept as (none without a register).
+    std::optional<std::int64_t> CheckId() const { return m_checkId; }
 
   private:
     bool WaitFor(const QString& what, const std::function<bool()>& done);
@@ -36,6 +39,7 @@ class TwoFaceDriver {
     int m_stepTimeoutMs;
     QString m_failure;
     std::optional<check::two_face::Result> m_result;
+    std::optional<std::int64_t> m_checkId;
 };
 
 }  // namespace demo
