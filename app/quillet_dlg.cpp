@@ -164,7 +164,8 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
     }
     m_hIcon = QIcon(QStringLiteral(":/icons/icon132.png"));
     // The certificate goes beside every report the check run writes, numbered by the check
-    // the register kept of it (none without a register).
+    // the register kept of it and with its tracker's trend up to it (neither without a
+    // register).
     m_session.Check().SetCompanion(
         [this](const check::ComposedReport& report, const check::ReportTexts& texts,
                const MeasurementSeries& series, std::string* path, std::string* reason) {
@@ -175,6 +176,7 @@ CQuilletDlg::CQuilletDlg(const QString& defaultAddress)
                     records::CertificateNumber(certificate.frame, m_recorder->LastCheckId());
             }
             certificate.measuredAt = certificate.evaluatedAt;
+            certificate.trend = TrendOfKeptCheck();
             *path = records::CertificatePathBeside(check::kReportFileName);
             return records::WriteCertificate(*path, certificate, reason);
         });
@@ -344,6 +346,13 @@ void CQuilletDlg::ShowResult(const check::ResultSummary& summary) {
 
 void CQuilletDlg::KeepEntriesIn(const platform::RememberedEntries& entries) {
     m_remembered = entries;
+    ReadJudgementSettings();
+    if (m_editReflectorSerial->text().isEmpty()) {
+        m_editReflectorSerial->setText(m_remembered.TargetSerial());
+    }
+}
+
+void CQuilletDlg::ReadJudgementSettings() {
     const platform::RememberedEntries::JudgementTexts judgement = m_remembered.Judgement();
     std::string reason;
     std::optional<check::JudgementSettings> settings = check::ParseJudgementSettings(
@@ -353,9 +362,6 @@ void CQuilletDlg::KeepEntriesIn(const platform::RememberedEntries& entries) {
         std::move(settings), "The [judgement] settings in " + m_remembered.File().toStdString() +
                                  " are refused: " + reason +
                                  " Mend them (see the manual) and press Protocol again.");
-    if (m_editReflectorSerial->text().isEmpty()) {
-        m_editReflectorSerial->setText(m_remembered.TargetSerial());
-    }
 }
 
 void CQuilletDlg::OnBnClickedConnect() {
@@ -367,6 +373,7 @@ void CQuilletDlg::OnBnClickedConnect() {
 
 void CQuilletDlg::OnBnClickedProtocol() {
     const int kept = m_recorder ? m_recorder->ChecksKept() : 0;
+    ReadJudgementSettings();
     m_session.Protocol();
     m_remembered.SetTargetSerial(m_editReflectorSerial->text());
     if (m_lab) {

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "app/dialog_template.h"
 #include "control/tracker_session.h"
@@ -20,6 +21,7 @@
 namespace records {
 class CheckRecorder;
 class Register;
+struct TrackerTrend;
 }  // namespace records
 namespace app {
 class LabLink;
@@ -62,7 +64,8 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void FillModeCombo();
     void FillReflectorCombo() { m_session.FillReflectorCombo(); }
     // Where the last tracker address and the target serial are kept between runs (nothing
-    // is kept unless this is called). Pre-fills an empty target serial field.
+    // is kept unless this is called), and where the lab's settings are read from. Pre-fills
+    // an empty target serial field.
     void KeepEntriesIn(const platform::RememberedEntries& entries);
 
     // Button handlers.
@@ -147,6 +150,14 @@ class CQuilletDlg : public QDialog, public platform::IMainWindow, public control
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The [judgement] settings of the settings file for the next Protocol; refused ones make
+    // Protocol refuse with their reason (never judged by the default rule instead). Read again
+    // at every Protocol, so that settings mended meanwhile count.
+    void ReadJudgementSettings();
+    // The trend the certificate of the check the last Protocol kept carries: that check's
+    // tracker in this laptop's register, as the history gives it for that check. None when
+    // the Protocol kept nothing or the register cannot be read (app/register_link.cpp).
+    std::optional<records::TrackerTrend> TrendOfKeptCheck();
     QLabel* LabelOf(control::Label label) const;
     // Attaches the control members to their controls, in member order.
     void DoDataExchange();

@@ -9,6 +9,7 @@
 #include "app/lab_link.h"
 #include "app/quillet_dlg.h"
 #include "dialogs/history_window.h"
+#include "documents/stored_certificate.h"
 #include "platform/desktop.h"
 #include "register/check_recorder.h"
 #include "register/register.h"
@@ -88,6 +89,22 @@ void CQuilletDlg::OfferResume() {
     m_chkStability->setChecked(series->start.stabilityControl);
     m_editReflectorSerial->setText(series->start.targetSerial);
     m_session.ResumeSeries(series->Series(), series->start.stabilityControl);
+}
+
+std::optional<records::TrackerTrend> CQuilletDlg::TrendOfKeptCheck() {
+    // This laptop's register only, never the lab: the certificate must not wait on the
+    // network. The check was committed before the report's companion is made.
+    if (!m_register || !m_recorder || m_recorder->LastCheckId() <= 0) {
+        return std::nullopt;
+    }
+    const records::Result<records::CheckDetail> kept =
+        m_register->LoadCheck(m_recorder->LastCheckId());
+    if (!kept) {
+        return std::nullopt;
+    }
+    records::RegisterChecks checks(*m_register);
+    return records::CertificateTrend({checks, m_remembered.LongestIntervalMonths()},
+                                     kept.Value().summary);
 }
 
 void CQuilletDlg::OnBnClickedHistory() {

@@ -729,13 +729,11 @@ bool HistoryWindow::SaveCertificate(int row, const QString& path) {
     // Judged as the dialog judges now, under the lab's settings.
     const std::optional<check::JudgementSettings> settings = UserJudgementSettings(&reason);
     std::optional<CertificateInput> certificate =
-        settings ? StoredCertificate(*detail, &reason, UserCertificateFrame(), *settings)
+        settings ? StoredCertificate(*detail, &reason, UserCertificateFrame(), *settings,
+                                     TrendFrom{m_source, m_longestIntervalMonths})
                  : std::nullopt;
     if (!settings) {
         reason = "the [judgement] settings are refused: " + reason;
-    }
-    if (certificate) {
-        certificate->trend = TrendUpTo(m_source, detail->summary, m_longestIntervalMonths);
     }
     if (!certificate || !WriteCertificate(platform::Utf8FileName(path), *certificate, &reason)) {
         platform::TheDesktop().MessageBox(

@@ -146,8 +146,12 @@ int ReEvaluateStored(const StoredCheckRequest& request) {
     if (!again) {
         return Refuse(QString::fromStdString(refusal));
     }
+    // The trend as the history window gives it for this check: the register's checks of its
+    // tracker up to it.
+    records::RegisterChecks checks(*again->reg);
     const std::optional<records::CertificateInput> certificate = records::StoredCertificate(
-        again->check, &refusal, records::UserCertificateFrame(), outputs.settings);
+        again->check, &refusal, records::UserCertificateFrame(), outputs.settings,
+        records::TrendFrom{checks, request.longestIntervalMonths});
     if (!certificate) {
         return Refuse(QString::fromStdString(refusal));
     }

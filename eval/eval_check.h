@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/drift.h"
 #include "check/judgement_settings.h"
 #include "check/report.h"
 
@@ -33,6 +34,8 @@ struct StoredCheckRequest {
     QString registerPath;
     QString checkId;
     CheckOutputs outputs;
+    // For the next check due on the certificate (the lab's longest interval between checks).
+    int longestIntervalMonths = check::kDefaultLongestIntervalMonths;
 };
 
 // The exit status: 0 OK, 1 NOT OK (both by the judgement), 2 refused (nothing written), 3 a

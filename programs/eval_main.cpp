@@ -25,6 +25,7 @@
 #include "eval/eval_check.h"
 #include "eval/eval_trend.h"
 #include "eval/eval_two_face.h"
+#include "platform/remembered_entries.h"
 
 namespace {
 
@@ -123,6 +124,24 @@ int TwoFace(const cli::CommandLine& line, const QCommandLineParser& parser, cons
     return eval::EvaluateTwoFace(request);
 }
 
+// The lab's longest interval between checks: --interval-months, else what the history window
+// reads from the settings file (12 where it says nothing). nullopt, told, when the option is
+// not whole months from 1 to 120.
+std::optional<int> IntervalMonths(const QCommandLineParser& parser,
+                                  const QCommandLineOption& option) {
+    if (!parser.isSet(option)) {
+        return platform::RememberedEntries::UserSettings().LongestIntervalMonths();
+    }
+    bool isNumber = false;
+    const int months = parser.value(option).toInt(&isNumber);
+    if (!isNumber || months < 1 || months > 120) {
+        Refuse(QStringLiteral("--interval-months %1: expected whole months from 1 to 120")
+                   .arg(parser.value(option)));
+        return std::nullopt;
+    }
+    return months;
+}
+
 // The options of the drift forecast and the overview of every tracker.
 struct ForecastOptions {
     const QCommandLineOption& trend;
@@ -147,11 +166,9 @@ int Forecast(const QCommandLineParser& parser, const ForecastOptions& o) {
     if (!parser.positionalArguments().isEmpty()) {
         return Refuse(QStringLiteral("%1 takes no SERIES.csv").arg(what));
     }
-    bool isNumber = false;
-    const int months = parser.value(o.intervalMonths).toInt(&isNumber);
-    if (!isNumber || months < 1 || months > 120) {
-        return Refuse(QStringLiteral("--interval-months %1: expected whole months from 1 to 120")
-                          .arg(parser.value(o.intervalMonths)));
+    const std::optional<int> months = IntervalMonths(parser, o.intervalMonths);
+    if (!months) {
+        return kRefused;
     }
     if (parser.isSet(o.fleet)) {
         if (parser.isSet(o.trend) || parser.isSet(o.json)) {
@@ -162,7 +179,7 @@ int Forecast(const QCommandLineParser& parser, const ForecastOptions& o) {
                 QStringLiteral("--fleet lists the trackers of --register FILE or of "
                                "--lab CONNINFO, one of them"));
         }
-        return eval::PrintFleet(parser.value(o.registerFile), parser.value(o.lab), months);
+        return eval::PrintFleet(parser.value(o.registerFile), parser.value(o.lab), *months);
     }
     if (parser.isSet(o.lab)) {
         return Refuse(QStringLiteral("--lab is used with --fleet"));
@@ -177,15 +194,15 @@ int Forecast(const QCommandLineParser& parser, const ForecastOptions& o) {
                                                       : QStringLiteral("history file")));
     }
     if (parser.isSet(o.registerFile)) {
-        return eval::WriteRegisterTrend(parser.value(o.registerFile), parser.value(o.trend), months,
-                                        parser.value(o.json));
+        return eval::WriteRegisterTrend(parser.value(o.registerFile), parser.value(o.trend),
+                                        *months, parser.value(o.json));
     }
     const std::optional<std::vector<check::DriftPoint>> history =
         eval::ReadHistoryFile(parser.value(o.trend));
     if (!history) {
         return kRefused;
     }
-    return eval::WriteTrend(*history, months, parser.value(o.json));
+    return eval::WriteTrend(*history, *months, parser.value(o.json));
 }
 
 // True when the command line asks for a certificate, read before Qt parses it.
@@ -280,8 +297,10 @@ int main(int argc, char* argv[]) {
                                   QStringLiteral("FILE"));
     const QCommandLineOption intervalMonths(
         QStringLiteral("interval-months"),
-        QStringLiteral("With --trend: the lab's longest interval between checks (default 12)."),
-        QStringLiteral("MONTHS"), QStringLiteral("12"));
+        QStringLiteral("With --trend, --fleet or --check: the lab's longest interval between "
+                       "checks (default: [lab] longest_interval_months in the settings file, "
+                       "else 12)."),
+        QStringLiteral("MONTHS"));
     const QCommandLineOption fleet(
         QStringLiteral("fleet"),
         QStringLiteral("Instead of a check: every tracker of --register FILE or --lab CONNINFO "
@@ -377,7 +396,12 @@ int main(int argc, char* argv[]) {
                         .arg(QString::fromLatin1(option.name)));
             }
         }
-        return eval::ReEvaluateStored({parser.value(registerFile), parser.value(checkId), outputs});
+        const std::optional<int> months = IntervalMonths(parser, intervalMonths);
+        if (!months) {
+            return kRefused;
+        }
+        return eval::ReEvaluateStored(
+            {parser.value(registerFile), parser.value(checkId), outputs, *months});
     }
     if (positional.size() != 1) {
         return line.Refuse(QStringLiteral("expected one SERIES.csv"));

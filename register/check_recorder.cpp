@@ -95,6 +95,7 @@ void CheckRecorder::Stored(std::size_t entry, const MeasurementResult& measureme
 
 void CheckRecorder::Protocolled(const MeasurementSeries& series, const check::ReportTexts& texts,
                                 const check::ComposedReport& report) {
+    m_lastCheckId = 0;
     if (!Active() || m_seriesId == 0) {
         return;
     }

@@ -27,7 +27,8 @@ class CheckRecorder final : public check::ICheckJournal {
     qint64 SeriesId() const { return m_seriesId; }
     // The checks this recorder has kept since it was made.
     int ChecksKept() const { return m_checksKept; }
-    // The register's id of the last check kept (0: none yet).
+    // The register's id of the check the last Protocol kept (0: none yet, or that Protocol
+    // was not kept), so that no certificate is numbered by an earlier check.
     qint64 LastCheckId() const { return m_lastCheckId; }
 
     // The open series a program that ended unexpectedly left, to be offered for resuming;

@@ -59,7 +59,7 @@ std::optional<check::ComposedReport> ComposeAgain(const CheckDetail& check, std:
 }
 
 std::optional<CheckDetail> LoadStoredCheck(const QString& path, const QString& checkId,
-                                           std::string* refusal) {
+                                           std::string* refusal, std::unique_ptr<Register>* reg) {
     auto refuse = [refusal](const QString& why) {
         if (refusal) {
             *refusal = why.toStdString();
@@ -81,7 +81,7 @@ std::optional<CheckDetail> LoadStoredCheck(const QString& path, const QString& c
     }
     OpenOptions options;
     options.create = false;
-    const Result<std::unique_ptr<Register>> opened = Register::Open(file, options);
+    Result<std::unique_ptr<Register>> opened = Register::Open(file, options);
     if (!opened) {
         return refuse(opened.Error().message);
     }
@@ -89,13 +89,17 @@ std::optional<CheckDetail> LoadStoredCheck(const QString& path, const QString& c
     if (!stored) {
         return refuse(stored.Error().message);
     }
+    if (reg) {
+        *reg = std::move(opened).Value();
+    }
     return std::move(stored).Value();
 }
 
 std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& checkId,
                                            std::string* refusal,
                                            const check::JudgementSettings& settings) {
-    std::optional<CheckDetail> stored = LoadStoredCheck(path, checkId, refusal);
+    std::unique_ptr<Register> reg;
+    std::optional<CheckDetail> stored = LoadStoredCheck(path, checkId, refusal, &reg);
     if (!stored) {
         return std::nullopt;
     }
@@ -109,6 +113,7 @@ std::optional<ReEvaluated> ReEvaluateCheck(const QString& path, const QString& c
                                        static_cast<std::size_t>(original.size())) == report->bytes;
     again.report = std::move(*report);
     again.check = std::move(*stored);
+    again.reg = std::move(reg);
     return again;
 }
 

@@ -1,6 +1,7 @@
 // Exports and re-evaluation of stored checks.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,13 +23,16 @@ struct ReEvaluated {
     check::ComposedReport report;
     bool identical = false;  // to the stored report, byte for byte
     CheckDetail check;       // as stored
+    // The register it was read from, still open: its other checks give the trend up to it.
+    std::unique_ptr<Register> reg;
 };
 
 // Check checkId (its number as text) of the register at path, or of the user's register when
 // path is empty, as stored; nullopt with a reason for the operator. A missing register is not
-// made.
+// made. Where reg is given, it is the register the check was read from, left open.
 std::optional<CheckDetail> LoadStoredCheck(const QString& path, const QString& checkId,
-                                           std::string* refusal);
+                                           std::string* refusal,
+                                           std::unique_ptr<Register>* reg = nullptr);
 
 // Check checkId (its number as text) of the register at path, or of the user's register when
 // path is empty, composed again; nullopt with a reason for the operator. A missing register

@@ -2,6 +2,7 @@
 // Remove last and New series buttons on the real sorted list, the question before Close,
 // Escape or the close box throw a series away, and what is kept between runs.
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QSettings>
@@ -319,6 +320,61 @@ TEST(ResultDisplay, CloseEscapeAndTheCloseBoxAskBeforeASeriesIsLost) {
         c.end(d.dlg);
         EXPECT_FALSE(d.dlg.isVisible());
         EXPECT_EQ(d.dlg.result(), c.result);
+    }
+}
+
+// A [judgement] setting the dialog refuses (a misspelt rule, a budget term in the wrong unit)
+// is told at Protocol with its reason, and nothing is judged by the simple rule in its place:
+// no report, no certificate. Once the file is mended, the next Protocol judges by it.
+TEST(JudgementSettings, ARefusedSettingIsToldAndNeverJudgedByTheSimpleRule) {
+    const struct {
+        const char* name;
+        const char* settings;
+        const char* told;
+    } cases[] = {
+        {"misspelt rule", "[judgement]\nrule=gaurded\n",
+         "rule \"gaurded\" is neither simple nor guarded."},
+        {"centring over 1 mm", "[judgement]\nrule=guarded\nreflector_centring_mm=2\n",
+         "reflector_centring_mm \"2\" is not a standard uncertainty in mm from 0 to 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir settingsDir;
+        const QString file = settingsDir.filePath(QStringLiteral("morvane.ini"));
+        const auto write = [&file](const char* text) {
+            QFile ini(file);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(text);
+        };
+        write(c.settings);
+        ConnectedDialog d;
+        ASSERT_TRUE(d.Started());
+        d.dlg.KeepEntriesIn(platform::RememberedEntries(file));
+        Controls(d.dlg).m_editCompensation->setText(QStringLiteral("0.0150"));
+        d.StoreExample(6, true);
+        d.desktop.messages.clear();  // the stand changes
+        Controls(d.dlg).m_btnProtocol->click();
+        EXPECT_EQ(Controls(d.dlg).m_txtStatus->text(), QStringLiteral("Protocol not created"));
+        ASSERT_EQ(d.desktop.messages.size(), 1);
+        EXPECT_TRUE(d.desktop.messages[0].startsWith(
+            QStringLiteral("The [judgement] settings in %1 are refused: ").arg(file)))
+            << d.desktop.messages[0].toStdString();
+        EXPECT_TRUE(d.desktop.messages[0].contains(QString::fromUtf8(c.told)))
+            << d.desktop.messages[0].toStdString();
+        EXPECT_NE(Controls(d.dlg).m_result->Verdict(), check::Verdict::Ok);
+        EXPECT_FALSE(d.Exists("protocol_file.txt"));
+        EXPECT_FALSE(d.Exists("protocol_file.pdf"));
+
+        // Mended: the six-entry example series, OK by the simple rule, is NOT OK by the
+        // guarded one (its U leaves no room inside the tolerance).
+        write("[judgement]\nrule=guarded\n");
+        d.desktop.messages.clear();
+        Controls(d.dlg).m_btnProtocol->click();
+        EXPECT_EQ(Controls(d.dlg).m_txtStatus->text(), QStringLiteral("Protocol created"));
+        EXPECT_EQ(Controls(d.dlg).m_result->Verdict(), check::Verdict::NotOk);
+        EXPECT_TRUE(Controls(d.dlg).m_result->Text().contains(QStringLiteral("less U")))
+            << Controls(d.dlg).m_result->Text().toStdString();
+        EXPECT_TRUE(d.Exists("protocol_file.txt"));
     }
 }
 

@@ -1,5 +1,6 @@
 // The certificate of a check kept in the register: made again from the stored values, in
-// process and by morvane-eval --check ID --pdf, it carries the numbers of the stored report.
+// process and by morvane-eval --check ID --pdf, it carries the numbers of the stored report
+// and its tracker's trend up to it.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -70,9 +71,11 @@ TEST_F(StoredCertificateTest, CarriesTheStoredReportsNumbersInProcessAndFromMorv
     for (const Case c : {Case{m_ok, 0, "CHECK OK"}, Case{m_notOk, 1, "CHECK NOT OK"}}) {
         SCOPED_TRACE(c.id);
         std::string reason;
-        const std::optional<records::CertificateInput> input =
-            records::StoredCertificate(m_reg->LoadCheck(c.id).Value(), &reason);
+        records::RegisterChecks checks(*m_reg);
+        const std::optional<records::CertificateInput> input = records::StoredCertificate(
+            m_reg->LoadCheck(c.id).Value(), &reason, {}, {}, records::TrendFrom{checks});
         ASSERT_TRUE(input) << reason;
+        ASSERT_TRUE(input->trend);                   // the tracker's checks up to this one
         EXPECT_EQ(input->softwareVersion, "1.0.0");  // as the check recorded it
         const QString here = Path(QStringLiteral("here-%1.pdf").arg(c.id));
         ASSERT_TRUE(records::WriteCertificate(here.toStdString(), *input, &reason)) << reason;
@@ -80,6 +83,7 @@ TEST_F(StoredCertificateTest, CarriesTheStoredReportsNumbersInProcessAndFromMorv
         ExpectStoredNumbers(c.id, text);
         EXPECT_NE(text.find(c.verdict), std::string::npos);
         EXPECT_NE(text.find("Morvane 1.0.0"), std::string::npos);
+        EXPECT_NE(text.find("Trend of this tracker"), std::string::npos);
 
         const QString evaluated = Path(QStringLiteral("eval-%1.pdf").arg(c.id));
         QProcess eval;

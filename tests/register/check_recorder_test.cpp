@@ -211,6 +211,45 @@ TEST_F(CheckRecorderTest, AReportThatCannotBeWrittenLeavesTheSeriesOpen) {
     EXPECT_TRUE(m_told.isEmpty()) << m_told.join('\n').toStdString();
 }
 
+// The certificate at Protocol is numbered by the check that Protocol kept: after the register
+// has failed, a later check is kept nowhere and must not take the number of the one before.
+TEST_F(CheckRecorderTest, AProtocolNotKeptNamesNoEarlierCheck) {
+    records::OpenOptions impatient;
+    impatient.busyTimeoutMs = 300;
+    auto reg = records::Register::Open(Path(), impatient);
+    ASSERT_TRUE(reg);
+    records::CheckRecorder recorder(reg.Value().get(), "1.0.0",
+                                    [this](const QString& text) { m_told << text; });
+    ListView view;
+    check::CheckRun run(view);
+    run.SetJournal(&recorder);
+    platform::RecordingDesktop desktop;
+    desktop.answer = true;  // "Start a new series" when asked
+    check::ProtocolInputs inputs;
+    inputs.compensation = QStringLiteral("0.0150");
+    for (std::size_t i = 0; i < 4; ++i) {
+        run.Store(kSixEntries[i], false, Context());
+    }
+    ASSERT_TRUE(run.Protocol(inputs));
+    const qint64 kept = SecondConnection(Path()).One("SELECT id FROM checks").toLongLong();
+    ASSERT_GT(kept, 0);
+    EXPECT_EQ(recorder.LastCheckId(), kept);
+
+    ASSERT_TRUE(run.NewSeries());
+    QProcess holder;
+    holder.start(QStringLiteral(MORVANE_REGISTER_CHILD), {"hold", Path(), "1500"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), "locked");
+    run.Store(kSixEntries[0], false, Context());
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_FALSE(recorder.Active());
+    for (std::size_t i = 1; i < 4; ++i) {
+        run.Store(kSixEntries[i], false, Context());
+    }
+    ASSERT_TRUE(run.Protocol(inputs));
+    EXPECT_EQ(recorder.LastCheckId(), 0);
+}
+
 TEST_F(CheckRecorderTest, WithoutARegisterNothingIsKeptAndNothingTold) {
     records::CheckRecorder recorder(nullptr, "1.0.0",
                                     [this](const QString& text) { m_told << text; });

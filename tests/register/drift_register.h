@@ -21,15 +21,26 @@ struct DriftCheck {
     double shift;
 };
 
-inline std::vector<DriftCheck> DriftChecks() {
+// The shift that puts a check made at `at` on the line of a tracker drifting from about
+// -0.0045 mm at `first` up at 3 µm a year.
+inline double DriftShift(const QDateTime& first, const QDateTime& at) {
+    const double years = static_cast<double>(first.daysTo(at)) / 365.25;
+    return 0.007 - 2 * 0.003 * years;
+}
+
+// A tracker drifting 3 µm a year, checked monthly for two years from `first` (25 checks).
+inline std::vector<DriftCheck> DriftingTracker(const char* trackerSerial, const QDateTime& first) {
     std::vector<DriftCheck> checks;
-    const QDateTime first(QDate(2024, 12, 2), QTime(9, 0), Qt::UTC);
     for (int month = 0; month <= 24; ++month) {
         const QDateTime at = first.addMonths(month);
-        const double years = static_cast<double>(first.daysTo(at)) / 365.25;
-        // From about -0.0045 mm up at 3 µm a year.
-        checks.push_back({"DR-3", at, 0.007 - 2 * 0.003 * years});
+        checks.push_back({trackerSerial, at, DriftShift(first, at)});
     }
+    return checks;
+}
+
+inline std::vector<DriftCheck> DriftChecks() {
+    std::vector<DriftCheck> checks =
+        DriftingTracker("DR-3", QDateTime(QDate(2024, 12, 2), QTime(9, 0), Qt::UTC));
     for (int quarter = 0; quarter < 8; ++quarter) {
         checks.push_back(
             {"ST-1", QDateTime(QDate(2025, 1, 20).addMonths(3 * quarter), QTime(14, 0), Qt::UTC),
@@ -39,12 +50,10 @@ inline std::vector<DriftCheck> DriftChecks() {
     return checks;
 }
 
-// Records the checks (those whose index in DriftChecks() `keep` takes), each as if it had been
-// made at its time.
-inline void FillDriftRegister(records::Register& reg,
+// Records the checks (those whose index `keep` takes), each as if it had been made at its time.
+inline void RecordDriftChecks(records::Register& reg, const std::vector<DriftCheck>& checks,
                               const std::function<bool(std::size_t)>& keep = {}) {
     SecondConnection other(reg.Path());
-    const std::vector<DriftCheck> checks = DriftChecks();
     for (std::size_t i = 0; i < checks.size(); ++i) {
         if (keep && !keep(i)) {
             continue;
@@ -57,6 +66,12 @@ inline void FillDriftRegister(records::Register& reg,
         other.Rows(QStringLiteral("UPDATE checks SET created_at = ? WHERE id = ?"),
                    {known.at.toString(Qt::ISODateWithMs), id});
     }
+}
+
+// Records the checks of DriftChecks() (those whose index `keep` takes).
+inline void FillDriftRegister(records::Register& reg,
+                              const std::function<bool(std::size_t)>& keep = {}) {
+    RecordDriftChecks(reg, DriftChecks(), keep);
 }
 
 }  // namespace records_test

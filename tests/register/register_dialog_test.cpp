@@ -7,7 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,6 +22,7 @@
 #include "tests/check/dialog_fixture.h"
 #include "tests/check/report_lines.h"
 #include "tests/documents/pdf_text.h"
+#include "tests/register/drift_register.h"
 #include "tests/register/known_register.h"
 
 namespace {
@@ -368,6 +373,98 @@ TEST_F(RegisterDialogTest, HistoryButtonShowsTheRegistersChecks) {
     // Not connected to a tracker that told its serial: the first known one is shown.
     EXPECT_EQ(serial, "AT-1");
     EXPECT_EQ(rows, 5);
+}
+
+// A tracker drifting 3 µm a year, checked monthly up to a month ago and now at Protocol: the
+// certificate beside the report, the one morvane-eval --check makes of that check, the
+// history's certificate of it, the history's trend and morvane-eval --trend's model give one
+// forecast and one next check due, under the lab's longest interval from the settings file.
+TEST_F(RegisterDialogTest, TheProtocolsCertificateCarriesTheTrendTheHistoryAndMorvaneEvalGive) {
+    MORVANE_READS_PDF_BACK();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime first = now.addMonths(-25);
+    struct Case {
+        const char* settings;  // the settings file's text
+    };
+    std::vector<std::string> nextDue;
+    for (const Case c : {Case{""}, Case{"[lab]\nlongest_interval_months=3\n"}}) {
+        SCOPED_TRACE(c.settings);
+        QTemporaryDir dir;
+        const QString registerFile = dir.filePath(QStringLiteral("drift.sqlite"));
+        {
+            auto reg = records::Register::Open(registerFile);
+            ASSERT_TRUE(reg) << reg.Error().message.toStdString();
+            records_test::RecordDriftChecks(*reg.Value(),
+                                            records_test::DriftingTracker("3003", first));
+        }
+        QDir().mkpath(dir.filePath(QStringLiteral("morvane")));
+        const QString settings = dir.filePath(QStringLiteral("morvane/morvane.ini"));
+        records_test::WriteFile(settings, c.settings);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+
+        ConnectedDialog d;
+        ASSERT_TRUE(d.Started());
+        d.dlg.KeepEntriesIn(platform::RememberedEntries(settings));
+        d.dlg.UseRegister(registerFile);
+        d.Deliver(trackerpackets::TrackerInfo(u"Drift tracker", 3003));
+        Controls(d.dlg).m_chkStability->setChecked(true);
+        for (std::size_t i = 0; i < kSixEntries.size(); ++i) {
+            MeasurementResult m = kSixEntries[i];
+            if (i == 3) {
+                m.distance += records_test::DriftShift(first, now);  // on the tracker's line
+            }
+            d.Store(m);
+        }
+        Protocol(d);
+        const qint64 id =
+            SecondConnection(registerFile).One("SELECT max(id) FROM checks").toLongLong();
+        ASSERT_GT(id, 0);
+        const std::string atProtocol = records_test::Poppler(
+            "pdftotext",
+            {QDir::current().filePath(QStringLiteral("protocol_file.pdf")), QStringLiteral("-")});
+
+        const auto eval = [&](const QStringList& arguments) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(MORVANE_EVAL_PATH), arguments);
+            EXPECT_TRUE(process.waitForFinished(30000));
+            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        };
+        const QString checkPdf = dir.filePath(QStringLiteral("check.pdf"));
+        eval({"--register", registerFile, "--check", QString::number(id), "--out",
+              dir.filePath(QStringLiteral("again.txt")), "--pdf", checkPdf});
+        const std::string fromCheck =
+            records_test::Poppler("pdftotext", {checkPdf, QStringLiteral("-")});
+        const QString json = dir.filePath(QStringLiteral("trend.json"));
+        eval({"--register", registerFile, "--trend", "3003", "--json", json});
+        const QByteArray written = records_test::FileBytes(json);
+        const QJsonObject model = QJsonDocument::fromJson(written).object();
+        ASSERT_TRUE(model.value("reason").isNull()) << written.toStdString();
+        EXPECT_EQ(model.value("n").toInt(), 26);
+
+        // The history of the tracker, and its certificate of that check.
+        records::RegisterChecks source(*d.dlg.Register());
+        records::HistoryWindow history(source, QStringLiteral("3003"));
+        history.SetLongestInterval(platform::RememberedEntries(settings).LongestIntervalMonths());
+        const QString historyPdf = dir.filePath(QStringLiteral("history.pdf"));
+        ASSERT_TRUE(history.SaveCertificate(0, historyPdf));  // the newest check
+        const std::string fromHistory =
+            records_test::Poppler("pdftotext", {historyPdf, QStringLiteral("-")});
+
+        const std::string crossing = model.value("crossing").toString().toStdString();
+        nextDue.push_back(model.value("next_due").toString().toStdString());
+        EXPECT_EQ(check::IsoDate(history.Drift().nextDue), nextDue.back());
+        for (const std::string* text : {&atProtocol, &fromCheck, &fromHistory}) {
+            EXPECT_NE(text->find("Trend of this tracker (its last 12 checks)"), std::string::npos)
+                << *text;
+            EXPECT_NE(text->find("reaches +0.0050 mm on " + crossing), std::string::npos) << *text;
+            EXPECT_NE(text->find("Next check due: " + nextDue.back()), std::string::npos) << *text;
+        }
+    }
+    // The shorter interval is the earlier date: the setting reached all three.
+    ASSERT_EQ(nextDue.size(), 2u);
+    EXPECT_LT(nextDue[1], nextDue[0]);
 }
 
 }  // namespace
