@@ -99,6 +99,10 @@ bool CompareWithError(const ReportSummary& report, double error) {
 // it.
 int TwoFaceDemo(CQuilletDlg& dlg, const DemoOptions& options) {
     TwoFaceDriver driver(dlg, &Print, options.plan.stepTimeoutMs);
+    if (!options.screenshotDir.isEmpty()) {
+        driver.SetPicturePath(
+            QDir(options.screenshotDir).absoluteFilePath(QStringLiteral("two-face-evaluated.png")));
+    }
     bool completed = false;
     bool labTookIt = true;
     QTimer::singleShot(0, &dlg, [&] {

@@ -90,6 +90,9 @@ bool TwoFaceDriver::Run(const QString& address) {
         window->Evaluate();
         m_result = window->LastResult();
         m_checkId = window->LastCheckId();
+        if (!m_picturePath.isEmpty() && window->grab().save(m_picturePath)) {
+            m_log(QStringLiteral("  picture: %1").arg(m_picturePath));
+        }
         window->accept();
     });
     button->click();

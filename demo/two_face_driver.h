@@ -23,6 +23,8 @@ class TwoFaceDriver {
     TwoFaceDriver(CQuilletDlg& dialog, Log log, int stepTimeoutMs)
         : m_dlg(dialog), m_log(std::move(log)), m_stepTimeoutMs(stepTimeoutMs) {}
 
+    // Where a picture of the window is saved once it has evaluated (empty: none).
+    void SetPicturePath(const QString& path) { m_picturePath = path; }
     // False when a step failed or timed out; Failure() says which and why.
     bool Run(const QString& address);
     const QString& Failure() const { return m_failure; }
@@ -40,6 +42,7 @@ class TwoFaceDriver {
     QString m_failure;
     std::optional<check::two_face::Result> m_result;
     std::optional<std::int64_t> m_checkId;
+    QString m_picturePath;
 };
 
 }  // namespace demo
