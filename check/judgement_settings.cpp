@@ -46,7 +46,16 @@ bool ParseTerm(std::string_view name, std::string_view text, std::optional<doubl
 std::optional<JudgementSettings> ParseJudgementSettings(std::string_view rule,
                                                         std::string_view reflectorCentringMm,
                                                         std::string_view targetStabilityMm,
-                                                        std::string* reason) {
+                                                        std::string* reason,
+                                                        std::string_view stray) {
+    if (!stray.empty()) {
+        if (reason) {
+            *reason = "\"" + std::string(stray) +
+                      "\" is not a setting of [judgement] (rule, reflector_centring_mm, "
+                      "target_stability_mm).";
+        }
+        return std::nullopt;
+    }
     JudgementSettings settings;
     rule = Trimmed(rule);
     if (rule == "guarded") {

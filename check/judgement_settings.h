@@ -21,10 +21,13 @@ namespace check {
 
 inline constexpr double kLargestBudgetTermMm = 1.0;
 
-// nullopt with a reason naming the setting when a text is refused.
+// nullopt with a reason naming the setting when a text is refused. stray is a setting of the
+// group that is none of these (a misspelt key, as written): refused too, since the setting it
+// was meant to be would be left out.
 std::optional<JudgementSettings> ParseJudgementSettings(std::string_view rule,
                                                         std::string_view reflectorCentringMm,
                                                         std::string_view targetStabilityMm,
-                                                        std::string* reason);
+                                                        std::string* reason,
+                                                        std::string_view stray = {});
 
 }  // namespace check

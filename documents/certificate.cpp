@@ -647,9 +647,9 @@ CertificateFrame UserCertificateFrame() {
 std::optional<check::JudgementSettings> UserJudgementSettings(std::string* reason) {
     const platform::RememberedEntries::JudgementTexts kept =
         platform::RememberedEntries::UserSettings().Judgement();
-    return check::ParseJudgementSettings(kept.rule.toStdString(),
-                                         kept.reflectorCentringMm.toStdString(),
-                                         kept.targetStabilityMm.toStdString(), reason);
+    return check::ParseJudgementSettings(
+        kept.rule.toStdString(), kept.reflectorCentringMm.toStdString(),
+        kept.targetStabilityMm.toStdString(), reason, kept.stray.toStdString());
 }
 
 std::string CertificateNumber(const CertificateFrame& frame, qint64 checkId) {

@@ -50,8 +50,28 @@ void RememberedEntries::SetLabConnInfo(const QString& conninfo) {
 }
 
 RememberedEntries::JudgementTexts RememberedEntries::Judgement() const {
-    return {Read("judgement/rule"), Read("judgement/reflector_centring_mm"),
-            Read("judgement/target_stability_mm")};
+    JudgementTexts texts{Read("judgement/rule"), Read("judgement/reflector_centring_mm"),
+                         Read("judgement/target_stability_mm"), QString()};
+    if (!Keeps()) {
+        return texts;
+    }
+    QSettings settings(m_file, QSettings::IniFormat);
+    const QString group = QStringLiteral("judgement");
+    for (const QString& other : settings.childGroups()) {
+        if (other != group && other.compare(group, Qt::CaseInsensitive) == 0) {
+            texts.stray = QLatin1Char('[') + other + QLatin1Char(']');
+            return texts;
+        }
+    }
+    settings.beginGroup(group);
+    for (const QString& key : settings.childKeys()) {
+        if (key != QLatin1String("rule") && key != QLatin1String("reflector_centring_mm") &&
+            key != QLatin1String("target_stability_mm")) {
+            texts.stray = key;
+            break;
+        }
+    }
+    return texts;
 }
 
 QString RememberedEntries::Read(const char* key) const {

@@ -38,6 +38,10 @@ class RememberedEntries {
     // Only read: the lab writes them.
     struct JudgementTexts {
         QString rule, reflectorCentringMm, targetStabilityMm;
+        // A key of the group that is none of these three, or the group spelt in other
+        // letters ("[Judgement]"), as written; empty when there is none. A misspelt key
+        // would otherwise leave its setting out unseen.
+        QString stray;
     };
     JudgementTexts Judgement() const;
     // [lab] longest_interval_months: the longest a tracker may go between checks, for the next

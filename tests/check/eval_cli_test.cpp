@@ -528,6 +528,36 @@ TEST(EvalCli, PdfWritesTheCertificateBesideTheReport) {
     EXPECT_FALSE(std::filesystem::exists(dir / "r.txt"));
 }
 
+// The settings file's [judgement] decides as it does in the window: the six-entry example
+// series is OK by the simple rule, NOT OK by the guarded one, and a misspelt key is refused
+// rather than left out (nothing written).
+TEST(EvalCli, TheSettingsFilesJudgementDecidesAndAMisspeltKeyIsRefused) {
+    const struct {
+        const char* name;
+        const char* settings;
+        int exitCode;
+        const char* told;  // in standard error
+    } rows[] = {
+        {"no group", "", 0, ""},
+        {"guarded", "[judgement]\nrule=guarded\n", 1, ""},
+        {"misspelt key", "[judgement]\nrule=guarded\ntarget_stabilty_mm=0.002\n", 2,
+         "judgement settings refused: \"target_stabilty_mm\" is not a setting of [judgement]"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        Put(dir / "series.csv", SeriesCsv(check_test::kSixEntries, 6));
+        std::filesystem::create_directories(dir / "settings" / "morvane");
+        Put(dir / "settings" / "morvane" / "morvane.ini", row.settings);
+        const EvalRun run = RunEval(
+            dir, {"series.csv", "--compensation", "0.0150"},
+            {"XDG_CONFIG_HOME=" + QString::fromStdU16String((dir / "settings").u16string())});
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+        EXPECT_NE(run.err.find(row.told), std::string::npos) << run.err;
+        EXPECT_EQ(std::filesystem::exists(dir / check::kReportFileName), row.exitCode != 2);
+    }
+}
+
 TEST(EvalCli, HelpNamesTheOptions) {
     TempDir dir;
     const EvalRun run = RunEval(dir, {"--help"});

@@ -323,9 +323,10 @@ TEST(ResultDisplay, CloseEscapeAndTheCloseBoxAskBeforeASeriesIsLost) {
     }
 }
 
-// A [judgement] setting the dialog refuses (a misspelt rule, a budget term in the wrong unit)
-// is told at Protocol with its reason, and nothing is judged by the simple rule in its place:
-// no report, no certificate. Once the file is mended, the next Protocol judges by it.
+// A [judgement] setting the dialog refuses (a misspelt rule, a budget term in the wrong unit, a
+// misspelt key or group that would leave its setting out) is told at Protocol with its reason,
+// and nothing is judged by the simple rule in its place: no report, no certificate. Once the
+// file is mended, the next Protocol judges by it.
 TEST(JudgementSettings, ARefusedSettingIsToldAndNeverJudgedByTheSimpleRule) {
     const struct {
         const char* name;
@@ -336,6 +337,10 @@ TEST(JudgementSettings, ARefusedSettingIsToldAndNeverJudgedByTheSimpleRule) {
          "rule \"gaurded\" is neither simple nor guarded."},
         {"centring over 1 mm", "[judgement]\nrule=guarded\nreflector_centring_mm=2\n",
          "reflector_centring_mm \"2\" is not a standard uncertainty in mm from 0 to 1"},
+        {"misspelt key", "[judgement]\nrule=guarded\nreflector_centering_mm=0.0010\n",
+         "\"reflector_centering_mm\" is not a setting of [judgement]"},
+        {"group in capitals", "[Judgement]\nrule=guarded\n",
+         "\"[Judgement]\" is not a setting of [judgement]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
