@@ -336,6 +336,12 @@ void HistoryWindow::Load(const QString& trackerSerial) {
     FillTrendText();
     UpdateButtons();
     m_twoFace->Load(trackerSerial);
+    if (const std::size_t twoFace = m_twoFace->Checks().size(); checks && twoFace > 0) {
+        m_txtState->setText(m_txtState->text() +
+                            (twoFace == 1
+                                 ? QStringLiteral(" and 1 two-face check")
+                                 : QStringLiteral(" and %1 two-face checks").arg(twoFace)));
+    }
     m_tabs->setTabText(0, QStringLiteral("Additive constant (%1)").arg(m_checks.size()));
     m_tabs->setTabText(1, QStringLiteral("Two-face check (%1)").arg(m_twoFace->Checks().size()));
 }

@@ -251,11 +251,20 @@ void TwoFaceHistory::FillPlot() {
     time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(left)),
                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(right)));
     time->setTickCount(6);
+    // From 0 up in steps of 1, 2 or 5 times a power of ten, at most five labels, so that each
+    // label has the room it needs (as the additive constant's plot).
+    double step = 0.001;
+    for (int i = 0; top * 1.05 / step > 4.0; ++i) {
+        step *= i % 3 == 1 ? 2.5 : 2.0;  // 0.001, 0.002, 0.005, 0.01, ...
+    }
+    const int steps = std::max(1, static_cast<int>(std::ceil(top * 1.05 / step)));
     auto* value = new QValueAxis;
-    value->setTitleText(QStringLiteral("Two-face error (mm)"));
-    value->setLabelFormat(QStringLiteral("%.3f"));
-    value->setRange(0, top > 0 ? top * 1.15 : 0.1);
-    value->setTickCount(5);
+    value->setTitleText(QStringLiteral("Error (mm)"));
+    value->setLabelFormat(step >= 0.1    ? QStringLiteral("%.1f")
+                          : step >= 0.01 ? QStringLiteral("%.2f")
+                                         : QStringLiteral("%.3f"));
+    value->setRange(0, steps * step);
+    value->setTickCount(steps + 1);
     chart->addAxis(time, Qt::AlignBottom);
     chart->addAxis(value, Qt::AlignLeft);
     for (QAbstractSeries* series : chart->series()) {
