@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "app/lab_link.h"
 #include "app/quillet_dlg.h"
 #include "check/two_face_json.h"
 #include "control/tracker_session.h"
@@ -127,8 +128,10 @@ class RegisterJournal final : public check::two_face::IJournal {
             Told(recorded.Error().message);
             return std::nullopt;
         }
+        ++m_checksKept;
         return recorded.Value();
     }
+    int ChecksKept() const { return m_checksKept; }
     // The window has closed: the series ends, protocolled when it was evaluated.
     void End(bool evaluated) {
         if (m_series) {
@@ -151,6 +154,7 @@ class RegisterJournal final : public check::two_face::IJournal {
     records::SeriesStart m_start;
     std::optional<qint64> m_series;
     int m_entries = 0;
+    int m_checksKept = 0;
     bool m_told = false;
 };
 
@@ -181,5 +185,12 @@ void CQuilletDlg::OnBnClickedTwoFace() {
     window.exec();
     if (journal) {
         journal->End(window.LastResult().has_value());
+        // Its checks go to the lab as the first check's do.
+        if (m_lab && journal->ChecksKept() > 0) {
+            for (int i = 0; i < journal->ChecksKept(); ++i) {
+                m_lab->CheckMade();
+            }
+            m_lab->Push();
+        }
     }
 }

@@ -99,9 +99,19 @@ bool CompareWithError(const ReportSummary& report, double error) {
 // it.
 int TwoFaceDemo(CQuilletDlg& dlg, const DemoOptions& options) {
     TwoFaceDriver driver(dlg, &Print, options.plan.stepTimeoutMs);
+    if (!options.screenshotDir.isEmpty()) {
+        driver.SetPicturePath(
+            QDir(options.screenshotDir).absoluteFilePath(QStringLiteral("two-face-evaluated.png")));
+    }
     bool completed = false;
+    bool labTookIt = true;
     QTimer::singleShot(0, &dlg, [&] {
         completed = driver.Run(options.plan.address);
+        if (completed && driver.CheckId() && dlg.Lab() != nullptr) {
+            WaitForTheLab(*dlg.Lab());
+            Print(QStringLiteral("[lab] %1").arg(dlg.Lab()->Text()));
+            labTookIt = dlg.Lab()->UpToDate();
+        }
         if (auto* close = qobject_cast<QPushButton*>(dlg.Control(kCloseButtonId))) {
             close->click();
         } else {
@@ -142,9 +152,18 @@ int TwoFaceDemo(CQuilletDlg& dlg, const DemoOptions& options) {
     line("transit tilt", r.split->transitTilt);
     line("vertical index", r.split->verticalIndex);
     Print(QStringLiteral("  dominant: %1").arg(QString::fromStdString(r.split->dominant)));
+    if (driver.CheckId()) {
+        Print(QStringLiteral("kept in the check register as check %1").arg(*driver.CheckId()));
+    }
     Print(QStringLiteral("certificate: %1")
               .arg(QDir::current().filePath(
                   QString::fromLatin1(dialogs::kTwoFaceCertificateFileName))));
+    if (!labTookIt) {
+        PrintError(
+            QStringLiteral("the lab register did not take the two-face check; it is kept "
+                           "in the check register and goes with a later push"));
+        return kLabDidNotTakeIt;
+    }
     return kDone;
 }
 

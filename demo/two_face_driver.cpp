@@ -89,6 +89,12 @@ bool TwoFaceDriver::Run(const QString& address) {
         m_log(QStringLiteral("[Evaluate]"));
         window->Evaluate();
         m_result = window->LastResult();
+        m_checkId = window->LastCheckId();
+        // The window laid out again around its result, as the operator sees it.
+        QCoreApplication::processEvents();
+        if (!m_picturePath.isEmpty() && window->grab().save(m_picturePath)) {
+            m_log(QStringLiteral("  picture: %1").arg(m_picturePath));
+        }
         window->accept();
     });
     button->click();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -22,10 +23,14 @@ class TwoFaceDriver {
     TwoFaceDriver(CQuilletDlg& dialog, Log log, int stepTimeoutMs)
         : m_dlg(dialog), m_log(std::move(log)), m_stepTimeoutMs(stepTimeoutMs) {}
 
+    // Where a picture of the window is saved once it has evaluated (empty: none).
+    void SetPicturePath(const QString& path) { m_picturePath = path; }
     // False when a step failed or timed out; Failure() says which and why.
     bool Run(const QString& address);
     const QString& Failure() const { return m_failure; }
     const std::optional<check::two_face::Result>& Result() const { return m_result; }
+    // The register's number of the check the evaluation was kept as (none without a register).
+    std::optional<std::int64_t> CheckId() const { return m_checkId; }
 
   private:
     bool WaitFor(const QString& what, const std::function<bool()>& done);
@@ -36,6 +41,8 @@ class TwoFaceDriver {
     int m_stepTimeoutMs;
     QString m_failure;
     std::optional<check::two_face::Result> m_result;
+    std::optional<std::int64_t> m_checkId;
+    QString m_picturePath;
 };
 
 }  // namespace demo

@@ -27,6 +27,7 @@ enum Column {
     kCrossing,
     kNextDue,
     kStatus,
+    kTwoFace,
     kColumns
 };
 
@@ -47,10 +48,15 @@ QStringList RowOf(const TrackerOverview& t) {
     const check::DriftModel& m = t.model;
     const std::optional<check::Judgement>& j = t.last.judgement;
     const QDate last = t.last.summary.createdAt.toUTC().date();
+    // The newest two-face check: its day and decision.
+    const QString twoFace = t.lastTwoFace
+                                ? t.lastTwoFace->createdAt.toUTC().date().toString(Qt::ISODate) +
+                                      QStringLiteral("  ") + t.lastTwoFace->verdict
+                                : QStringLiteral("-");
     return {
         t.serial,
         t.product,
-        last.toString(Qt::ISODate),
+        last.isValid() ? last.toString(Qt::ISODate) : QStringLiteral("-"),
         j ? QString::fromUtf8(check::DecisionName(j->decision)) : QStringLiteral("-"),
         j ? QString::fromUtf8("%1 \u00b1 %2")
                 .arg(Signed(j->correctedDeviation, 4),
@@ -63,6 +69,7 @@ QStringList RowOf(const TrackerOverview& t) {
         m.crossing ? Date(m.crossing) : QString::fromStdString(check::ReasonKey(m.reason)),
         Date(m.nextDue),
         t.overdue ? QString::fromUtf8("\u26a0 OVERDUE") : QString(),
+        twoFace,
     };
 }
 
@@ -86,7 +93,8 @@ FleetWindow::FleetWindow(CheckSource& source, int longestIntervalMonths, QWidget
         {QStringLiteral("Serial"), QStringLiteral("Product"), QStringLiteral("Last check"),
          QStringLiteral("Decision"), QString::fromUtf8("Corrected deviation \u00b1 U (mm)"),
          QString::fromUtf8("Slope \u00b1 u (\u00b5m a year)"), QStringLiteral("Forecast crossing"),
-         QStringLiteral("Next check due"), QStringLiteral("Status")});
+         QStringLiteral("Next check due"), QStringLiteral("Status"),
+         QStringLiteral("Last two-face check")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
@@ -101,7 +109,7 @@ FleetWindow::FleetWindow(CheckSource& source, int longestIntervalMonths, QWidget
     buttons->addStretch();
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    resize(980, 420);
+    resize(1100, 420);
     connect(exportCsv, &QPushButton::clicked, this, &FleetWindow::AskAndExport);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     Fill();

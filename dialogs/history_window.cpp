@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -162,7 +163,14 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(m_table, 2);
+    // Each kind of check on a page of its own: the additive constant's checks, their plot and
+    // drift as they have always been; the two-face checks apart, never in that drift.
+    m_tabs = new QTabWidget;
+    m_tabs->setDocumentMode(true);  // no frame: the pages keep the width the plot needs
+    auto* additive = new QWidget;
+    auto* page = new QVBoxLayout(additive);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(m_table, 2);
 
 #ifndef MORVANE_NO_CHARTS
     auto* chart = new QChart;
@@ -171,13 +179,14 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     m_chartView = new QChartView(chart);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumHeight(280);
-    layout->addWidget(m_chartView, 3);
+    page->addWidget(m_chartView, 3);
 #endif
     m_txtTrend = new QLabel;
     m_txtTrend->setTextFormat(Qt::PlainText);
     m_txtTrend->setWordWrap(true);
-    layout->addWidget(m_txtTrend);
+    page->addWidget(m_txtTrend);
 
+    auto* kindButtons = new QHBoxLayout;
     auto* buttons = new QHBoxLayout;
     m_btnOpen = new QPushButton(QStringLiteral("Open report"));
     m_btnSave = new QPushButton(QStringLiteral("Save report..."));
@@ -186,11 +195,21 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     m_btnExportMeasurements = new QPushButton(QStringLiteral("Export measurements (CSV)..."));
     m_btnAllTrackers = new QPushButton(QStringLiteral("All trackers..."));
     auto* close = new QPushButton(QStringLiteral("Close"));
-    for (QPushButton* button : {m_btnOpen, m_btnSave, m_btnCertificate, m_btnExportChecks,
-                                m_btnExportMeasurements, m_btnAllTrackers}) {
+    for (QPushButton* button :
+         {m_btnOpen, m_btnSave, m_btnCertificate, m_btnExportChecks, m_btnExportMeasurements}) {
         button->setAutoDefault(false);
-        buttons->addWidget(button);
+        kindButtons->addWidget(button);
     }
+    kindButtons->addStretch();
+    page->addLayout(kindButtons);
+    m_tabs->addTab(additive, QStringLiteral("Additive constant"));
+    m_twoFace = new TwoFaceHistory(
+        m_source, [this](const QString& what, const QString& path) { ConfirmWritten(what, path); },
+        [this] { return m_saveFolder; });
+    m_tabs->addTab(m_twoFace, QStringLiteral("Two-face check"));
+    layout->addWidget(m_tabs, 1);
+    m_btnAllTrackers->setAutoDefault(false);
+    buttons->addWidget(m_btnAllTrackers);
     buttons->addStretch();
     buttons->addWidget(close);
     layout->addLayout(buttons);
@@ -202,7 +221,7 @@ HistoryWindow::HistoryWindow(std::unique_ptr<CheckSource> own, CheckSource* sour
     if (m_saveFolder.isEmpty() || !QDir(m_saveFolder).exists()) {
         m_saveFolder = QDir::homePath();
     }
-    resize(760, 640);
+    resize(840, 700);
     if (!m_source.ComposesCertificates()) {
         m_btnCertificate->setToolTip(QStringLiteral(
             "The lab register keeps each check's report, not the texts it was made of: open "
@@ -316,6 +335,15 @@ void HistoryWindow::Load(const QString& trackerSerial) {
     FillPlot();
     FillTrendText();
     UpdateButtons();
+    m_twoFace->Load(trackerSerial);
+    if (const std::size_t twoFace = m_twoFace->Checks().size(); checks && twoFace > 0) {
+        m_txtState->setText(m_txtState->text() +
+                            (twoFace == 1
+                                 ? QStringLiteral(" and 1 two-face check")
+                                 : QStringLiteral(" and %1 two-face checks").arg(twoFace)));
+    }
+    m_tabs->setTabText(0, QStringLiteral("Additive constant (%1)").arg(m_checks.size()));
+    m_tabs->setTabText(1, QStringLiteral("Two-face check (%1)").arg(m_twoFace->Checks().size()));
 }
 
 void HistoryWindow::SetLongestInterval(int months) {
@@ -506,7 +534,13 @@ void HistoryWindow::FillPlot() {
         const CheckSummary& c = check->summary;
         const QPointF point(static_cast<double>(c.createdAt.toMSecsSinceEpoch()), c.deviation);
         deviation->append(point);
-        if (c.verdict != QLatin1String("OK")) {
+        // Marked as the row's Decision says: the judgement's decision where the check has one
+        // (a close deviation may be NOT OK in the report and without a decision here), the
+        // report's verdict where it has none.
+        const bool judgedNotOk = check->judgement
+                                     ? check->judgement->decision == check::Decision::NotOk
+                                     : c.verdict != QLatin1String("OK");
+        if (judgedNotOk) {
             notOk->append(point);
         }
     }

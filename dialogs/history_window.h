@@ -1,4 +1,5 @@
-// The history of a tracker's checks: a table, newest first, and a plot of the deviation over
+// The history of a tracker's checks, a page for each kind. Its additive-constant checks: a
+// table, newest first, and a plot of the deviation over
 // time with its ±1σ bars and the tolerance band. Beside the text report's verdict and deviation
 // each check shows the tool's own judgement (check/judgement.h), made again from the
 // measurements it evaluated: its decision and its corrected deviation ± U, plotted with ±U bars
@@ -6,7 +7,8 @@
 // come from (this laptop's register, or the lab database with every laptop's checks). Any past
 // check's report can be opened or saved again byte for byte, its certificate made again from
 // the stored values (where they are kept), and the shown checks or a check's measurements
-// exported as CSV.
+// exported as CSV. Its two-face checks apart, on a page of their own (dialogs/two_face_history.h),
+// never in the additive constant's plot or drift.
 #pragma once
 
 #include <QDialog>
@@ -16,6 +18,7 @@
 #include <memory>
 
 #include "check/drift.h"
+#include "dialogs/two_face_history.h"
 #include "register/check_source.h"
 #include "register/register.h"
 #include "register/tracker_drift.h"
@@ -28,6 +31,7 @@ class QChartView;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
 
 namespace records {
@@ -95,6 +99,9 @@ class HistoryWindow : public QDialog {
     // The plot; nullptr in a build without Qt Charts (MORVANE_NO_CHARTS), which shows the
     // table alone.
     QChart* Chart() const;
+    // The pages of the kinds of check: the additive constant's first, then the two-face check's.
+    QTabWidget* Tabs() const { return m_tabs; }
+    TwoFaceHistory* TwoFace() const { return m_twoFace; }
 
   private:
     // source nullptr: the own one.
@@ -139,6 +146,8 @@ class HistoryWindow : public QDialog {
     QPushButton* m_btnExportChecks = nullptr;
     QPushButton* m_btnExportMeasurements = nullptr;
     QPushButton* m_btnAllTrackers = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    TwoFaceHistory* m_twoFace = nullptr;
 };
 
 // The table's texts of a check, in column order: date (local time), target, entries,

@@ -98,7 +98,8 @@ TwoFaceWindow::TwoFaceWindow(tf::ITracker& tracker, tf::IJournal* journal, TwoFa
     });
     connect(m_evaluate, &QPushButton::clicked, this, &TwoFaceWindow::Evaluate);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    resize(820, 420);
+    // Wide enough for every column of three readings, with the result below the table.
+    resize(1160, 500);
     Refresh();
 }
 

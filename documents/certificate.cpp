@@ -430,8 +430,10 @@ void Trend(Sheet& sheet, const CertificateInput& in) {
     if (trend.lastChecks.empty()) {
         return;
     }
-    sheet.Heading(
-        QStringLiteral("Trend of this tracker (its last %1 checks)").arg(trend.lastChecks.size()));
+    sheet.Heading(trend.lastChecks.size() == 1
+                      ? QStringLiteral("Trend of this tracker (1 check)")
+                      : QStringLiteral("Trend of this tracker (its last %1 checks)")
+                            .arg(trend.lastChecks.size()));
     constexpr double kPlotHeight = 34;
     sheet.Room(kPlotHeight + 12);
     const double top = sheet.Y() + 1;

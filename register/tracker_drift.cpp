@@ -149,12 +149,28 @@ std::optional<TrackerTrend> TrendUpTo(CheckSource& source, const CheckSummary& c
     return trend;
 }
 
+namespace {
+
+// The newest check of each tracker among checks ordered by SortByTrackerNewestFirst.
+std::vector<CheckBrief> NewestOfEach(const std::vector<CheckBrief>& checks) {
+    std::vector<CheckBrief> newest;
+    for (const CheckBrief& c : checks) {
+        if (newest.empty() || newest.back().trackerSerial != c.trackerSerial) {
+            newest.push_back(c);
+        }
+    }
+    return newest;
+}
+
+}  // namespace
+
 Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIntervalMonths,
                                               check::DayNumber today,
                                               const check::JudgementSettings& settings) {
-    // Every tracker at once (a lab's scale is 100,000 checks of 200 trackers) in three
-    // queries: every check in brief, the measurements of those that keep no figures (if there
-    // are any), and the summary of each tracker's newest check.
+    // Every tracker at once (a lab's scale is 100,000 checks of 200 trackers) in a few
+    // queries: every additive-constant check in brief, the measurements of those that keep no
+    // figures (if there are any), every two-face check in brief, and the summaries of each
+    // tracker's newest check of either kind.
     const Result<std::vector<CheckBrief>> checks = source.EveryCheck();
     if (!checks) {
         return checks.Error();
@@ -173,9 +189,13 @@ Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIn
     for (const EvaluatedEntries& evaluated : entries) {
         entriesByUuid.insert(evaluated.checkUuid, &evaluated);
     }
+    const Result<std::vector<CheckBrief>> twoFaceChecks =
+        source.EveryCheckOfKind(QString::fromLatin1(kTwoFaceKind));
+    if (!twoFaceChecks) {
+        return twoFaceChecks.Error();
+    }
 
     std::vector<TrackerOverview> trackers;
-    std::vector<CheckBrief> newest;
     for (std::size_t first = 0; first < briefs.size();) {
         // One tracker's checks lie together, newest first.
         std::size_t end = first;
@@ -208,28 +228,59 @@ Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIn
         }
         tracker.overdue = tracker.model.Overdue(today);
         trackers.push_back(std::move(tracker));
-        newest.push_back(briefs[first]);
         first = end;
     }
 
+    // The summaries of each tracker's newest check and newest two-face check.
+    std::vector<CheckBrief> newest = NewestOfEach(briefs);
+    const std::vector<CheckBrief> newestTwoFace = NewestOfEach(twoFaceChecks.Value());
+    newest.insert(newest.end(), newestTwoFace.begin(), newestTwoFace.end());
     const Result<std::vector<CheckSummary>> summaries = source.SummariesOf(newest);
     if (!summaries) {
         return summaries.Error();
     }
-    const std::vector<JudgedCheck> lastChecks = Judged(summaries.Value(), entries, settings);
-    QHash<QString, const JudgedCheck*> lastByUuid;
-    for (const JudgedCheck& last : lastChecks) {
-        lastByUuid.insert(last.summary.uuid.toLower(), &last);
+    QHash<QString, const CheckSummary*> summaryByUuid;
+    for (const CheckSummary& summary : summaries.Value()) {
+        summaryByUuid.insert(summary.uuid.toLower(), &summary);
     }
-    for (std::size_t i = 0; i < trackers.size(); ++i) {
-        const auto found = lastByUuid.find(newest[i].uuid.toLower());
-        if (found == lastByUuid.end()) {
+    const auto summaryOf = [&summaryByUuid](const CheckBrief& c) -> Result<CheckSummary> {
+        const auto found = summaryByUuid.find(c.uuid.toLower());
+        if (found == summaryByUuid.end()) {
             return RegisterError{Fault::Failed,
                                  QStringLiteral("The newest check of tracker %1 could not be read.")
-                                     .arg(trackers[i].serial)};
+                                     .arg(c.trackerSerial)};
         }
-        trackers[i].last = **found;
+        return **found;
+    };
+    for (std::size_t i = 0; i < trackers.size(); ++i) {
+        const Result<CheckSummary> last = summaryOf(newest[i]);
+        if (!last) {
+            return last.Error();
+        }
+        trackers[i].last = Judged({last.Value()}, entries, settings).front();
         trackers[i].product = trackers[i].last.summary.productName;
+    }
+    QHash<QString, std::size_t> trackerBySerial;
+    for (std::size_t i = 0; i < trackers.size(); ++i) {
+        trackerBySerial.insert(trackers[i].serial, i);
+    }
+    for (const CheckBrief& c : newestTwoFace) {
+        const Result<CheckSummary> last = summaryOf(c);
+        if (!last) {
+            return last.Error();
+        }
+        if (const auto found = trackerBySerial.find(c.trackerSerial);
+            found != trackerBySerial.end()) {
+            trackers[*found].lastTwoFace = last.Value();
+            continue;
+        }
+        // A tracker with two-face checks only: its additive constant never checked, due now.
+        TrackerOverview tracker;
+        tracker.serial = c.trackerSerial;
+        tracker.product = last.Value().productName;
+        tracker.model.nextDue = today;
+        tracker.lastTwoFace = last.Value();
+        trackers.push_back(std::move(tracker));
     }
     std::stable_sort(trackers.begin(), trackers.end(),
                      [](const TrackerOverview& a, const TrackerOverview& b) {
@@ -243,14 +294,22 @@ std::string OverviewCsv(const std::vector<TrackerOverview>& trackers) {
     for (const TrackerOverview& t : trackers) {
         const check::DriftModel& m = t.model;
         const std::optional<check::Judgement>& j = t.last.judgement;
-        csv += CsvField(t.serial) + "," + CsvField(t.product) + "," +
-               check::IsoDate(UtcDay(t.last.summary.createdAt)) + "," +
-               (j ? std::string(check::DecisionName(j->decision)) : std::string()) + "," +
-               (j ? check::JsonNumber(j->correctedDeviation) : std::string()) + "," +
-               (j ? check::JsonNumber(j->expandedUncertainty) : std::string()) + "," +
-               Number(m.slope) + "," + Number(m.slopeUncertainty) + "," + Date(m.crossing) + "," +
-               Date(m.crossingLow) + "," + Date(m.crossingHigh) + "," + check::IsoDate(m.nextDue) +
-               "," + (t.overdue ? "yes" : "no") + "," + check::ReasonKey(m.reason) + "\n";
+        const std::optional<CheckSummary>& f = t.lastTwoFace;
+        const bool twoFace = f && f->twoFace;
+        csv +=
+            CsvField(t.serial) + "," + CsvField(t.product) + "," +
+            (t.last.summary.createdAt.isValid() ? check::IsoDate(UtcDay(t.last.summary.createdAt))
+                                                : std::string()) +
+            "," + (j ? std::string(check::DecisionName(j->decision)) : std::string()) + "," +
+            (j ? check::JsonNumber(j->correctedDeviation) : std::string()) + "," +
+            (j ? check::JsonNumber(j->expandedUncertainty) : std::string()) + "," +
+            Number(m.slope) + "," + Number(m.slopeUncertainty) + "," + Date(m.crossing) + "," +
+            Date(m.crossingLow) + "," + Date(m.crossingHigh) + "," + check::IsoDate(m.nextDue) +
+            "," + (t.overdue ? "yes" : "no") + "," + check::ReasonKey(m.reason) + "," +
+            (f ? check::IsoDate(UtcDay(f->createdAt)) : std::string()) + "," +
+            (f ? CsvField(f->verdict) : std::string()) + "," +
+            (twoFace ? check::JsonNumber(f->twoFace->largestError) : std::string()) + "," +
+            (twoFace ? check::JsonNumber(f->twoFace->largestErrorTolerance) : std::string()) + "\n";
     }
     return csv;
 }

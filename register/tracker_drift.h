@@ -58,27 +58,33 @@ std::optional<TrackerTrend> TrendUpTo(
     CheckSource& source, const CheckSummary& check,
     int longestIntervalMonths = check::kDefaultLongestIntervalMonths);
 
-// One tracker at a glance.
+// One tracker at a glance: its additive-constant checks (the drift is made of them alone) and
+// its newest two-face check.
 struct TrackerOverview {
     QString serial;
     QString product;
-    JudgedCheck last;  // its newest check
+    // Its newest additive-constant check; one with no creation time for a tracker that has
+    // two-face checks only (then due now).
+    JudgedCheck last;
     check::DriftModel model;
     bool overdue = false;
+    std::optional<CheckSummary> lastTwoFace;
 };
 
-// Every tracker of the source, sorted by the date the next check is due (the most urgent
-// first), then by serial.
+// Every tracker of the source that has checks of either kind, sorted by the date the next
+// additive-constant check is due (the most urgent first), then by serial.
 Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIntervalMonths,
                                               check::DayNumber today,
                                               const check::JudgementSettings& settings = {});
 
 // The overview as CSV: a header line, then one line per tracker; numbers unrounded in their
-// shortest form, dates YYYY-MM-DD (empty where there is none), overdue "yes" or "no".
+// shortest form, dates YYYY-MM-DD (empty where there is none), overdue "yes" or "no"; the
+// newest two-face check's date, decision, and the error and tolerance of the target that
+// decides it (mm) last, empty for a tracker without one.
 std::string OverviewCsv(const std::vector<TrackerOverview>& trackers);
 inline constexpr const char* kOverviewHeader =
     "serial,product,last_check,decision,corrected_deviation,expanded_uncertainty,"
     "slope_mm_per_year,slope_uncertainty,crossing,crossing_low,crossing_high,next_due,overdue,"
-    "reason";
+    "reason,last_two_face_check,two_face_decision,two_face_largest_error,two_face_tolerance";
 
 }  // namespace records

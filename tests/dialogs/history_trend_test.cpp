@@ -101,6 +101,7 @@ TEST_F(HistoryTrendTest, TheCertificateCarriesTheTrendUpToItsCheck) {
     EXPECT_NE(oldest.find("No forecast: 1 check, a forecast needs 6; next check due 2025-12-02."),
               std::string::npos)
         << oldest;
+    EXPECT_NE(oldest.find("Trend of this tracker (1 check)"), std::string::npos) << oldest;
 }
 
 TEST_F(HistoryTrendTest, ASteadyTrackerSaysSoAndAnOverdueOneIsMarked) {

@@ -7,11 +7,14 @@
 #include <QSqlQuery>
 #include <map>
 
+#include "check/two_face_json.h"
+#include "lab/lab_history.h"
 #include "lab/lab_schema.h"
 #include "lab/lab_sync.h"
 #include "register/register.h"
 #include "tests/lab/lab_fixture.h"
 #include "tests/register/register_fixture.h"
+#include "tests/register/two_face_register.h"
 
 namespace {
 
@@ -466,6 +469,126 @@ TEST_F(LabSyncTest, OlderLabTablesGetTheKindOfCheckAndKeepTheirRows) {
                                   "register_uuid = ? ORDER BY entry"),
                    {uuid}),
               (QStringList{QStringLiteral("1|1"), QStringLiteral("1|2")}));
+}
+
+// A lab whose tables are of version 4 (additive-constant checks only) with a check in them:
+// the next push brings them to this version with that check as it was, and a laptop's two-face
+// checks arrive with their kind, decision (No decision too), figures, record and the readings
+// each evaluated, to be read back as the laptop keeps them. The lab takes a No decision of no
+// additive-constant check.
+TEST_F(LabSyncTest, TwoFaceChecksArriveInOlderLabTablesAndAreReadBack) {
+    QStringList statements;
+    for (std::size_t migration = 0; migration < 4; ++migration) {
+        for (const char* statement : records::LabMigrations()[migration]) {
+            statements << QStringLiteral("-c") << QString::fromUtf8(statement);
+        }
+    }
+    const QString oldRegister = QStringLiteral("0f0e0d0c-0b0a-4908-8706-050403020100");
+    const QString oldSeries = QStringLiteral("1f0e0d0c-0b0a-4908-8706-050403020100");
+    const QString oldCheck = QStringLiteral("2f0e0d0c-0b0a-4908-8706-050403020100");
+    for (const QString& statement :
+         {QStringLiteral("UPDATE morvane.schema_version SET version = 4"),
+          QStringLiteral("INSERT INTO morvane.registers (uuid, laptop) VALUES ('%1', 'old')")
+              .arg(oldRegister),
+          QStringLiteral("INSERT INTO morvane.series (uuid, register_uuid, started_at, "
+                         "tracker_address, product_name, tracker_serial, target, target_serial, "
+                         "stability_control) VALUES ('%1', '%2', '2026-03-01T09:00:00Z', "
+                         "'127.0.0.1', 'T', 'AT-9', 'CCR', 'R-1', false)")
+              .arg(oldSeries, oldRegister),
+          QStringLiteral("INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, "
+                         "created_at, compensation, deviation, deviation_sd, new_compensation, "
+                         "tolerance_used, verdict, report, program_version) VALUES ('%1', '%2', "
+                         "'%3', '2026-03-01T09:30:00Z', '0.0150', -0.001, 0.0024, 0.014, -20, "
+                         "'NOT OK', 'Protocol', '0.9.0')")
+              .arg(oldCheck, oldRegister, oldSeries)}) {
+        statements << QStringLiteral("-c") << statement;
+    }
+    QString output;
+    ASSERT_TRUE(Cluster().Psql(
+        DbName(), QStringList{QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")} + statements,
+        &output))
+        << output.toStdString();
+    const QString oldRow = QStringLiteral(
+        "SELECT kind, compensation, deviation, deviation_sd, new_compensation, tolerance_used, "
+        "verdict, report, program_version FROM morvane.checks WHERE uuid = ?");
+    const QStringList before = Rows(oldRow, {oldCheck});
+
+    const QString path = RegisterPath(QStringLiteral("a.sqlite"));
+    std::vector<records_test::RecordedTwoFace> kept;
+    {
+        auto reg = records::Register::Open(path);
+        ASSERT_TRUE(reg);
+        records_test::RecordCheck(*reg.Value(), records_test::kSixEntries, 6,
+                                  QStringLiteral("AT-9"));
+        for (const auto& [error, sd] :
+             {std::pair{0.0, 0.0003}, std::pair{0.002, 0.0003}, std::pair{0.0, 0.002}}) {
+            kept.push_back(records_test::RecordTwoFace(
+                *reg.Value(), records_test::TwoFaceReadings(error, sd), QStringLiteral("AT-9")));
+            ASSERT_GT(kept.back().checkId, 0);
+        }
+    }
+    const records::PushResult result = PushRegister(path, Lab());
+    ASSERT_EQ(result.status, PushStatus::kUpToDate) << Describe(result);
+    EXPECT_EQ(result.pushed.checks, 4);
+    EXPECT_EQ(Column(QStringLiteral("SELECT version FROM morvane.schema_version")),
+              QVariantList{records::kLabSchemaVersion});
+    EXPECT_EQ(Rows(oldRow, {oldCheck}), before);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT verdict FROM morvane.checks WHERE kind = 'two-face' "
+                                  "ORDER BY created_at")),
+              (QStringList{"OK", "NOT OK", "No decision"}));
+    EXPECT_EQ(Column(QStringLiteral("SELECT count(*) FROM morvane.checks WHERE kind = 'two-face' "
+                                    "AND deviation IS NULL AND compensation IS NULL")),
+              QVariantList{3});
+    EXPECT_EQ(Column(QStringLiteral(
+                  "SELECT count(*) FROM morvane.check_measurements cm JOIN morvane.checks c ON "
+                  "c.uuid = cm.check_uuid WHERE c.kind = 'two-face'")),
+              QVariantList{18});
+    // The lab refuses an additive-constant check without a decision.
+    EXPECT_FALSE(Cluster().Psql(
+        DbName(),
+        {QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+         QStringLiteral("INSERT INTO morvane.checks (uuid, register_uuid, series_uuid, "
+                        "created_at, compensation, deviation, deviation_sd, new_compensation, "
+                        "tolerance_used, verdict, report, program_version) VALUES "
+                        "('3f0e0d0c-0b0a-4908-8706-050403020100', '%1', '%2', now(), '0.0150', "
+                        "-0.001, 0.0024, 0.014, -20, 'No decision', 'x', '1')")
+             .arg(oldRegister, oldSeries)},
+        &output));
+
+    // Read back as the history reads the lab: the additive constant's checks apart from the
+    // two-face ones, each two-face check with its figures, record and readings.
+    QString error;
+    std::unique_ptr<records::LabChecks> lab = records::LabChecks::Open(Lab(), &error);
+    ASSERT_TRUE(lab) << error.toStdString();
+    EXPECT_EQ(lab->ChecksOf(QStringLiteral("AT-9")).Value().size(), 2u);
+    const auto twoFace =
+        lab->ChecksOfKind(QStringLiteral("AT-9"), QString::fromLatin1(records::kTwoFaceKind));
+    ASSERT_TRUE(twoFace);
+    ASSERT_EQ(twoFace.Value().size(), 3u);
+    auto local = records::Register::Open(path);
+    ASSERT_TRUE(local);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const records::CheckSummary& fromLab = twoFace.Value()[2 - i];  // newest first
+        const records::CheckSummary own = local.Value()->LoadCheck(kept[i].checkId).Value().summary;
+        EXPECT_EQ(fromLab.uuid, own.uuid);
+        EXPECT_EQ(fromLab.verdict, own.verdict);
+        ASSERT_TRUE(fromLab.twoFace);
+        EXPECT_EQ(fromLab.twoFace->largestError, own.twoFace->largestError);
+        EXPECT_EQ(fromLab.twoFace->largestErrorU, own.twoFace->largestErrorU);
+        EXPECT_EQ(fromLab.twoFace->largestErrorTolerance, own.twoFace->largestErrorTolerance);
+        EXPECT_EQ(fromLab.twoFace->largestErrorTarget, own.twoFace->largestErrorTarget);
+        EXPECT_EQ(fromLab.entries, 6);
+        const auto detail = lab->LoadCheck(fromLab);
+        ASSERT_TRUE(detail);
+        ASSERT_TRUE(detail.Value().twoFaceSettings);
+        std::string refusal;
+        const auto again = check::two_face::Evaluate(detail.Value().TwoFaceReadings(),
+                                                     *detail.Value().twoFaceSettings, &refusal);
+        ASSERT_TRUE(again) << refusal;
+        EXPECT_EQ(check::two_face::JudgementJson(*again), detail.Value().report.toStdString());
+        EXPECT_EQ(detail.Value().report.toStdString(),
+                  check::two_face::JudgementJson(kept[i].result));
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "check/series_csv.h"
 #include "register/stored_check.h"
 #include "tests/register/register_fixture.h"
+#include "tests/register/two_face_register.h"
 
 namespace {
 
@@ -208,6 +209,43 @@ TEST_F(StoredCheckTest, MorvaneEvalRefusesWhatItCannotComposeAgain) {
     }
     const EvalRun changed =
         RunEval(m_dir.path(), {"--register", Path(), "--check", QString::number(m_ok)});
+    EXPECT_EQ(changed.exitCode, 4);
+    EXPECT_TRUE(changed.err.contains("differs from the one stored")) << changed.err.toStdString();
+}
+
+// A two-face check of the register: evaluated again from its stored readings, its judgement
+// the one recorded, its decision the exit status, its certificate numbered; no text report.
+// A recorded judgement the readings no longer give is pointed out.
+TEST_F(StoredCheckTest, MorvaneEvalIssuesATwoFaceCheckAgain) {
+    const struct {
+        double backHzError, angleSd;
+        int exitCode;
+    } cases[] = {{0, 0.0003, 0}, {0.002, 0.0003, 1}, {0, 0.002, 5}};
+    qint64 first = 0;
+    for (const auto& c : cases) {
+        const records_test::RecordedTwoFace kept = records_test::RecordTwoFace(
+            *m_reg, records_test::TwoFaceReadings(c.backHzError, c.angleSd));
+        ASSERT_GT(kept.checkId, 0);
+        first = first == 0 ? kept.checkId : first;
+        const QString json = Path(QStringLiteral("two-face-%1.json").arg(kept.checkId));
+        const QString pdf = Path(QStringLiteral("two-face-%1.pdf").arg(kept.checkId));
+        const EvalRun run =
+            RunEval(m_dir.path(), {"--register", Path(), "--check", QString::number(kept.checkId),
+                                   "--json", json, "--pdf", pdf});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(records_test::FileBytes(json), m_reg->LoadCheck(kept.checkId).Value().report);
+        EXPECT_TRUE(records_test::FileBytes(pdf).startsWith("%PDF-"));
+        EXPECT_FALSE(QFile::exists(m_dir.filePath("protocol_file.txt")));
+    }
+    {
+        records_test::SecondConnection other(Path());
+        other.Exec(QStringLiteral("UPDATE measurements SET hz = hz + 0.01 WHERE id = (SELECT "
+                                  "measurement_id FROM check_measurements WHERE check_id = %1 "
+                                  "AND entry = 6)")
+                       .arg(first));
+    }
+    const EvalRun changed =
+        RunEval(m_dir.path(), {"--register", Path(), "--check", QString::number(first)});
     EXPECT_EQ(changed.exitCode, 4);
     EXPECT_TRUE(changed.err.contains("differs from the one stored")) << changed.err.toStdString();
 }

@@ -137,7 +137,8 @@ TEST_F(TrackerDriftTest, TheOverviewListsTheMostUrgentFirst) {
     const std::string od1 = csv.substr(csv.find("\nOD-1,") + 1);
     EXPECT_EQ(od1.substr(0, od1.find('\n')).substr(0, 46),
               "OD-1,Tracker simulator,2025-06-10,OK,-0.001508");
-    EXPECT_NE(od1.find(",,,,,,2026-06-10,yes,too few checks\n"), std::string::npos) << od1;
+    // No two-face check: its four columns, appended, are empty.
+    EXPECT_NE(od1.find(",,,,,,2026-06-10,yes,too few checks,,,,\n"), std::string::npos) << od1;
 }
 
 // Every judgement of a tracker's history in the figures the history and the overview show.
@@ -275,8 +276,9 @@ TEST_F(TrackerDriftTest, AnEarlierRegisterGetsTheFiguresOfItsChecks) {
     EXPECT_EQ(OverviewCsvOf(*m_register, {}), before);
 }
 
-// A two-face check is never judged as an additive-constant one: a tracker whose only check
-// is one leaves the overview, and in a history it counts for nothing, figures or none.
+// A two-face check is never judged as an additive-constant one: a tracker whose only check is
+// one has no additive-constant check in the overview (due now), and in a drift it counts for
+// nothing, figures or none.
 TEST_F(TrackerDriftTest, TwoFaceChecksAreNotJudged) {
     records_test::SecondConnection other(m_register->Path());
     // A two-face check's own figures, as it keeps them.
@@ -295,9 +297,17 @@ TEST_F(TrackerDriftTest, TwoFaceChecksAreNotJudged) {
                    .arg(twoFace));
     const std::vector<records::TrackerOverview> rows =
         OverviewOn(check::DayFromCivil(2026, 12, 31));
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].serial, "DR-3");
-    EXPECT_EQ(rows[0].model.n, 23);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].serial, "OD-1");
+    EXPECT_EQ(rows[0].model.n, 0);
+    EXPECT_FALSE(rows[0].last.judgement);
+    EXPECT_FALSE(rows[0].last.summary.createdAt.isValid());
+    ASSERT_TRUE(rows[0].lastTwoFace);
+    EXPECT_EQ(rows[0].model.nextDue, check::DayFromCivil(2026, 12, 31));
+    EXPECT_EQ(rows[1].serial, "DR-3");
+    EXPECT_EQ(rows[1].model.n, 23);
+    ASSERT_TRUE(rows[1].lastTwoFace);
+    EXPECT_EQ(rows[1].last.summary.kind, records::kAdditiveConstantKind);
     records::RegisterChecks source(*m_register);
     const auto checks = records::JudgedChecksOf(source, QStringLiteral("DR-3"));
     ASSERT_TRUE(checks);
