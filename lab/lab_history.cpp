@@ -15,9 +15,10 @@ constexpr const char* kSummaryColumns =
     " (SELECT count(*) FROM morvane.check_measurements cm WHERE cm.check_uuid = c.uuid),"
     " c.compensation, c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used,"
     " c.stability, c.verdict, r.laptop, s.product_name, c.kind, c.largest_error,"
-    " c.largest_error_u, c.largest_error_tolerance, c.largest_error_target, c.targets";
+    " c.largest_error_u, c.largest_error_tolerance, c.largest_error_target, c.targets, "
+    "c.coverage_factor";
 // Columns a query reads after them start here.
-constexpr int kAfterSummary = 21;
+constexpr int kAfterSummary = 22;
 
 constexpr const char* kFrom =
     " FROM morvane.checks c JOIN morvane.series s ON s.uuid = c.series_uuid"
@@ -46,7 +47,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     if (!query.value(16).isNull()) {
         c.twoFace = TwoFaceFigures{query.value(16).toDouble(), query.value(17).toDouble(),
                                    query.value(18).toDouble(), query.value(19).toString(),
-                                   query.value(20).toInt()};
+                                   query.value(20).toInt(),    query.value(21).toDouble()};
     }
     return c;
 }

@@ -999,9 +999,9 @@ const char* const kSummaryColumns =
     "(SELECT count(*) FROM check_measurements cm WHERE cm.check_id = c.id), c.compensation, "
     "c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used, c.stability, c.verdict, "
     "COALESCE(c.product_name, s.product_name), c.kind, c.largest_error, c.largest_error_u, "
-    "c.largest_error_tolerance, c.largest_error_target, c.targets";
+    "c.largest_error_tolerance, c.largest_error_target, c.targets, c.coverage_factor";
 // Columns a query reads after them start here.
-constexpr int kAfterSummary = 22;
+constexpr int kAfterSummary = 23;
 
 CheckSummary ReadSummary(const QSqlQuery& query) {
     CheckSummary c;
@@ -1027,7 +1027,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     if (!query.value(17).isNull()) {
         c.twoFace = TwoFaceFigures{query.value(17).toDouble(), query.value(18).toDouble(),
                                    query.value(19).toDouble(), query.value(20).toString(),
-                                   query.value(21).toInt()};
+                                   query.value(21).toInt(),    query.value(22).toDouble()};
     }
     return c;
 }
