@@ -36,9 +36,9 @@ QString F4(double value) {
 }
 
 // U of the deciding target's error: the check's coverage factor times its standard
-// uncertainty (every two-face check so far is judged with k = 2).
+// uncertainty.
 double Expanded(const TwoFaceFigures& f) {
-    return check::kCoverageFactor * f.largestErrorU;
+    return f.coverageFactor * f.largestErrorU;
 }
 
 // A check's number, or the start of its uuid for one read from the lab.

@@ -53,7 +53,9 @@ std::pair<QString, QString> CheckDate(const TwoFaceCertificateInput& in) {
 }
 
 void Header(Sheet& sheet, const TwoFaceCertificateInput& in) {
-    IssuerAndNumber(sheet, in.frame, NumberText(in.number));
+    IssuerAndNumber(
+        sheet, in.frame,
+        NumberText(in.number) + (in.reissue ? QStringLiteral(" \u00b7 Re-issue") : QString()));
     const double title = sheet.Y();
     sheet.Text(kMargin + kWidth - 50, title + 1.5, 50,
                QStringLiteral("Morvane ") + Q(in.softwareVersion), Font(8), Qt::AlignRight, kFaint);
@@ -78,7 +80,8 @@ void Identification(Sheet& sheet, const TwoFaceCertificateInput& in) {
     double right =
         ColumnBlock(sheet, x, y, column, QStringLiteral("Check"),
                     {CheckDate(in),
-                     {QStringLiteral("Issued"), DateText(in.issuedAt)},
+                     {in.reissue ? QStringLiteral("Re-issued") : QStringLiteral("Issued"),
+                      DateText(in.issuedAt)},
                      {QStringLiteral("Target"), Q(in.reflector)},
                      {QStringLiteral("Targets"), QString::number(in.result.targets.size())}});
     sheet.Down(std::max(left, right) + 2);
@@ -96,7 +99,9 @@ int Draw(QPdfWriter& writer, const TwoFaceCertificateInput& in, int pages) {
     sheet.SetContinuation(QStringLiteral("Two-face check certificate, continued: ") +
                           Q(in.productName) + QStringLiteral(" ") + Q(in.serialNumber) +
                           QStringLiteral(", ") + date);
-    sheet.SetFooter(NumberText(in.number) + QStringLiteral(" \u00b7 two-face check of ") + date,
+    sheet.SetFooter(NumberText(in.number) +
+                        (in.reissue ? QStringLiteral(" (re-issue)") : QString()) +
+                        QStringLiteral(" \u00b7 two-face check of ") + date,
                     pages);
     Header(sheet, in);
     Identification(sheet, in);
@@ -204,6 +209,7 @@ std::optional<TwoFaceCertificateInput> StoredTwoFaceCertificate(const CheckDetai
         input.number = CertificateNumber(frame, c.id);
     }
     input.measuredAt = c.createdAt.toLocalTime();
+    input.reissue = true;
     return input;
 }
 

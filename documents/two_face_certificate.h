@@ -33,6 +33,8 @@ struct TwoFaceCertificateInput {
     std::optional<QDateTime> measuredAt;
     QDateTime evaluatedAt = QDateTime::currentDateTime();
     QDateTime issuedAt = QDateTime::currentDateTime();
+    // A certificate made again for a check that had one already (history, --check ID).
+    bool reissue = false;
 };
 
 // The certificate of a two-face check kept in a register, issued again: its stored readings

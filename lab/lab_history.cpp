@@ -16,8 +16,9 @@ constexpr const char* kSummaryColumns =
     "c.uuid::text, c.created_at, s.tracker_serial, s.target, s.target_serial, %1,"
     " c.compensation, c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used,"
     " c.stability, c.verdict, r.laptop, s.product_name, c.kind, c.largest_error,"
-    " c.largest_error_u, c.largest_error_tolerance, c.largest_error_target, c.targets, ";
-constexpr int kFiguresColumn = 21;
+    " c.largest_error_u, c.largest_error_tolerance, c.largest_error_target, c.targets,"
+    " c.coverage_factor, ";
+constexpr int kFiguresColumn = 22;
 // Columns a query reads after them start here.
 constexpr int kAfterSummary = kFiguresColumn + kFiguresColumnCount;
 
@@ -55,7 +56,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     if (!query.value(16).isNull()) {
         c.twoFace = TwoFaceFigures{query.value(16).toDouble(), query.value(17).toDouble(),
                                    query.value(18).toDouble(), query.value(19).toString(),
-                                   query.value(20).toInt()};
+                                   query.value(20).toInt(),    query.value(21).toDouble()};
     }
     c.figures = ReadFigures(query, kFiguresColumn);
     return c;

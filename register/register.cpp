@@ -1043,8 +1043,8 @@ const char* const kSummaryColumns =
     "COALESCE(c.target_serial, s.target_serial), %1, c.compensation, "
     "c.deviation, c.deviation_sd, c.new_compensation, c.tolerance_used, c.stability, c.verdict, "
     "COALESCE(c.product_name, s.product_name), c.kind, c.largest_error, c.largest_error_u, "
-    "c.largest_error_tolerance, c.largest_error_target, c.targets, ";
-constexpr int kFiguresColumn = 22;
+    "c.largest_error_tolerance, c.largest_error_target, c.targets, c.coverage_factor, ";
+constexpr int kFiguresColumn = 23;
 // Columns a query reads after them start here.
 constexpr int kAfterSummary = kFiguresColumn + kFiguresColumnCount;
 
@@ -1079,7 +1079,7 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     if (!query.value(17).isNull()) {
         c.twoFace = TwoFaceFigures{query.value(17).toDouble(), query.value(18).toDouble(),
                                    query.value(19).toDouble(), query.value(20).toString(),
-                                   query.value(21).toInt()};
+                                   query.value(21).toInt(),    query.value(22).toDouble()};
     }
     c.figures = ReadFigures(query, kFiguresColumn);
     return c;

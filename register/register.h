@@ -96,6 +96,7 @@ struct TwoFaceFigures {
     double largestErrorTolerance = 0;  // the tolerance at that target, mm
     QString largestErrorTarget;
     int targets = 0;
+    double coverageFactor = check::kCoverageFactor;  // U = coverageFactor * largestErrorU
 };
 
 // One row of a tracker's history.

@@ -164,6 +164,7 @@ TEST_F(HistoryTwoFaceTest, ACheckOpensAndItsCertificateIsIssuedAgainWithItsNumbe
     EXPECT_NE(text.find("Certificate No. " + std::to_string(m_twoFaceIds[1])), std::string::npos)
         << text;
     EXPECT_NE(text.find("Decision: NOT OK"), std::string::npos) << text;
+    EXPECT_NE(text.find("Re-issue"), std::string::npos) << text;
     // Measured when the check was made.
     EXPECT_NE(text.find("2026-10-02 10:00 UTC+00:00"), std::string::npos) << text;
 }

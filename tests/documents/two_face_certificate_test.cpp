@@ -103,7 +103,7 @@ TEST(TwoFaceCertificate, CarriesTheFrameALabSignsOnEveryPage) {
     EXPECT_EQ(pdf.text.find("Evaluated on"), std::string::npos);
 }
 
-// A two-face check has no check row in the register (nor has a series file): no number, and
+// A series file evaluated away from the register has no check row: no number, and
 // without a measurement date the certificate is dated by its evaluation, said so; the
 // frame's defaults stand where the settings give none.
 TEST(TwoFaceCertificate, WithoutARegistersCheckItHasNoNumberAndSaysWhenItWasEvaluated) {
