@@ -2,6 +2,8 @@
 // overview as one register that holds them all, in the model and through morvane-eval.
 #include <QDate>
 #include <QProcess>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -154,6 +156,72 @@ TEST_F(LabOverviewOfAnOlderLaptopTest, ChecksWithAndWithoutFiguresGiveTheSameOve
         EXPECT_EQ(l->standardUncertainty, o->standardUncertainty) << i;
         EXPECT_EQ(l->decision, o->decision) << i;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Figures as the lab may hold them are read as they are: a number of any size to the last
+// bit, one that is not a number as such, and none at all when one of them is missing or they
+// are of another version.
+TEST_F(LabOverviewTest, FiguresAreReadAsTheLabHoldsThem) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* column;
+        const char* value;  // as SQL
+        double check::JudgementFigures::*figure;
+        std::optional<double> read;  // nullopt: the check keeps no figures
+    };
+    const std::vector<Case> cases = {
+        {"figure_deviation", "'NaN'", &check::JudgementFigures::deviation, kNaN},
+        {"figure_error_scale", "'Infinity'", &check::JudgementFigures::errorScale, kInf},
+        {"figure_zenith_variance", "'-Infinity'", &check::JudgementFigures::zenithAnglesVariance,
+         -kInf},
+        {"figure_inside_variance", "4.9e-324", &check::JudgementFigures::insideAnglesVariance,
+         4.9e-324},
+        {"figure_sensitivity_squares", "-1.2345678901234567e+25",
+         &check::JudgementFigures::sensitivitySquares, -1.2345678901234567e+25},
+        {"figure_distances_variance", "0.1", &check::JudgementFigures::distancesVariance, 0.1},
+        {"figure_outside_variance", "NULL", nullptr, std::nullopt},
+        {"figures_version", "2", nullptr, std::nullopt},
+    };
+    const QVariantList uuids = Column(
+        QStringLiteral("SELECT uuid::text FROM morvane.checks WHERE kind = 'additive-constant'"
+                       " ORDER BY uuid LIMIT %1")
+            .arg(cases.size()));
+    ASSERT_EQ(uuids.size(), static_cast<qsizetype>(cases.size()));
+    // As an administrator would change them, the trigger that keeps them as they arrived off.
+    QString change = QStringLiteral("ALTER TABLE morvane.checks DISABLE TRIGGER kept_as_arrived;");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        change += QStringLiteral(" UPDATE morvane.checks SET %1 = %2 WHERE uuid = '%3';")
+                      .arg(QLatin1String(cases[i].column), QLatin1String(cases[i].value),
+                           uuids[static_cast<qsizetype>(i)].toString());
+    }
+    change += QStringLiteral(" ALTER TABLE morvane.checks ENABLE TRIGGER kept_as_arrived");
+    QString output;
+    ASSERT_TRUE(Cluster().Psql(DbName(), {QStringLiteral("-c"), change}, &output))
+        << output.toStdString();
+    QString error;
+    std::unique_ptr<records::LabChecks> lab = records::LabChecks::Open(Lab(), &error);
+    ASSERT_TRUE(lab) << error.toStdString();
+    const auto figures = FiguresByUuid(*lab);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const QString uuid = uuids[static_cast<qsizetype>(i)].toString();
+        ASSERT_EQ(figures.count(uuid), 1u) << c.column;
+        const std::optional<check::JudgementFigures>& read = figures.at(uuid);
+        ASSERT_EQ(read.has_value(), c.read.has_value()) << c.column;
+        if (c.read) {
+            const double value = (*read).*c.figure;
+            EXPECT_TRUE(std::isnan(*c.read) ? std::isnan(value) : value == *c.read)
+                << c.column << ": " << value;
+        }
+    }
+    const QDate date = QDate::currentDate();
+    EXPECT_TRUE(
+        records::Overview(*lab, 12, check::DayFromCivil(date.year(), date.month(), date.day())));
 }
 
 }  // namespace
