@@ -6,6 +6,9 @@
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
 
 namespace records {
 namespace {
@@ -60,6 +63,88 @@ CheckSummary ReadSummary(const QSqlQuery& query) {
     }
     c.figures = ReadFigures(query, kFiguresColumn);
     return c;
+}
+
+// EveryCheckOfKind reads each check as text: its uuid, its time in milliseconds since 1970
+// (the times of checks are kept to the millisecond; the driver takes longer to make a date and
+// time of the text of a timestamptz than to read all the rest) and FiguresSelection()'s
+// columns, a null one as an empty field. Neither a uuid nor a number's text holds either
+// separator.
+constexpr char kFieldSeparator = ',';
+constexpr char kCheckSeparator = ';';
+constexpr std::size_t kBriefFields = 2 + kFigureColumns.size();
+
+QString BriefOfCheck() {
+    QStringList fields = {
+        QStringLiteral("c.uuid::text"),
+        QStringLiteral("round(extract(epoch FROM c.created_at) * 1000)::bigint"),
+        QStringLiteral("CASE WHEN c.kind = '%1' THEN c.%2 END")
+            .arg(QLatin1String(kAdditiveConstantKind), QLatin1String(kFigureColumns[0]))};
+    for (std::size_t i = 1; i < kFigureColumns.size(); ++i) {
+        fields << QStringLiteral("c.") + QLatin1String(kFigureColumns[i]);
+    }
+    // concat, unlike ||, takes a null for an empty text.
+    return QStringLiteral("concat(%1)")
+        .arg(fields.join(QStringLiteral(", '%1', ").arg(QLatin1Char(kFieldSeparator))));
+}
+
+// A number's text as PostgreSQL writes it (NaN, Infinity and -Infinity included): exactly the
+// number it stands for. nullopt for an empty field.
+std::optional<double> NumberOf(std::string_view field) {
+    if (field.empty()) {
+        return std::nullopt;
+    }
+    double value = 0;
+    std::from_chars(field.data(), field.data() + field.size(), value);
+    return value;
+}
+
+// Appends one tracker's checks of EveryCheckOfKind's text to checks, as
+// SortByTrackerNewestFirst orders them.
+void ReadBriefs(const QByteArray& text, const QString& serial, std::vector<CheckBrief>& checks) {
+    struct Brief {
+        std::string_view uuid;
+        qint64 msecs = 0;
+        std::optional<check::JudgementFigures> figures;
+    };
+    std::vector<Brief> read;
+    const std::string_view all(text.constData(), static_cast<std::size_t>(text.size()));
+    for (std::size_t start = 0; start <= all.size();) {
+        std::size_t end = all.find(kCheckSeparator, start);
+        if (end == std::string_view::npos) {
+            end = all.size();
+        }
+        std::array<std::string_view, kBriefFields> fields{};
+        std::size_t field = 0;
+        for (std::size_t from = start; field < fields.size(); ++field) {
+            const std::size_t to = std::min(all.find(kFieldSeparator, from), end);
+            fields[field] = all.substr(from, to - from);
+            if (to == end) {
+                break;
+            }
+            from = to + 1;
+        }
+        Brief b;
+        b.uuid = fields[0];
+        std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), b.msecs);
+        std::array<std::optional<double>, kFigureColumns.size()> figures;
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            figures[i] = NumberOf(fields[2 + i]);
+        }
+        b.figures = FiguresOfValues(figures);
+        read.push_back(b);
+        start = end + 1;
+    }
+    // The later time first, then the later uuid (a uuid's text is ASCII, so that bytes order
+    // it as a QString's code units do).
+    std::sort(read.begin(), read.end(), [](const Brief& a, const Brief& b) {
+        return a.msecs != b.msecs ? a.msecs > b.msecs : a.uuid > b.uuid;
+    });
+    for (const Brief& b : read) {
+        checks.push_back({0,
+                          QString::fromLatin1(b.uuid.data(), static_cast<qsizetype>(b.uuid.size())),
+                          serial, QDateTime::fromMSecsSinceEpoch(b.msecs, Qt::UTC), b.figures});
+    }
 }
 
 QString Describe(const QSqlError& error) {
@@ -195,25 +280,28 @@ Result<std::vector<EvaluatedEntries>> LabChecks::EntriesWithoutFigures(
 Result<std::vector<CheckBrief>> LabChecks::EveryCheckOfKind(const QString& kind) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    // The time as milliseconds since 1970 (the times of checks are kept to the millisecond):
-    // the driver takes longer to make a date and time of the text of a timestamptz than to
-    // read all the rest of the row.
-    query.prepare(QStringLiteral("SELECT c.uuid::text, s.tracker_serial,"
-                                 " round(extract(epoch FROM c.created_at) * 1000)::bigint, %1"
+    // One row per tracker, not per check: at 100,000 checks the driver takes longer over its
+    // work for each row than the database over the whole query.
+    query.prepare(QStringLiteral("SELECT s.tracker_serial, string_agg(%1, '%2')"
                                  " FROM morvane.checks c JOIN morvane.series s"
-                                 " ON s.uuid = c.series_uuid WHERE c.kind = ?")
-                      .arg(FiguresSelection()));
+                                 " ON s.uuid = c.series_uuid WHERE c.kind = ?"
+                                 " GROUP BY s.tracker_serial")
+                      .arg(BriefOfCheck())
+                      .arg(QLatin1Char(kCheckSeparator)));
     query.addBindValue(kind);
     if (!query.exec()) {
         return ErrorOf(QStringLiteral("its checks"), query.lastError());
     }
-    std::vector<CheckBrief> checks;
+    std::vector<std::pair<QString, QByteArray>> trackers;
     while (query.next()) {
-        checks.push_back({0, query.value(0).toString(), query.value(1).toString(),
-                          QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC),
-                          ReadFigures(query, 3)});
+        trackers.emplace_back(query.value(0).toString(), query.value(1).toString().toLatin1());
     }
-    SortByTrackerNewestFirst(checks);
+    std::sort(trackers.begin(), trackers.end(),
+              [](const auto& a, const auto& b) { return QString::compare(a.first, b.first) < 0; });
+    std::vector<CheckBrief> checks;
+    for (const auto& [serial, text] : trackers) {
+        ReadBriefs(text, serial, checks);
+    }
     return checks;
 }
 

@@ -65,27 +65,33 @@ std::vector<EvaluatedEntries> ReadEvaluatedEntries(QSqlQuery& query) {
     return checks;
 }
 
-std::optional<check::JudgementFigures> ReadFigures(const QSqlQuery& query, int first) {
-    std::array<double, kFigureColumns.size()> values{};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const QVariant value = query.value(first + static_cast<int>(i));
-        if (value.isNull()) {
-            return std::nullopt;
-        }
-        values[i] = value.toDouble();
-    }
-    if (values[0] != check::kJudgementFiguresVersion) {
+std::optional<check::JudgementFigures> FiguresOfValues(
+    const std::array<std::optional<double>, kFigureColumns.size()>& values) {
+    if (!std::all_of(values.begin(), values.end(),
+                     [](const std::optional<double>& v) { return v.has_value(); }) ||
+        *values[0] != check::kJudgementFiguresVersion) {
         return std::nullopt;
     }
     check::JudgementFigures f;
-    f.deviation = values[1];
-    f.errorScale = values[2];
-    f.distancesVariance = values[3];
-    f.zenithAnglesVariance = values[4];
-    f.insideAnglesVariance = values[5];
-    f.outsideAnglesVariance = values[6];
-    f.sensitivitySquares = values[7];
+    f.deviation = *values[1];
+    f.errorScale = *values[2];
+    f.distancesVariance = *values[3];
+    f.zenithAnglesVariance = *values[4];
+    f.insideAnglesVariance = *values[5];
+    f.outsideAnglesVariance = *values[6];
+    f.sensitivitySquares = *values[7];
     return f;
+}
+
+std::optional<check::JudgementFigures> ReadFigures(const QSqlQuery& query, int first) {
+    std::array<std::optional<double>, kFigureColumns.size()> values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QVariant value = query.value(first + static_cast<int>(i));
+        if (!value.isNull()) {
+            values[i] = value.toDouble();
+        }
+    }
+    return FiguresOfValues(values);
 }
 
 QVariantList FigureValues(const std::optional<check::JudgementFigures>& figures) {

@@ -81,8 +81,12 @@ QString FigureColumnList();
 // kFigureColumns read from the checks table named c; the version reads null for a check of
 // another kind than additive-constant, whose figures are never used.
 QString FiguresSelection();
-// The figures read from FiguresSelection() starting at column first: none unless they are all
-// there and of the current version.
+// The figures of the values of kFigureColumns, in their order (nullopt for a null): none unless
+// they are all there and of the current version.
+std::optional<check::JudgementFigures> FiguresOfValues(
+    const std::array<std::optional<double>, kFigureColumns.size()>& values);
+// The figures read from FiguresSelection() starting at column first, as FiguresOfValues takes
+// them.
 std::optional<check::JudgementFigures> ReadFigures(const QSqlQuery& query, int first);
 // The values to keep for a check's figures, in the order of kFigureColumns: all null when
 // there are none or one is not a number.
