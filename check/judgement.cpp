@@ -23,6 +23,25 @@ double NormalBelow(double x) {
     return 0.5 * std::erfc(-x / std::sqrt(2.0));
 }
 
+// The variances of the deviation k (not yet corrected) by source: its standard uncertainties
+// squared.
+std::array<double, kContributorCount> VariancesOf(const JudgementFigures& f,
+                                                  const JudgementSettings& settings) {
+    std::array<double, kContributorCount> variance{};
+    variance[Index(Contributor::Distances)] = f.distancesVariance;
+    variance[Index(Contributor::ZenithAngles)] = f.zenithAnglesVariance;
+    variance[Index(Contributor::InsideAngles)] = f.insideAnglesVariance;
+    variance[Index(Contributor::OutsideAngles)] = f.outsideAnglesVariance;
+    if (settings.reflectorCentringMm) {
+        variance[Index(Contributor::ReflectorCentring)] =
+            f.sensitivitySquares * Square(*settings.reflectorCentringMm);
+    }
+    if (settings.targetStabilityMm) {
+        variance[Index(Contributor::TargetStability)] = Square(*settings.targetStabilityMm / 2.0);
+    }
+    return variance;
+}
+
 std::string Mm(double value) {
     return PrintedValue(value).text + " mm";
 }
@@ -83,6 +102,15 @@ Judgement Judge(const std::array<MeasurementResult, kEvaluatedEntries>& entries,
     return JudgeFigures(FiguresOf(entries), compensation, settings);
 }
 
+CorrectedDeviation CorrectedDeviationOf(const JudgementFigures& f,
+                                        const JudgementSettings& settings) {
+    double total = 0;
+    for (const double v : VariancesOf(f, settings)) {
+        total += v;
+    }
+    return {f.deviation / f.errorScale, std::sqrt(total) / std::abs(f.errorScale)};
+}
+
 Judgement JudgeFigures(const JudgementFigures& f, double compensation,
                        const JudgementSettings& settings) {
     Judgement j;
@@ -90,38 +118,25 @@ Judgement JudgeFigures(const JudgementFigures& f, double compensation,
     j.reportOk = IsCheckOk(f.deviation);
     j.deviation = f.deviation;
     j.errorScale = f.errorScale;
-    j.correctedDeviation = f.deviation / f.errorScale;
+    const CorrectedDeviation corrected = CorrectedDeviationOf(f, settings);
+    j.correctedDeviation = corrected.value;
     j.reflectorCentringIncluded = settings.reflectorCentringMm.has_value();
     j.targetStabilityIncluded = settings.targetStabilityMm.has_value();
 
-    // Standard uncertainties of the deviation k (not yet corrected) by source, squared.
-    std::array<double, kContributorCount> variance{};
-    variance[Index(Contributor::Distances)] = f.distancesVariance;
-    variance[Index(Contributor::ZenithAngles)] = f.zenithAnglesVariance;
-    variance[Index(Contributor::InsideAngles)] = f.insideAnglesVariance;
-    variance[Index(Contributor::OutsideAngles)] = f.outsideAnglesVariance;
-    if (settings.reflectorCentringMm) {
-        variance[Index(Contributor::ReflectorCentring)] =
-            f.sensitivitySquares * Square(*settings.reflectorCentringMm);
-    }
-    if (settings.targetStabilityMm) {
-        variance[Index(Contributor::TargetStability)] = Square(*settings.targetStabilityMm / 2.0);
-    }
+    const std::array<double, kContributorCount> variance = VariancesOf(f, settings);
     const double scale = std::abs(f.errorScale);
     double tracker = 0;
-    double total = 0;
     for (std::size_t i = 0; i < kContributorCount; ++i) {
         j.contributions[i] = std::sqrt(variance[i]) / scale;
         if (i < Index(Contributor::ReflectorCentring)) {
             tracker += variance[i];
         }
-        total += variance[i];
         if (j.contributions[i] > j.contributions[Index(j.largestContributor)]) {
             j.largestContributor = static_cast<Contributor>(i);
         }
     }
     j.trackerUncertainty = std::sqrt(tracker) / scale;
-    j.standardUncertainty = std::sqrt(total) / scale;
+    j.standardUncertainty = corrected.standardUncertainty;
     j.expandedUncertainty = j.coverageFactor * j.standardUncertainty;
 
     // A scale that is not positive turns the error round or hides it wholly: nothing to correct.

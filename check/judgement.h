@@ -138,6 +138,15 @@ struct JudgementFigures {
 };
 JudgementFigures FiguresOf(const std::array<MeasurementResult, kEvaluatedEntries>& entries);
 
+// The corrected deviation of a check from its figures, with its standard uncertainty u, as
+// JudgeFigures gives them: all a drift needs of each check, without the rest of the judgement.
+struct CorrectedDeviation {
+    double value = 0;                // k / errorScale, mm
+    double standardUncertainty = 0;  // u, all terms, mm
+};
+CorrectedDeviation CorrectedDeviationOf(const JudgementFigures& figures,
+                                        const JudgementSettings& settings = {});
+
 // The judgement of a check from its figures with the current compensation in mm.
 Judgement JudgeFigures(const JudgementFigures& figures, double compensation,
                        const JudgementSettings& settings = {});

@@ -40,13 +40,19 @@ std::string Number(const std::optional<double>& value) {
 }
 
 std::optional<check::DriftPoint> PointOf(const QDateTime& createdAt,
-                                         const check::Judgement& judgement) {
-    const double k = judgement.correctedDeviation;
-    const double u = judgement.standardUncertainty;
+                                         const check::CorrectedDeviation& corrected) {
+    const double k = corrected.value;
+    const double u = corrected.standardUncertainty;
     if (!createdAt.isValid() || !std::isfinite(k) || !std::isfinite(u) || !(u > 0)) {
         return std::nullopt;
     }
     return check::DriftPoint{UtcDay(createdAt), k, u};
+}
+
+std::optional<check::DriftPoint> PointOf(const QDateTime& createdAt,
+                                         const check::Judgement& judgement) {
+    return PointOf(createdAt, check::CorrectedDeviation{judgement.correctedDeviation,
+                                                        judgement.standardUncertainty});
 }
 
 }  // namespace
@@ -203,17 +209,19 @@ Result<std::vector<TrackerOverview>> Overview(CheckSource& source, int longestIn
         for (; end < briefs.size() && briefs[end].trackerSerial == briefs[first].trackerSerial;
              ++end) {
             const CheckBrief& c = briefs[end];
-            // The compensation only moves the new compensation, which the drift does not use.
-            std::optional<check::Judgement> judgement;
+            // All the drift takes of a judgement (the compensation only moves the new
+            // compensation, which the drift does not use).
+            std::optional<check::CorrectedDeviation> corrected;
             if (c.figures) {
-                judgement = check::JudgeFigures(*c.figures, 0.0, settings);
+                corrected = check::CorrectedDeviationOf(*c.figures, settings);
             } else if (const auto found = entriesByUuid.find(c.uuid);
                        found != entriesByUuid.end()) {
-                judgement = check::Judge((*found)->entries, 0.0, settings);
+                const check::Judgement judgement = check::Judge((*found)->entries, 0.0, settings);
+                corrected = {judgement.correctedDeviation, judgement.standardUncertainty};
             }
-            if (judgement) {
+            if (corrected) {
                 if (const std::optional<check::DriftPoint> point =
-                        PointOf(c.createdAt, *judgement)) {
+                        PointOf(c.createdAt, *corrected)) {
                     history.push_back(*point);
                 }
             }
