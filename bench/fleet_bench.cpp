@@ -2,9 +2,10 @@
 // lab database of its own. The overview of every tracker (each check judged from the figures
 // it keeps, each tracker's drift fitted) and one tracker's history with its forecast, each
 // beside a plain SELECT of the same rows read through the same driver in the same run (goal:
-// at most 3 times the plain SELECT): for the overview each check's uuid, tracker, time and
-// figures; for one tracker every column of its checks. A second plain SELECT reads the checks
-// and their evaluated measurements, as both read them before the checks kept figures.
+// at most 3 times the plain SELECT): for the register's overview each check's uuid, tracker,
+// time and figures; for the lab's, which reads them as one row of text per tracker, those rows
+// too; for one tracker every column of its checks. A second plain SELECT reads the checks and
+// their evaluated measurements, as both read them before the checks kept figures.
 //
 // The rows are made by SQL on the database itself, not through the register's writes, so that
 // setting up takes seconds: every third tracker drifts 3 µm a year. Each check keeps the
@@ -246,11 +247,12 @@ bool FillLab(const QString& conninfo) {
     return filled;
 }
 
-// What a plain SELECT reads: the rows the overview reads now, each check's uuid, tracker,
-// time and the figures it keeps; the rows a tracker's history reads, every column of its
-// checks with their series (and laptop); or, as both read them before the checks kept
-// figures, the checks with their tracker and the evaluated measurements.
-enum class Rows { kChecksWithFigures, kWholeChecks, kChecksAndMeasurements };
+// What a plain SELECT reads: each check's uuid, tracker, time and the figures it keeps (the
+// rows the register's overview reads); the same as one row of text per tracker (those the
+// lab's overview reads); the rows a tracker's history reads, every column of its checks with
+// their series (and laptop); or, as both read them before the checks kept figures, the checks
+// with their tracker and the evaluated measurements.
+enum class Rows { kChecksWithFigures, kChecksOfEachTracker, kWholeChecks, kChecksAndMeasurements };
 
 // Those rows selected plainly and every value read. where: an SQL condition on the tracker, or
 // empty.
@@ -272,6 +274,22 @@ bool PlainSelect(QSqlDatabase db, bool lab, const QString& where, Rows rows) {
                                            "FROM checks c JOIN series s ON s.id = c.series_id"))
                          .arg(figures);
             break;
+        case Rows::kChecksOfEachTracker: {
+            // Those of the lab's additive-constant checks, each check's fields joined by
+            // commas, the checks by semicolons (a null field empty).
+            QString fields = QStringLiteral(
+                "c.uuid::text, ',', round(extract(epoch FROM c.created_at) * 1000)::bigint");
+            for (const char* column : records::kFigureColumns) {
+                fields += QStringLiteral(", ',', c.%1").arg(QLatin1String(column));
+            }
+            checks = QStringLiteral(
+                         "SELECT s.tracker_serial, string_agg(concat(%1), ';') FROM "
+                         "morvane.checks c JOIN morvane.series s ON s.uuid = "
+                         "c.series_uuid WHERE c.kind = 'additive-constant' GROUP BY "
+                         "s.tracker_serial")
+                         .arg(fields);
+            break;
+        }
         case Rows::kWholeChecks:
             checks = lab ? QStringLiteral(
                                "SELECT c.*, s.tracker_serial, s.target, s.target_serial, "
@@ -499,6 +517,9 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("fleet/lab-reference-select-all", LabReference, QString(),
                                          Rows::kChecksWithFigures)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-all-by-tracker", LabReference,
+                                         QString(), Rows::kChecksOfEachTracker)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("fleet/lab-reference-select-all-measurements",
                                          LabReference, QString(), Rows::kChecksAndMeasurements)
