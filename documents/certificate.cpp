@@ -649,9 +649,10 @@ CertificateFrame UserCertificateFrame() {
 std::optional<check::JudgementSettings> UserJudgementSettings(std::string* reason) {
     const platform::RememberedEntries::JudgementTexts kept =
         platform::RememberedEntries::UserSettings().Judgement();
-    return check::ParseJudgementSettings(
-        kept.rule.toStdString(), kept.reflectorCentringMm.toStdString(),
-        kept.targetStabilityMm.toStdString(), reason, kept.stray.toStdString());
+    return check::ParseJudgementSettings(kept.rule.toStdString(),
+                                         kept.reflectorCentringMm.toStdString(),
+                                         kept.targetStabilityMm.toStdString(), reason,
+                                         kept.stray.toStdString(), kept.unreadable.toStdString());
 }
 
 std::string CertificateNumber(const CertificateFrame& frame, qint64 checkId) {

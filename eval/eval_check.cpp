@@ -119,9 +119,10 @@ std::optional<check::JudgementSettings> UserJudgementSettings(
     const auto value = [](const std::optional<QString>& given, const QString& fallback) {
         return given.value_or(fallback).toStdString();
     };
-    return check::ParseJudgementSettings(
-        value(rule, kept.rule), value(centring, kept.reflectorCentringMm),
-        value(stability, kept.targetStabilityMm), reason, kept.stray.toStdString());
+    return check::ParseJudgementSettings(value(rule, kept.rule),
+                                         value(centring, kept.reflectorCentringMm),
+                                         value(stability, kept.targetStabilityMm), reason,
+                                         kept.stray.toStdString(), kept.unreadable.toStdString());
 }
 
 int ReEvaluateStored(const StoredCheckRequest& request) {

@@ -126,11 +126,17 @@ int TwoFace(const cli::CommandLine& line, const QCommandLineParser& parser, cons
 
 // The lab's longest interval between checks: --interval-months, else what the history window
 // reads from the settings file (12 where it says nothing). nullopt, told, when the option is
-// not whole months from 1 to 120.
+// not whole months from 1 to 120 or the settings file is there but cannot be read.
 std::optional<int> IntervalMonths(const QCommandLineParser& parser,
                                   const QCommandLineOption& option) {
     if (!parser.isSet(option)) {
-        return platform::RememberedEntries::UserSettings().LongestIntervalMonths();
+        const platform::RememberedEntries settings = platform::RememberedEntries::UserSettings();
+        if (const QString unreadable = settings.Unreadable(); !unreadable.isEmpty()) {
+            Refuse(unreadable + QStringLiteral(" (its [lab] longest_interval_months is not "
+                                               "known; --interval-months gives the interval)"));
+            return std::nullopt;
+        }
+        return settings.LongestIntervalMonths();
     }
     bool isNumber = false;
     const int months = parser.value(option).toInt(&isNumber);
