@@ -263,8 +263,10 @@ bool PlainSelect(QSqlDatabase db, bool lab, const QString& where, Rows rows) {
     QString checks;
     switch (rows) {
         case Rows::kChecksWithFigures:
-            checks = (lab ? QStringLiteral("SELECT c.uuid::text, s.tracker_serial, c.created_at%1 "
-                                           "FROM morvane.checks c JOIN morvane.series s ON "
+            // The time as the lab's overview reads it, in milliseconds since 1970.
+            checks = (lab ? QStringLiteral("SELECT c.uuid::text, s.tracker_serial, "
+                                           "round(extract(epoch FROM c.created_at) * 1000)::bigint"
+                                           "%1 FROM morvane.checks c JOIN morvane.series s ON "
                                            "s.uuid = c.series_uuid")
                           : QStringLiteral("SELECT c.id, c.uuid, s.tracker_serial, c.created_at%1 "
                                            "FROM checks c JOIN series s ON s.id = c.series_id"))
