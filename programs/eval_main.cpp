@@ -22,6 +22,7 @@
 #include "check/series_csv.h"
 #include "check/two_face_csv.h"
 #include "cli/command_line.h"
+#include "cli/console_text.h"
 #include "eval/eval_check.h"
 #include "eval/eval_trend.h"
 #include "eval/eval_two_face.h"
@@ -54,7 +55,7 @@ const TextOption kTextOptions[] = {
 
 // An input that is well formed on the command line but cannot be evaluated.
 int Refuse(const QString& reason) {
-    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
+    cli::Printf(stderr, "morvane-eval: %s\n", qUtf8Printable(reason));
     return kRefused;
 }
 
