@@ -357,7 +357,8 @@ void CQuilletDlg::ReadJudgementSettings() {
     std::string reason;
     std::optional<check::JudgementSettings> settings = check::ParseJudgementSettings(
         judgement.rule.toStdString(), judgement.reflectorCentringMm.toStdString(),
-        judgement.targetStabilityMm.toStdString(), &reason, judgement.stray.toStdString());
+        judgement.targetStabilityMm.toStdString(), &reason, judgement.stray.toStdString(),
+        judgement.unreadable.toStdString());
     m_session.Check().SetJudgementSettings(
         std::move(settings), "The [judgement] settings in " + m_remembered.File().toStdString() +
                                  " are refused: " + reason +

@@ -46,8 +46,14 @@ bool ParseTerm(std::string_view name, std::string_view text, std::optional<doubl
 std::optional<JudgementSettings> ParseJudgementSettings(std::string_view rule,
                                                         std::string_view reflectorCentringMm,
                                                         std::string_view targetStabilityMm,
-                                                        std::string* reason,
-                                                        std::string_view stray) {
+                                                        std::string* reason, std::string_view stray,
+                                                        std::string_view unreadable) {
+    if (!unreadable.empty()) {
+        if (reason) {
+            *reason = std::string(unreadable) + ".";
+        }
+        return std::nullopt;
+    }
     if (!stray.empty()) {
         if (reason) {
             *reason = "\"" + std::string(stray) +

@@ -23,11 +23,11 @@ inline constexpr double kLargestBudgetTermMm = 1.0;
 
 // nullopt with a reason naming the setting when a text is refused. stray is a setting of the
 // group that is none of these (a misspelt key, as written): refused too, since the setting it
-// was meant to be would be left out.
-std::optional<JudgementSettings> ParseJudgementSettings(std::string_view rule,
-                                                        std::string_view reflectorCentringMm,
-                                                        std::string_view targetStabilityMm,
-                                                        std::string* reason,
-                                                        std::string_view stray = {});
+// was meant to be would be left out. unreadable says why the settings file that holds them is
+// there but cannot be read: refused too, since none of them is known (a lab that asked for
+// guarded acceptance would get simple acceptance).
+std::optional<JudgementSettings> ParseJudgementSettings(
+    std::string_view rule, std::string_view reflectorCentringMm, std::string_view targetStabilityMm,
+    std::string* reason, std::string_view stray = {}, std::string_view unreadable = {});
 
 }  // namespace check

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/console_text.h"
+
 namespace cli {
 namespace {
 
 void Write(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    const QByteArray bytes = text.toUtf8();
+    Print(stream, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     std::fflush(stream);
 }
 

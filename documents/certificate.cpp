@@ -94,13 +94,13 @@ void Identification(Sheet& sheet, const CertificateInput& in) {
     const double y = sheet.Y();
     const double column = (kWidth - 8) / 2;
     double left = ColumnBlock(sheet, kMargin, y, column, QStringLiteral("Tracker"),
-                              {{QStringLiteral("Product name"), Q(t.productName)},
-                               {QStringLiteral("Serial number"), Q(t.serialNumber)},
-                               {QStringLiteral("Address"), Q(t.ipAddress)}});
+                              {{QStringLiteral("Product name"), Given(t.productName)},
+                               {QStringLiteral("Serial number"), Given(t.serialNumber)},
+                               {QStringLiteral("Address"), Given(t.ipAddress)}});
     left += 2;
     left += ColumnBlock(sheet, kMargin, y + left, column, QStringLiteral("Target"),
-                        {{QStringLiteral("Target"), Q(t.target)},
-                         {QStringLiteral("Serial number"), Q(t.targetSerial)},
+                        {{QStringLiteral("Target"), Given(t.target)},
+                         {QStringLiteral("Serial number"), Given(t.targetSerial)},
                          {QStringLiteral("Measurements"), QString::number(in.series.Count())}});
     // The measurement date where the data has one; otherwise the evaluation's, said so.
     const Rows check = {
@@ -649,9 +649,10 @@ CertificateFrame UserCertificateFrame() {
 std::optional<check::JudgementSettings> UserJudgementSettings(std::string* reason) {
     const platform::RememberedEntries::JudgementTexts kept =
         platform::RememberedEntries::UserSettings().Judgement();
-    return check::ParseJudgementSettings(
-        kept.rule.toStdString(), kept.reflectorCentringMm.toStdString(),
-        kept.targetStabilityMm.toStdString(), reason, kept.stray.toStdString());
+    return check::ParseJudgementSettings(kept.rule.toStdString(),
+                                         kept.reflectorCentringMm.toStdString(),
+                                         kept.targetStabilityMm.toStdString(), reason,
+                                         kept.stray.toStdString(), kept.unreadable.toStdString());
 }
 
 std::string CertificateNumber(const CertificateFrame& frame, qint64 checkId) {

@@ -44,7 +44,8 @@ double ColumnBlock(Sheet& sheet, double x, double y, double width, const QString
 }
 
 QString Given(const std::string& text) {
-    return text.empty() ? QStringLiteral("not given") : Q(text);
+    const QString given = Q(text);
+    return given.trimmed().isEmpty() ? QStringLiteral("not given") : given;
 }
 
 QString DateText(const QDateTime& moment) {

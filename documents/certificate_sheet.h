@@ -148,7 +148,7 @@ double LabelledRows(Sheet& sheet, double x, double y, double width, double label
 double ColumnBlock(Sheet& sheet, double x, double y, double width, const QString& title,
                    const Rows& rows);
 
-// An empty text as "not given".
+// An empty (or blank) text as "not given", so that no field of a certificate stands empty.
 QString Given(const std::string& text);
 // A moment with its offset from UTC, so that a reader elsewhere reads the same moment:
 // "2026-12-31 14:05 UTC+01:00".

@@ -73,16 +73,16 @@ void Identification(Sheet& sheet, const TwoFaceCertificateInput& in) {
     const double y = sheet.Y();
     const double column = (kWidth - 8) / 2;
     double left = ColumnBlock(sheet, kMargin, y, column, QStringLiteral("Tracker"),
-                              {{QStringLiteral("Product name"), Q(in.productName)},
-                               {QStringLiteral("Serial number"), Q(in.serialNumber)},
-                               {QStringLiteral("Address"), Q(in.trackerAddress)}});
+                              {{QStringLiteral("Product name"), Given(in.productName)},
+                               {QStringLiteral("Serial number"), Given(in.serialNumber)},
+                               {QStringLiteral("Address"), Given(in.trackerAddress)}});
     const double x = kMargin + column + 8;
     double right =
         ColumnBlock(sheet, x, y, column, QStringLiteral("Check"),
                     {CheckDate(in),
                      {in.reissue ? QStringLiteral("Re-issued") : QStringLiteral("Issued"),
                       DateText(in.issuedAt)},
-                     {QStringLiteral("Target"), Q(in.reflector)},
+                     {QStringLiteral("Target"), Given(in.reflector)},
                      {QStringLiteral("Targets"), QString::number(in.result.targets.size())}});
     sheet.Down(std::max(left, right) + 2);
 }

@@ -16,6 +16,7 @@
 #include "check/report_target.h"
 #include "check/series_csv.h"
 #include "check/value_ranges.h"
+#include "cli/console_text.h"
 #include "documents/certificate.h"
 #include "documents/stored_certificate.h"
 #include "eval/eval_two_face.h"
@@ -30,7 +31,7 @@ enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3, kDiffers = 4, kN
 
 // An input that is well formed on the command line but cannot be evaluated.
 int Refuse(const QString& reason) {
-    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
+    cli::Printf(stderr, "morvane-eval: %s\n", qUtf8Printable(reason));
     return kRefused;
 }
 
@@ -40,14 +41,14 @@ int Written(const check::ComposedReport& report, const records::CertificateInput
             const CheckOutputs& outputs) {
     std::string error;
     if (!check::WriteNamedFile(platform::Utf8FileName(outputs.reportPath), report.bytes, &error)) {
-        std::fprintf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
+        cli::Printf(stderr, "morvane-eval: report not written: %s\n", error.c_str());
         return kNotWritten;
     }
     const bool certified =
         outputs.pdfPath.isEmpty() ||
         records::WriteCertificate(platform::Utf8FileName(outputs.pdfPath), certificate, &error);
     if (!certified) {
-        std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
+        cli::Printf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
     }
     const check::Judgement& j = report.judgement;
     const bool judged = outputs.jsonPath.isEmpty() ||
@@ -55,15 +56,15 @@ int Written(const check::ComposedReport& report, const records::CertificateInput
                             platform::Utf8FileName(outputs.jsonPath),
                             check::JudgementJson(j, certificate.number, outputs.settings), &error);
     if (!judged) {
-        std::fprintf(stderr, "morvane-eval: judgement not written: %s\n", error.c_str());
+        cli::Printf(stderr, "morvane-eval: judgement not written: %s\n", error.c_str());
     }
     const double k = report.evaluation.k;
-    std::printf("RESULT:%s\nDeviation: %smm\n", std::string(check::ResultText(k)).c_str(),
+    cli::Printf(stdout, "RESULT:%s\nDeviation: %smm\n", std::string(check::ResultText(k)).c_str(),
                 check::FormatFixed(k, 4).c_str());
     // The report's lines stay as they are; what the tool itself decides, where it differs.
     for (const std::string& line : {check::NoDecisionReason(j), check::DifferenceFromReport(j)}) {
         if (!line.empty()) {
-            std::fprintf(stderr, "morvane-eval: %s\n", line.c_str());
+            cli::Printf(stderr, "morvane-eval: %s\n", line.c_str());
         }
     }
     if (!certified || !judged) {
@@ -119,9 +120,10 @@ std::optional<check::JudgementSettings> UserJudgementSettings(
     const auto value = [](const std::optional<QString>& given, const QString& fallback) {
         return given.value_or(fallback).toStdString();
     };
-    return check::ParseJudgementSettings(
-        value(rule, kept.rule), value(centring, kept.reflectorCentringMm),
-        value(stability, kept.targetStabilityMm), reason, kept.stray.toStdString());
+    return check::ParseJudgementSettings(value(rule, kept.rule),
+                                         value(centring, kept.reflectorCentringMm),
+                                         value(stability, kept.targetStabilityMm), reason,
+                                         kept.stray.toStdString(), kept.unreadable.toStdString());
 }
 
 int ReEvaluateStored(const StoredCheckRequest& request) {
@@ -157,8 +159,8 @@ int ReEvaluateStored(const StoredCheckRequest& request) {
     }
     const int status = Written(again->report, *certificate, outputs);
     if (status != kNotWritten && !again->identical) {
-        std::fprintf(stderr, "morvane-eval: the report of check %s differs from the one stored\n",
-                     qPrintable(request.checkId));
+        cli::Printf(stderr, "morvane-eval: the report of check %s differs from the one stored\n",
+                    qUtf8Printable(request.checkId));
         return kDiffers;
     }
     return status;

@@ -7,6 +7,7 @@
 
 #include "check/drift_io.h"
 #include "check/report_file.h"
+#include "cli/console_text.h"
 #include "platform/file_path.h"
 #include "register/register.h"
 #include "register/tracker_drift.h"
@@ -25,13 +26,13 @@ check::DayNumber Today() {
 std::optional<std::vector<check::DriftPoint>> ReadHistoryFile(const QString& file) {
     std::ifstream in(platform::FileSystemPath(file), std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "morvane-eval: cannot open %s\n", qPrintable(file));
+        cli::Printf(stderr, "morvane-eval: cannot open %s\n", qUtf8Printable(file));
         return std::nullopt;
     }
     std::string error;
     std::optional<std::vector<check::DriftPoint>> history = check::ReadHistoryCsv(in, &error);
     if (!history) {
-        std::fprintf(stderr, "morvane-eval: %s: %s\n", qPrintable(file), error.c_str());
+        cli::Printf(stderr, "morvane-eval: %s: %s\n", qUtf8Printable(file), error.c_str());
     }
     return history;
 }
@@ -39,7 +40,7 @@ std::optional<std::vector<check::DriftPoint>> ReadHistoryFile(const QString& fil
 namespace {
 
 int Refused(const QString& reason) {
-    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
+    cli::Printf(stderr, "morvane-eval: %s\n", qUtf8Printable(reason));
     return 2;
 }
 
@@ -110,7 +111,7 @@ int PrintFleet(const QString& registerFile, const QString& labConnInfo, int long
     if (!trackers) {
         return Refused(trackers.Error().message);
     }
-    std::fputs(records::OverviewCsv(trackers.Value()).c_str(), stdout);
+    cli::Print(stdout, records::OverviewCsv(trackers.Value()));
     return 0;
 }
 
@@ -122,11 +123,11 @@ int WriteTrend(const std::vector<check::DriftPoint>& history, int longestInterva
         std::string error;
         if (!check::ReplaceFile(platform::Utf8FileName(jsonFile), check::DriftJson(model, today),
                                 &error)) {
-            std::fprintf(stderr, "morvane-eval: trend not written: %s\n", error.c_str());
+            cli::Printf(stderr, "morvane-eval: trend not written: %s\n", error.c_str());
             return 3;
         }
     }
-    std::printf("%s%s\n", check::ForecastSentence(model).c_str(),
+    cli::Printf(stdout, "%s%s\n", check::ForecastSentence(model).c_str(),
                 model.Overdue(today) ? " Overdue." : "");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "check/report_file.h"
 #include "check/two_face_csv.h"
 #include "check/two_face_json.h"
+#include "cli/console_text.h"
 #include "documents/two_face_certificate.h"
 #include "platform/file_path.h"
 #include "register/stored_check.h"
@@ -21,7 +22,7 @@ namespace tf = check::two_face;
 enum Exit { kOk = 0, kNotOk = 1, kRefused = 2, kNotWritten = 3, kDiffers = 4, kNoDecision = 5 };
 
 int Refuse(const QString& reason) {
-    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
+    cli::Printf(stderr, "morvane-eval: %s\n", qUtf8Printable(reason));
     return kRefused;
 }
 
@@ -34,18 +35,19 @@ int Issue(const records::TwoFaceCertificateInput& certificate, const QString& js
     bool written = true;
     if (!jsonPath.isEmpty() &&
         !check::ReplaceFile(platform::Utf8FileName(jsonPath), tf::JudgementJson(result), &error)) {
-        std::fprintf(stderr, "morvane-eval: judgement not written: %s\n", error.c_str());
+        cli::Printf(stderr, "morvane-eval: judgement not written: %s\n", error.c_str());
         written = false;
     }
     if (!pdfPath.isEmpty() &&
         !records::WriteTwoFaceCertificate(platform::Utf8FileName(pdfPath), certificate, &error)) {
-        std::fprintf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
+        cli::Printf(stderr, "morvane-eval: certificate not written: %s\n", error.c_str());
         written = false;
     }
 
-    std::printf("Two-face check: %s\n", std::string(tf::DecisionText(result.decision)).c_str());
+    cli::Printf(stdout, "Two-face check: %s\n",
+                std::string(tf::DecisionText(result.decision)).c_str());
     for (const tf::TargetResult& t : result.targets) {
-        std::printf("%s: error %smm, U %smm, tolerance %smm: %s\n", t.target.c_str(),
+        cli::Printf(stdout, "%s: error %smm, U %smm, tolerance %smm: %s\n", t.target.c_str(),
                     check::FormatFixed(t.twoFaceError, 4).c_str(),
                     check::FormatFixed(t.expandedUncertainty, 4).c_str(),
                     check::FormatFixed(t.tolerance, 4).c_str(),
@@ -53,17 +55,17 @@ int Issue(const records::TwoFaceCertificateInput& certificate, const QString& js
     }
     if (result.split) {
         const tf::ErrorSplit& s = *result.split;
-        std::printf(
-            "Beam offset %s +- %sg, transit tilt %s +- %sg, vertical index %s +- %sg "
-            "(standard uncertainties); dominant: %s\n",
-            check::FormatFixed(s.beamOffset.value, 6).c_str(),
-            check::FormatFixed(s.beamOffset.uncertainty, 6).c_str(),
-            check::FormatFixed(s.transitTilt.value, 6).c_str(),
-            check::FormatFixed(s.transitTilt.uncertainty, 6).c_str(),
-            check::FormatFixed(s.verticalIndex.value, 6).c_str(),
-            check::FormatFixed(s.verticalIndex.uncertainty, 6).c_str(), s.dominant.c_str());
+        cli::Printf(stdout,
+                    "Beam offset %s +- %sg, transit tilt %s +- %sg, vertical index %s +- %sg "
+                    "(standard uncertainties); dominant: %s\n",
+                    check::FormatFixed(s.beamOffset.value, 6).c_str(),
+                    check::FormatFixed(s.beamOffset.uncertainty, 6).c_str(),
+                    check::FormatFixed(s.transitTilt.value, 6).c_str(),
+                    check::FormatFixed(s.transitTilt.uncertainty, 6).c_str(),
+                    check::FormatFixed(s.verticalIndex.value, 6).c_str(),
+                    check::FormatFixed(s.verticalIndex.uncertainty, 6).c_str(), s.dominant.c_str());
     } else {
-        std::printf("No split: %s\n", result.noSplitReason.c_str());
+        cli::Printf(stdout, "No split: %s\n", result.noSplitReason.c_str());
     }
     if (!written) {
         return kNotWritten;
@@ -126,9 +128,8 @@ std::optional<int> ReissueStoredTwoFace(const QString& registerPath, const QStri
     const int status = Issue(*certificate, jsonPath, pdfPath);
     const std::string again = tf::JudgementJson(certificate->result);
     if (status != kNotWritten && QByteArray::fromStdString(again) != stored->report) {
-        std::fprintf(stderr,
-                     "morvane-eval: the judgement of check %s differs from the one stored\n",
-                     qPrintable(checkId));
+        cli::Printf(stderr, "morvane-eval: the judgement of check %s differs from the one stored\n",
+                    qUtf8Printable(checkId));
         return kDiffers;
     }
     return status;

@@ -2,13 +2,13 @@
 // raises a signal. Two things differ from POSIX beyond names: whether a background connect has
 // finished is asked with select() (WSAPoll does not report a refused connect on older Windows
 // 10), and the waker is a pair of loopback datagram sockets, since WSAPoll takes sockets only.
+#include "platform/net.h"  // first: it brings winsock2.h, which must come before windows.h
+
 #include <windows.h>
 
 #include <algorithm>
 #include <climits>
 #include <mutex>
-
-#include "platform/net.h"
 
 namespace net {
 namespace {

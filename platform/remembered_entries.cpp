@@ -1,5 +1,7 @@
 #include "platform/remembered_entries.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace platform {
@@ -17,6 +19,25 @@ RememberedEntries RememberedEntries::UserSettings() {
     const QSettings user(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("morvane"),
                          QStringLiteral("morvane"));
     return RememberedEntries(user.fileName());
+}
+
+QString RememberedEntries::Unreadable() const {
+    if (!Keeps()) {
+        return {};
+    }
+    // QSettings reads a file it cannot open as an empty one, without a word.
+    const QFileInfo info(m_file);
+    if (!info.exists()) {
+        return {};
+    }
+    if (info.isDir()) {
+        return m_file + QStringLiteral(" cannot be read: it is a folder");
+    }
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return m_file + QStringLiteral(" cannot be read: ") + file.errorString();
+    }
+    return {};
 }
 
 QString RememberedEntries::Address() const {
@@ -51,8 +72,8 @@ void RememberedEntries::SetLabConnInfo(const QString& conninfo) {
 
 RememberedEntries::JudgementTexts RememberedEntries::Judgement() const {
     JudgementTexts texts{Read("judgement/rule"), Read("judgement/reflector_centring_mm"),
-                         Read("judgement/target_stability_mm"), QString()};
-    if (!Keeps()) {
+                         Read("judgement/target_stability_mm"), QString(), Unreadable()};
+    if (!Keeps() || !texts.unreadable.isEmpty()) {
         return texts;
     }
     QSettings settings(m_file, QSettings::IniFormat);
@@ -89,7 +110,7 @@ QString RememberedEntries::Read(const char* key) const {
 }
 
 void RememberedEntries::Write(const char* key, const QString& value) {
-    if (!Keeps()) {
+    if (!Keeps() || !Unreadable().isEmpty()) {
         return;
     }
     QSettings settings(m_file, QSettings::IniFormat);

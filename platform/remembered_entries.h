@@ -24,6 +24,11 @@ class RememberedEntries {
 
     bool Keeps() const { return !m_file.isEmpty(); }
     const QString& File() const { return m_file; }
+    // Why the file is there but cannot be read (a folder at its path, no permission to read
+    // it), naming it; empty when it is read or is not there (a missing file holds nothing, so
+    // every setting is its default). A file that cannot be read is never written over either:
+    // what it holds would be lost.
+    QString Unreadable() const;
 
     QString Address() const;  // empty when none was kept
     void SetAddress(const QString& address);
@@ -42,6 +47,8 @@ class RememberedEntries {
         // letters ("[Judgement]"), as written; empty when there is none. A misspelt key
         // would otherwise leave its setting out unseen.
         QString stray;
+        // Unreadable(): the settings are not known, so none may be taken for its default.
+        QString unreadable;
     };
     JudgementTexts Judgement() const;
     // [lab] longest_interval_months: the longest a tracker may go between checks, for the next

@@ -22,6 +22,7 @@
 #include "check/series_csv.h"
 #include "check/two_face_csv.h"
 #include "cli/command_line.h"
+#include "cli/console_text.h"
 #include "eval/eval_check.h"
 #include "eval/eval_trend.h"
 #include "eval/eval_two_face.h"
@@ -54,7 +55,7 @@ const TextOption kTextOptions[] = {
 
 // An input that is well formed on the command line but cannot be evaluated.
 int Refuse(const QString& reason) {
-    std::fprintf(stderr, "morvane-eval: %s\n", qPrintable(reason));
+    cli::Printf(stderr, "morvane-eval: %s\n", qUtf8Printable(reason));
     return kRefused;
 }
 
@@ -126,11 +127,17 @@ int TwoFace(const cli::CommandLine& line, const QCommandLineParser& parser, cons
 
 // The lab's longest interval between checks: --interval-months, else what the history window
 // reads from the settings file (12 where it says nothing). nullopt, told, when the option is
-// not whole months from 1 to 120.
+// not whole months from 1 to 120 or the settings file is there but cannot be read.
 std::optional<int> IntervalMonths(const QCommandLineParser& parser,
                                   const QCommandLineOption& option) {
     if (!parser.isSet(option)) {
-        return platform::RememberedEntries::UserSettings().LongestIntervalMonths();
+        const platform::RememberedEntries settings = platform::RememberedEntries::UserSettings();
+        if (const QString unreadable = settings.Unreadable(); !unreadable.isEmpty()) {
+            Refuse(unreadable + QStringLiteral(" (its [lab] longest_interval_months is not "
+                                               "known; --interval-months gives the interval)"));
+            return std::nullopt;
+        }
+        return settings.LongestIntervalMonths();
     }
     bool isNumber = false;
     const int months = parser.value(option).toInt(&isNumber);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "cli/command_line.h"
+#include "cli/console_text.h"
 #include "lab/driver_noise.h"
 #include "lab/lab_conninfo.h"
 #include "lab/lab_sync.h"
@@ -97,24 +98,24 @@ int main(int argc, char* argv[]) {
     switch (result.status) {
         case records::PushStatus::kUpToDate:
             if (parser.isSet(setUp)) {
-                std::printf("morvane-sync: the tables of %s are ready\n",
-                            qPrintable(result.labLabel));
+                cli::Printf(stdout, "morvane-sync: the tables of %s are ready\n",
+                            qUtf8Printable(result.labLabel));
             } else {
-                std::printf("morvane-sync: %s up to date; pushed %s\n", qPrintable(result.labLabel),
-                            qPrintable(Counts(result.pushed)));
+                cli::Printf(stdout, "morvane-sync: %s up to date; pushed %s\n",
+                            qUtf8Printable(result.labLabel), qUtf8Printable(Counts(result.pushed)));
             }
             return kPushed;
         case records::PushStatus::kUnreachable:
-            std::fprintf(stderr, "morvane-sync: %s; %s; try again later\n",
-                         qPrintable(result.message), qPrintable(Kept(result)));
+            cli::Printf(stderr, "morvane-sync: %s; %s; try again later\n",
+                        qUtf8Printable(result.message), qUtf8Printable(Kept(result)));
             return kUnreachable;
         case records::PushStatus::kFailed:
             break;
     }
-    std::fprintf(stderr, "morvane-sync: %s", qPrintable(result.message));
+    cli::Printf(stderr, "morvane-sync: %s", qUtf8Printable(result.message));
     if (!parser.isSet(setUp)) {
-        std::fprintf(stderr, "; %s", qPrintable(Kept(result)));
+        cli::Printf(stderr, "; %s", qUtf8Printable(Kept(result)));
     }
-    std::fputs("\n", stderr);
+    cli::Print(stderr, "\n");
     return kFailed;
 }

@@ -1,12 +1,12 @@
 // Standard input cannot be polled on Windows (WSAPoll takes sockets only), so a thread reads it
 // and wakes the loop through a waker; the console's stop events wake it the same way.
+#include "sim/console.h"  // first: it brings winsock2.h, which must come before windows.h
+
 #include <windows.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
-
-#include "sim/console.h"
 
 namespace sim {
 

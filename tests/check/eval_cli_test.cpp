@@ -529,12 +529,12 @@ TEST(EvalCli, PdfWritesTheCertificateBesideTheReport) {
 }
 
 // The settings file's [judgement] decides as it does in the window: the six-entry example
-// series is OK by the simple rule, NOT OK by the guarded one, and a misspelt key is refused
-// rather than left out (nothing written).
+// series is OK by the simple rule, NOT OK by the guarded one, and a misspelt key or a settings
+// file that is there but cannot be read is refused rather than left out (nothing written).
 TEST(EvalCli, TheSettingsFilesJudgementDecidesAndAMisspeltKeyIsRefused) {
     const struct {
         const char* name;
-        const char* settings;
+        const char* settings;  // nullptr: a folder stands at the file's path
         int exitCode;
         const char* told;  // in standard error
     } rows[] = {
@@ -542,13 +542,19 @@ TEST(EvalCli, TheSettingsFilesJudgementDecidesAndAMisspeltKeyIsRefused) {
         {"guarded", "[judgement]\nrule=guarded\n", 1, ""},
         {"misspelt key", "[judgement]\nrule=guarded\ntarget_stabilty_mm=0.002\n", 2,
          "judgement settings refused: \"target_stabilty_mm\" is not a setting of [judgement]"},
+        {"a folder at its path", nullptr, 2,
+         "/settings/morvane/morvane.ini cannot be read: it is a folder."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         Put(dir / "series.csv", SeriesCsv(check_test::kSixEntries, 6));
         std::filesystem::create_directories(dir / "settings" / "morvane");
-        Put(dir / "settings" / "morvane" / "morvane.ini", row.settings);
+        if (row.settings) {
+            Put(dir / "settings" / "morvane" / "morvane.ini", row.settings);
+        } else {
+            std::filesystem::create_directories(dir / "settings" / "morvane" / "morvane.ini");
+        }
         const EvalRun run = RunEval(
             dir, {"series.csv", "--compensation", "0.0150"},
             {"XDG_CONFIG_HOME=" + QString::fromStdU16String((dir / "settings").u16string())});

@@ -21,9 +21,12 @@ struct TrendRun {
     std::string err;
 };
 
-TrendRun RunEval(const TempDir& dir, const QStringList& args) {
+TrendRun RunEval(const TempDir& dir, const QStringList& args, const QStringList& environment = {}) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdU16String(dir.Path().u16string()));
+    if (!environment.isEmpty()) {
+        process.setEnvironment(QProcess::systemEnvironment() + environment);
+    }
     process.start(QStringLiteral(MORVANE_EVAL_PATH), args);
     TrendRun run;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
@@ -145,6 +148,26 @@ TEST(EvalTrend, HistoriesAndOptionsItRefuses) {
         EXPECT_NE(run.err.find(row.error), std::string::npos) << row.name << ": " << run.err;
         EXPECT_EQ(dir.Entries().size(), 1u) << row.name << ": nothing else is written";
     }
+}
+
+// The next check due is never reckoned from the default interval in place of the lab's when
+// the settings file is there but cannot be read: refused, naming the file, unless the
+// interval is given.
+TEST(EvalTrend, ASettingsFileThatCannotBeReadIsToldUnlessTheIntervalIsGiven) {
+    TempDir dir;
+    Put(dir / "history.csv", kClearDrift);
+    std::filesystem::create_directories(dir / "settings" / "morvane" / "morvane.ini");
+    const QStringList environment = {"XDG_CONFIG_HOME=" +
+                                     QString::fromStdU16String((dir / "settings").u16string())};
+    TrendRun run = RunEval(dir, {"--trend", "history.csv"}, environment);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("/settings/morvane/morvane.ini cannot be read: it is a folder"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    run = RunEval(dir, {"--trend", "history.csv", "--interval-months", "12"}, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("next check due 2026-11-23"), std::string::npos) << run.out;
 }
 
 }  // namespace

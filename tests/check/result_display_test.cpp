@@ -324,13 +324,13 @@ TEST(ResultDisplay, CloseEscapeAndTheCloseBoxAskBeforeASeriesIsLost) {
 }
 
 // A [judgement] setting the dialog refuses (a misspelt rule, a budget term in the wrong unit, a
-// misspelt key or group that would leave its setting out) is told at Protocol with its reason,
-// and nothing is judged by the simple rule in its place: no report, no certificate. Once the
-// file is mended, the next Protocol judges by it.
+// misspelt key or group that would leave its setting out, a settings file that cannot be read)
+// is told at Protocol with its reason, and nothing is judged by the simple rule in its place:
+// no report, no certificate. Once the file is mended, the next Protocol judges by it.
 TEST(JudgementSettings, ARefusedSettingIsToldAndNeverJudgedByTheSimpleRule) {
     const struct {
         const char* name;
-        const char* settings;
+        const char* settings;  // nullptr: a folder stands at the file's path
         const char* told;
     } cases[] = {
         {"misspelt rule", "[judgement]\nrule=gaurded\n",
@@ -341,6 +341,7 @@ TEST(JudgementSettings, ARefusedSettingIsToldAndNeverJudgedByTheSimpleRule) {
          "\"reflector_centering_mm\" is not a setting of [judgement]"},
         {"group in capitals", "[Judgement]\nrule=guarded\n",
          "\"[Judgement]\" is not a setting of [judgement]"},
+        {"a folder at its path", nullptr, "morvane.ini cannot be read: it is a folder."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,7 +352,11 @@ TEST(JudgementSettings, ARefusedSettingIsToldAndNeverJudgedByTheSimpleRule) {
             ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
             ini.write(text);
         };
-        write(c.settings);
+        if (c.settings) {
+            write(c.settings);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(file));
+        }
         ConnectedDialog d;
         ASSERT_TRUE(d.Started());
         d.dlg.KeepEntriesIn(platform::RememberedEntries(file));
@@ -372,6 +377,7 @@ TEST(JudgementSettings, ARefusedSettingIsToldAndNeverJudgedByTheSimpleRule) {
 
         // Mended: the six-entry example series, OK by the simple rule, is NOT OK by the
         // guarded one (its U leaves no room inside the tolerance).
+        ASSERT_TRUE(c.settings || QDir(file).removeRecursively());
         write("[judgement]\nrule=guarded\n");
         d.desktop.messages.clear();
         Controls(d.dlg).m_btnProtocol->click();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "check/judgement.h"
@@ -349,6 +350,41 @@ TEST(Certificate, MeteoValuesAreNumbersWithUnitsOrNotGiven) {
         check.input.frame.customer = "Plant 7";
         const std::string text = WriteAndRead(check.input).text;
         EXPECT_EQ(Occurrences(text, row.shown), 1u) << row.temperature << ":\n" << text;
+    }
+}
+
+// A text the dialog was not given (the tracker's address, the target or its serial number
+// left empty, or only blanks) reads "not given" in its field, as the weather does, never a
+// blank.
+TEST(Certificate, AnEmptyFieldReadsNotGiven) {
+    MORVANE_READS_PDF_BACK();
+    const struct {
+        const char* name;
+        std::string check::ReportTexts::*field;
+        const char* value;
+        const char* label;
+    } rows[] = {
+        {"empty address", &check::ReportTexts::ipAddress, "", "Address"},
+        {"empty target", &check::ReportTexts::target, "", "Target"},
+        {"blank target", &check::ReportTexts::target, " ", "Target"},
+        {"empty target serial", &check::ReportTexts::targetSerial, "", "Serial number"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        check::ReportTexts texts = TrackerTexts("0.0150");
+        texts.*row.field = row.value;
+        Check check = Composed(check_test::SeriesOf(check_test::kSixEntries, 6), texts);
+        check.input.frame.laboratory = "Lab";
+        check.input.frame.customer = "Plant 7";
+        TempDir dir;
+        const std::string path = (dir / "protocol_file.pdf").string();
+        std::string reason;
+        ASSERT_TRUE(records::WriteCertificate(path, check.input, &reason)) << reason;
+        const std::string text =
+            Poppler("pdftotext", {QStringLiteral("-layout"), QString::fromStdString(path), "-"});
+        EXPECT_EQ(Occurrences(text, "not given"), 1u) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(std::string(row.label) + " +not given")))
+            << text;
     }
 }
 

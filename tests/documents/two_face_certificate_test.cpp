@@ -8,6 +8,7 @@
 #include <QString>
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "check/two_face.h"
@@ -120,6 +121,38 @@ TEST(TwoFaceCertificate, WithoutARegistersCheckItHasNoNumberAndSaysWhenItWasEval
     EXPECT_NE(pdf.text.find("Laboratory: not given"), std::string::npos);
     EXPECT_NE(pdf.text.find("traceability rests on the"), std::string::npos);
     EXPECT_EQ(Occurrences(pdf.text, "End of certificate"), 1u);
+}
+
+// A text the certificate was not given (the dialog's target left empty, a series evaluated
+// without --ip) reads "not given" in its field, as the lab's name does, never a blank.
+TEST(TwoFaceCertificate, AnEmptyFieldReadsNotGiven) {
+    MORVANE_READS_PDF_BACK();
+    const struct {
+        const char* name;
+        std::string records::TwoFaceCertificateInput::*field;
+        const char* value;
+        const char* label;
+    } rows[] = {
+        {"empty target", &records::TwoFaceCertificateInput::reflector, "", "Target"},
+        {"blank target", &records::TwoFaceCertificateInput::reflector, "  ", "Target"},
+        {"empty address", &records::TwoFaceCertificateInput::trackerAddress, "", "Address"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        records::TwoFaceCertificateInput input = Input(2);
+        input.frame.laboratory = "Calibration Lab North";
+        input.frame.customer = "Plant 7";
+        input.*row.field = row.value;
+        TempDir dir;
+        const std::string path = (dir / "two_face_certificate.pdf").string();
+        std::string reason;
+        ASSERT_TRUE(records::WriteTwoFaceCertificate(path, input, &reason)) << reason;
+        const std::string text =
+            Poppler("pdftotext", {QStringLiteral("-layout"), QString::fromStdString(path), "-"});
+        EXPECT_EQ(Occurrences(text, "not given"), 1u) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(std::string(row.label) + " +not given")))
+            << text;
+    }
 }
 
 }  // namespace

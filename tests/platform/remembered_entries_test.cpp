@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -87,6 +89,71 @@ TEST(RememberedEntries, LongestIntervalAsTheOperatorWritesIt) {
         EXPECT_EQ(platform::RememberedEntries(file).LongestIntervalMonths(), c.months);
     }
     EXPECT_EQ(platform::RememberedEntries().LongestIntervalMonths(), 12);
+}
+
+constexpr char kGuarded[] = "[judgement]\nrule=guarded\n";
+
+void WriteGuarded(const QString& file) {
+    QFile ini(file);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(kGuarded);
+}
+
+// Tells whether the file is as it was made (a folder is still one, a file still holds
+// kGuarded) after the program was asked to write its entries into it.
+void ExpectUnreadableAndKept(const QString& file, const char* told) {
+    platform::RememberedEntries entries(file);
+    const QString said = entries.Unreadable();
+    EXPECT_TRUE(said.startsWith(file + QString::fromUtf8(told))) << said.toStdString();
+    const platform::RememberedEntries::JudgementTexts judgement = entries.Judgement();
+    EXPECT_EQ(judgement.unreadable, said);
+    EXPECT_TRUE(judgement.rule.isEmpty());
+    const bool folder = QFileInfo(file).isDir();
+    entries.SetAddress(QStringLiteral("127.0.0.1:7000"));
+    entries.SetTargetSerial(QStringLiteral("R-17"));
+    EXPECT_EQ(QFileInfo(file).isDir(), folder);
+    if (!folder) {
+        ASSERT_TRUE(QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QFile ini(file);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll().toStdString(), kGuarded);
+    }
+}
+
+// A settings file that is there but cannot be read is said so, naming it, and never written
+// over; a missing one holds nothing (every default) and is made when first written.
+TEST(RememberedEntries, AFileThatCannotBeReadIsToldAndNeverWrittenOver) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("missing.ini"));
+    const QString readable = dir.filePath(QStringLiteral("readable.ini"));
+    WriteGuarded(readable);
+    for (const QString& file : {missing, readable}) {
+        SCOPED_TRACE(file.toStdString());
+        platform::RememberedEntries entries(file);
+        EXPECT_TRUE(entries.Unreadable().isEmpty()) << entries.Unreadable().toStdString();
+        EXPECT_TRUE(entries.Judgement().unreadable.isEmpty());
+        entries.SetAddress(QStringLiteral("127.0.0.1:7000"));
+        EXPECT_EQ(platform::RememberedEntries(file).Address().toStdString(), "127.0.0.1:7000");
+    }
+    EXPECT_EQ(platform::RememberedEntries(readable).Judgement().rule.toStdString(), "guarded");
+
+    const QString folder = dir.filePath(QStringLiteral("folder.ini"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ExpectUnreadableAndKept(folder, " cannot be read: it is a folder");
+}
+
+TEST(RememberedEntries, AFileWithoutReadPermissionIsToldAndNeverWrittenOver) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("morvane.ini"));
+    WriteGuarded(file);
+    ASSERT_TRUE(QFile(file).setPermissions(QFileDevice::WriteOwner));
+    if (QFile(file).open(QIODevice::ReadOnly)) {
+        GTEST_SKIP() << "run as root (or on a file system without permissions), which reads a "
+                        "file without read permission all the same; the folder case stands in";
+    }
+    ExpectUnreadableAndKept(file, " cannot be read: ");
 }
 
 TEST(RememberedEntries, DefaultObjectKeepsNothing) {

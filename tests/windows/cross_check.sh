@@ -14,7 +14,8 @@
 #   installer    the installer installs silently into the folder given, the programs answer
 #                --version there, and the silent uninstall leaves nothing of them
 #   paths        a folder named with letters outside ASCII (one outside every Western code
-#                page) reaches the file system as named from each program's command line
+#                page) reaches the file system as named from each program's command line,
+#                and a message that names it reads as named on a pipe and on a console
 #
 # WINE_RUN is the build's emulator (scripts/win/wine-run DLLDIRS... --). Exit 77: the check
 # cannot run here (CTest shows it as skipped).
@@ -266,6 +267,25 @@ check_paths() {
     [[ $rc == 0 ]] || fail "morvane-eval ended with $rc: $(cat "$tmp/eval.out")"
     [[ -s $dir/report.txt && -s $dir/certificate.pdf ]] ||
         fail "morvane-eval wrote no report or certificate into $dir: $(ls "$dir")"
+
+    # A message naming the folder reads as named: its UTF-8 bytes on a pipe, as on Linux, and
+    # its own letters on a console (wine opens one on a terminal; it draws blanks as cursor
+    # moves, so the letters are looked for, not the line).
+    local missing="$win\\missing.csv"
+    local refused=0
+    "${wine_run[@]}" "$windows/programs/morvane-eval.exe" "$missing" --compensation 0.0150 \
+        >/dev/null 2>"$tmp/missing.err" || refused=$?
+    [[ $refused == 2 ]] || fail "morvane-eval of a missing series ended with $refused"
+    [[ $(cat "$tmp/missing.err") == "morvane-eval: cannot open $missing" ]] ||
+        fail "a pipe got $(od -c "$tmp/missing.err")"
+    if command -v script >/dev/null; then
+        script -qec "$(printf '%q ' "${wine_run[@]}" "$windows/programs/morvane-eval.exe" \
+            "$missing" --compensation 0.0150)" /dev/null </dev/null >"$tmp/console.out" 2>&1 ||
+            true
+        local shown
+        shown=$(sed -e 's/\x1b\[[?0-9;]*[a-zA-Z]//g' "$tmp/console.out")
+        [[ $shown == *Prüfung*Δ*missing.csv* ]] || fail "a console showed $shown"
+    fi
 
     start_sim "$tmp/sim-paths" --listen 127.0.0.1:0
     "${wine_run[@]}" "$windows/programs/morvane-demo.exe" --address "127.0.0.1:$sim_port" \
