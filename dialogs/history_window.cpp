@@ -4,11 +4,11 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
+
+#include "dialogs/check_plot.h"
 #endif
 #include <QComboBox>
 #include <QDir>
@@ -431,11 +431,7 @@ void HistoryWindow::FillTable() {
 void HistoryWindow::FillPlot() {
 #ifndef MORVANE_NO_CHARTS
     QChart* chart = Chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    ClearChart(chart);
 
     // Oldest first along the time axis.
     std::vector<const JudgedCheck*> byTime;
@@ -464,10 +460,9 @@ void HistoryWindow::FillPlot() {
     if (m_drift.crossing) {
         last = std::max(last, static_cast<double>(*m_drift.crossing) * 24 * kHourMs);
     }
-    const double margin = std::max((last - first) * 0.05, 0.5 * kHourMs);
-    const double left = first - margin;
-    const double right = last + margin;
-    const double cap = (right - left) * 0.006;
+    const PlotSpan span = SpanOf(first, last);
+    const double left = span.left;
+    const double right = span.right;
 
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
@@ -483,20 +478,9 @@ void HistoryWindow::FillPlot() {
     chart->addSeries(band);
 
     double reach = check::kTolerance;
-    // A bar from bottom to top at x: the stem with a short cap at each end.
     auto addBar = [&](const char* name, const QColor& color, double x, double bottom, double top) {
         reach = std::max({reach, std::fabs(top), std::fabs(bottom)});
-        auto* bar = new QLineSeries;
-        bar->setName(Utf8(name));
-        bar->append({{x - cap, top},
-                     {x + cap, top},
-                     {x, top},
-                     {x, bottom},
-                     {x - cap, bottom},
-                     {x + cap, bottom}});
-        bar->setColor(color);
-        chart->addSeries(bar);
-        return bar;
+        return AddBar(chart, Utf8(name), color, x, span, bottom, top);
     };
     // The report's deviation ± its standard deviation, drawn light behind the judgement.
     const QColor reportColor(0x90, 0xA4, 0xC8);
@@ -559,13 +543,6 @@ void HistoryWindow::FillPlot() {
 
     AddTrendToPlot(chart, left, right);
 
-    auto* time = new QDateTimeAxis;
-    time->setFormat(right - left < 5.0 * 24.0 * kHourMs ? QStringLiteral("MM-dd HH:mm")
-                                                        : QStringLiteral("yyyy-MM-dd"));
-    time->setTitleText(QStringLiteral("Date of the check"));
-    time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(left)),
-                   QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(right)));
-    time->setTickCount(6);
     auto* value = new QValueAxis;
     value->setTitleText(QStringLiteral("Deviation (mm)"));
     value->setLabelFormat(QStringLiteral("%.4f"));
@@ -573,20 +550,9 @@ void HistoryWindow::FillPlot() {
     const double half = std::ceil(reach * 1.1 / step) * step;
     value->setRange(-half, half);
     value->setTickCount(static_cast<int>(std::lround(2.0 * half / step)) + 1);
-    chart->addAxis(time, Qt::AlignBottom);
-    chart->addAxis(value, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart->series()) {
-        series->attachAxis(time);
-        series->attachAxis(value);
-    }
-    // One legend entry for all the bars of a kind.
-    for (const std::vector<QLineSeries*>* kind : {&bars, &uBars}) {
-        for (std::size_t i = 1; i < kind->size(); ++i) {
-            for (QLegendMarker* marker : chart->legend()->markers((*kind)[i])) {
-                marker->setVisible(false);
-            }
-        }
-    }
+    AttachAxes(chart, value, span);
+    OneLegendEntry(chart, bars);
+    OneLegendEntry(chart, uBars);
 #endif
 }
 

@@ -3,11 +3,11 @@
 #ifndef MORVANE_NO_CHARTS
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
+
+#include "dialogs/check_plot.h"
 #endif
 #include <QDir>
 #include <QFileDialog>
@@ -166,11 +166,7 @@ void TwoFaceHistory::FillTable() {
 void TwoFaceHistory::FillPlot() {
 #ifndef MORVANE_NO_CHARTS
     QChart* chart = Chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    ClearChart(chart);
     std::vector<const CheckSummary*> byTime;
     for (const CheckSummary& check : m_checks) {
         if (check.twoFace && check.createdAt.isValid()) {
@@ -180,17 +176,13 @@ void TwoFaceHistory::FillPlot() {
     std::sort(byTime.begin(), byTime.end(), [](const CheckSummary* a, const CheckSummary* b) {
         return a->createdAt != b->createdAt ? a->createdAt < b->createdAt : a->uuid < b->uuid;
     });
-    constexpr double kHourMs = 3600.0 * 1000.0;
     double first = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
     double last = first;
     if (!byTime.empty()) {
         first = static_cast<double>(byTime.front()->createdAt.toMSecsSinceEpoch());
         last = static_cast<double>(byTime.back()->createdAt.toMSecsSinceEpoch());
     }
-    const double margin = std::max((last - first) * 0.05, 0.5 * kHourMs);
-    const double left = first - margin;
-    const double right = last + margin;
-    const double cap = (right - left) * 0.006;
+    const PlotSpan span = SpanOf(first, last);
 
     auto* error = new QLineSeries;
     error->setName(QString::fromUtf8(kTwoFaceErrorSeries));
@@ -206,19 +198,10 @@ void TwoFaceHistory::FillPlot() {
         const TwoFaceFigures& f = *check->twoFace;
         const double x = static_cast<double>(check->createdAt.toMSecsSinceEpoch());
         const double u = Expanded(f);
-        auto* bar = new QLineSeries;
-        bar->setName(QString::fromUtf8(kTwoFaceUncertaintySeries));
         const double low = std::max(0.0, f.largestError - u);
         const double high = f.largestError + u;
-        bar->append({{x - cap, high},
-                     {x + cap, high},
-                     {x, high},
-                     {x, low},
-                     {x - cap, low},
-                     {x + cap, low}});
-        bar->setColor(QColor(0x1A, 0x3C, 0x7A));
-        bars.push_back(bar);
-        chart->addSeries(bar);
+        bars.push_back(AddBar(chart, QString::fromUtf8(kTwoFaceUncertaintySeries),
+                              QColor(0x1A, 0x3C, 0x7A), x, span, low, high));
         error->append(x, f.largestError);
         tolerance->append(x, f.largestErrorTolerance);
         if (check->verdict == QLatin1String("NOT OK")) {
@@ -244,13 +227,6 @@ void TwoFaceHistory::FillPlot() {
     none->setBorderColor(QColor(0x75, 0x75, 0x75));
     chart->addSeries(none);
 
-    auto* time = new QDateTimeAxis;
-    time->setFormat(right - left < 5.0 * 24.0 * kHourMs ? QStringLiteral("MM-dd HH:mm")
-                                                        : QStringLiteral("yyyy-MM-dd"));
-    time->setTitleText(QStringLiteral("Date of the check"));
-    time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(left)),
-                   QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(right)));
-    time->setTickCount(6);
     // From 0 up in steps of 1, 2 or 5 times a power of ten, at most five labels, so that each
     // label has the room it needs (as the additive constant's plot).
     double step = 0.001;
@@ -265,17 +241,8 @@ void TwoFaceHistory::FillPlot() {
                                          : QStringLiteral("%.3f"));
     value->setRange(0, steps * step);
     value->setTickCount(steps + 1);
-    chart->addAxis(time, Qt::AlignBottom);
-    chart->addAxis(value, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart->series()) {
-        series->attachAxis(time);
-        series->attachAxis(value);
-    }
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        for (QLegendMarker* marker : chart->legend()->markers(bars[i])) {
-            marker->setVisible(false);
-        }
-    }
+    AttachAxes(chart, value, span);
+    OneLegendEntry(chart, bars);
 #endif
 }
 
