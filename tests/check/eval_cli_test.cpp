@@ -532,6 +532,12 @@ TEST(EvalCli, PdfWritesTheCertificateBesideTheReport) {
 // series is OK by the simple rule, NOT OK by the guarded one, and a misspelt key or a settings
 // file that is there but cannot be read is refused rather than left out (nothing written).
 TEST(EvalCli, TheSettingsFilesJudgementDecidesAndAMisspeltKeyIsRefused) {
+#ifdef _WIN32
+    // There the settings file is the user's roaming application data folder, which the
+    // program finds through the shell, not through the environment: it cannot be moved into
+    // the test's folder. The reading is the same code as here on Linux.
+    GTEST_SKIP() << "the settings file cannot be moved into the test's folder on Windows";
+#endif
     const struct {
         const char* name;
         const char* settings;  // nullptr: a folder stands at the file's path

@@ -154,6 +154,12 @@ TEST(EvalTrend, HistoriesAndOptionsItRefuses) {
 // the settings file is there but cannot be read: refused, naming the file, unless the
 // interval is given.
 TEST(EvalTrend, ASettingsFileThatCannotBeReadIsToldUnlessTheIntervalIsGiven) {
+#ifdef _WIN32
+    // There the settings file is the user's roaming application data folder, which the
+    // program finds through the shell, not through the environment: it cannot be moved into
+    // the test's folder. The reading is the same code as here on Linux.
+    GTEST_SKIP() << "the settings file cannot be moved into the test's folder on Windows";
+#endif
     TempDir dir;
     Put(dir / "history.csv", kClearDrift);
     std::filesystem::create_directories(dir / "settings" / "morvane" / "morvane.ini");
