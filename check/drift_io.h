@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check/drift.h"
+#include "check/json_text.h"
 
 namespace check {
 
@@ -28,11 +29,5 @@ std::optional<std::vector<DriftPoint>> ReadHistoryCsv(std::istream& in, std::str
 // unrounded (shortest form that reads back the same), dates "YYYY-MM-DD", null where the model
 // has none. today decides overdue.
 std::string DriftJson(const DriftModel& model, DayNumber today);
-
-// A number as JSON writes it: the shortest text that reads back the same double; null when it
-// is not finite.
-std::string JsonNumber(double value);
-// A text as a JSON string, quotes included.
-std::string JsonString(const std::string& text);
 
 }  // namespace check
