@@ -351,13 +351,10 @@ QTemporaryDir* g_dir = nullptr;
 QString g_register;
 QString g_lab;
 
-void RegisterOverview(benchmark::State& state) {
-    auto reg = records::Register::Open(g_register);
-    if (!reg) {
-        state.SkipWithError("no register");
-        return;
-    }
-    records::RegisterChecks source(*reg.Value());
+// What each row measures, on the checks of either source.
+using Measure = void (*)(benchmark::State&, records::CheckSource&);
+
+void Overview(benchmark::State& state, records::CheckSource& source) {
     for (auto _ : state) {
         const auto rows = records::Overview(source, 12, check::DayFromCivil(2026, 12, 31));
         if (!rows || rows.Value().size() != kTrackers) {
@@ -368,13 +365,7 @@ void RegisterOverview(benchmark::State& state) {
     }
 }
 
-void RegisterOneTracker(benchmark::State& state) {
-    auto reg = records::Register::Open(g_register);
-    if (!reg) {
-        state.SkipWithError("no register");
-        return;
-    }
-    records::RegisterChecks source(*reg.Value());
+void OneTracker(benchmark::State& state, records::CheckSource& source) {
     for (auto _ : state) {
         const auto checks = records::JudgedChecksOf(source, kOneTracker);
         if (!checks || checks.Value().size() != kChecks / kTrackers) {
@@ -386,77 +377,50 @@ void RegisterOneTracker(benchmark::State& state) {
     }
 }
 
-void RegisterReference(benchmark::State& state, const QString& where, Rows rows) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "reference");
-        db.setDatabaseName(g_register);
-        if (!db.open()) {
-            state.SkipWithError("no register");
-            return;
-        }
-        for (auto _ : state) {
-            if (!PlainSelect(db, false, where, rows)) {
-                state.SkipWithError("the plain select failed");
-                return;
-            }
-        }
-        db.close();
+void OnRegister(benchmark::State& state, Measure measure) {
+    auto reg = records::Register::Open(g_register);
+    if (!reg) {
+        state.SkipWithError("no register");
+        return;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("reference"));
+    records::RegisterChecks source(*reg.Value());
+    measure(state, source);
 }
 
-void LabOverview(benchmark::State& state) {
+void OnLab(benchmark::State& state, Measure measure) {
     QString error;
     std::unique_ptr<records::LabChecks> lab = records::LabChecks::Open(g_lab, &error);
     if (!lab) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    for (auto _ : state) {
-        const auto rows = records::Overview(*lab, 12, check::DayFromCivil(2026, 12, 31));
-        if (!rows || rows.Value().size() != kTrackers) {
-            state.SkipWithError("the overview failed");
-            return;
-        }
-        benchmark::DoNotOptimize(rows.Value().front().model.nextDue);
-    }
+    measure(state, *lab);
 }
 
-void LabOneTracker(benchmark::State& state) {
-    QString error;
-    std::unique_ptr<records::LabChecks> lab = records::LabChecks::Open(g_lab, &error);
-    if (!lab) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
-    for (auto _ : state) {
-        const auto checks = records::JudgedChecksOf(*lab, kOneTracker);
-        if (!checks || checks.Value().size() != kChecks / kTrackers) {
-            state.SkipWithError("the history failed");
-            return;
-        }
-        const check::DriftModel model = records::DriftOf(checks.Value());
-        benchmark::DoNotOptimize(model.nextDue);
-    }
-}
-
-void LabReference(benchmark::State& state, const QString& where, Rows rows) {
+// The plain SELECT of rows from the register (lab false) or the lab, through the same driver.
+void Reference(benchmark::State& state, bool lab, const QString& where, Rows rows) {
+    const QString connection = lab ? QStringLiteral("reference-lab") : QStringLiteral("reference");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "reference-lab");
-        db.setConnectOptions(g_lab);
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            lab ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), connection);
+        if (lab) {
+            db.setConnectOptions(g_lab);
+        } else {
+            db.setDatabaseName(g_register);
+        }
         if (!db.open()) {
-            state.SkipWithError("no lab");
+            state.SkipWithError(lab ? "no lab" : "no register");
             return;
         }
         for (auto _ : state) {
-            if (!PlainSelect(db, true, where, rows)) {
+            if (!PlainSelect(db, lab, where, rows)) {
                 state.SkipWithError("the plain select failed");
                 return;
             }
         }
         db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("reference-lab"));
+    QSqlDatabase::removeDatabase(connection);
 }
 
 }  // namespace
@@ -475,21 +439,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString where = QStringLiteral("s.tracker_serial = '%1'").arg(kOneTracker);
-    benchmark::RegisterBenchmark("fleet/register-overview", RegisterOverview)
+    benchmark::RegisterBenchmark("fleet/register-overview", OnRegister, Overview)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("fleet/register-reference-select-all", RegisterReference,
-                                 QString(), Rows::kChecksWithFigures)
+    benchmark::RegisterBenchmark("fleet/register-reference-select-all", Reference, false, QString(),
+                                 Rows::kChecksWithFigures)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("fleet/register-reference-select-all-measurements",
-                                 RegisterReference, QString(), Rows::kChecksAndMeasurements)
+    benchmark::RegisterBenchmark("fleet/register-reference-select-all-measurements", Reference,
+                                 false, QString(), Rows::kChecksAndMeasurements)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("fleet/register-one-tracker", RegisterOneTracker)
+    benchmark::RegisterBenchmark("fleet/register-one-tracker", OnRegister, OneTracker)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("fleet/register-reference-select-one", RegisterReference, where,
+    benchmark::RegisterBenchmark("fleet/register-reference-select-one", Reference, false, where,
                                  Rows::kWholeChecks)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("fleet/register-reference-select-one-measurements",
-                                 RegisterReference, where, Rows::kChecksAndMeasurements)
+    benchmark::RegisterBenchmark("fleet/register-reference-select-one-measurements", Reference,
+                                 false, where, Rows::kChecksAndMeasurements)
         ->Unit(benchmark::kMillisecond);
 
     std::unique_ptr<PgCluster> cluster;
@@ -513,24 +477,24 @@ int main(int argc, char** argv) {
                         &output);
         g_lab = g_cluster->ConnInfo(QStringLiteral("bench_fleet"));
         if (FillLab(g_lab)) {
-            benchmark::RegisterBenchmark("fleet/lab-overview", LabOverview)
+            benchmark::RegisterBenchmark("fleet/lab-overview", OnLab, Overview)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("fleet/lab-reference-select-all", LabReference, QString(),
-                                         Rows::kChecksWithFigures)
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-all", Reference, true,
+                                         QString(), Rows::kChecksWithFigures)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("fleet/lab-reference-select-all-by-tracker", LabReference,
-                                         QString(), Rows::kChecksOfEachTracker)
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-all-by-tracker", Reference,
+                                         true, QString(), Rows::kChecksOfEachTracker)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("fleet/lab-reference-select-all-measurements",
-                                         LabReference, QString(), Rows::kChecksAndMeasurements)
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-all-measurements", Reference,
+                                         true, QString(), Rows::kChecksAndMeasurements)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("fleet/lab-one-tracker", LabOneTracker)
+            benchmark::RegisterBenchmark("fleet/lab-one-tracker", OnLab, OneTracker)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("fleet/lab-reference-select-one", LabReference, where,
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-one", Reference, true, where,
                                          Rows::kWholeChecks)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("fleet/lab-reference-select-one-measurements",
-                                         LabReference, where, Rows::kChecksAndMeasurements)
+            benchmark::RegisterBenchmark("fleet/lab-reference-select-one-measurements", Reference,
+                                         true, where, Rows::kChecksAndMeasurements)
                 ->Unit(benchmark::kMillisecond);
         } else {
             std::printf("lab benchmarks not run: the lab could not be filled\n");
