@@ -12,23 +12,6 @@
 namespace simtest {
 namespace {
 
-// One measurement through the protocol, read back by the tool's decoder.
-MeasurementResult Measure(Harness& h) {
-    const std::size_t before = h.Packets().size();
-    h.Command().StartMeasurement();
-    h.RunFor(1000);
-    const std::vector<Bytes> all = h.Packets();
-    RecordingReceiver decoder;
-    decoder.Feed(std::vector<Bytes>(all.begin() + before, all.end()));
-    const std::vector<Call> m = decoder.Of("OnSingleMeasurementAnswer");
-    EXPECT_EQ(m.size(), 1u);
-    if (m.empty()) {
-        return {};
-    }
-    const std::vector<double>& a = m[0].args;
-    return {a[3], a[6], a[1], a[4], a[2], a[5]};
-}
-
 void RotateAndFind(Harness& h) {
     h.Command().PositionRelativeHV(200.0, 0.0);
     h.Command().FindReflector(0.0001);

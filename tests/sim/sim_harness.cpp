@@ -1,5 +1,7 @@
 #include "sim_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -188,6 +190,22 @@ void RecordingReceiver::OnGetTrackerInfoAnswer(std::int32_t, const char16_t* pro
                                                std::int32_t, double, double, std::int32_t,
                                                std::int32_t, std::int32_t) {
     Add("OnGetTrackerInfoAnswer", {double(serialNumber)}, Text32(productName));
+}
+
+MeasurementResult Measure(Harness& h) {
+    const std::size_t before = h.Packets().size();
+    h.Command().StartMeasurement();
+    h.RunFor(1000);
+    const std::vector<Bytes> all = h.Packets();
+    RecordingReceiver decoder;
+    decoder.Feed(std::vector<Bytes>(all.begin() + before, all.end()));
+    const std::vector<Call> m = decoder.Of("OnSingleMeasurementAnswer");
+    EXPECT_EQ(m.size(), 1u);
+    if (m.empty()) {
+        return {};
+    }
+    const std::vector<double>& a = m[0].args;
+    return {a[3], a[6], a[1], a[4], a[2], a[5]};
 }
 
 }  // namespace simtest

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/measurement_series.h"
 #include "link/tracker_command.h"
 #include "link/tracker_receive.h"
 #include "sim/session.h"
@@ -118,5 +119,9 @@ class RecordingReceiver final : public TrackerApi::CTrackerReceive {
 // Little-endian readers for test checks.
 std::int32_t I32(const Bytes& packet, std::size_t offset);
 double F64(const Bytes& packet, std::size_t offset);
+
+// One measurement through the protocol (StartMeasurement, its answer within a second), read
+// back by the tool's decoder; a failed expectation and zeros when no answer came.
+MeasurementResult Measure(Harness& h);
 
 }  // namespace simtest
